@@ -36,10 +36,17 @@ void SetUpToolboxPainters(QtShell& shell, std::unique_ptr<uiToolboxInfoPainters>
         MainFrame::GroupBuilder groups = frame.GetGroupBuilder();
         frame.SetGroupBuilder([&painters, groups](MainFrame::Toolbox which, KorvaneAppToolbox& toolbox) {
             if (auto* shown = dynamic_cast<QtToolbox*>(&toolbox))
-                painters->Give(which, *shown, [shown] {
-                    if (QScrollArea* area = shown->Area(); area && area->widget())
-                        area->widget()->update();
-                });
+                painters->Give(
+                    which, *shown,
+                    [shown] {
+                        if (QScrollArea* area = shown->Area(); area && area->widget())
+                            area->widget()->update();
+                    },
+                    // The panel is as high as its groups.
+                    [shown] {
+                        QScrollArea* area = shown->Area();
+                        return area && area->widget() ? area->widget()->sizeHint().height() : 0;
+                    });
             if (groups)
                 groups(which, toolbox);
         });

@@ -54,7 +54,7 @@ void uiModelSizeTaskPanelPaintManager::DrawPanelInfo(uiPanelInfoCanvas& canvas, 
     if (m > 10)
         lowest = lowest * m / 10;
     const int h = panel.bottom - m - 4 * f;
-    if (h < lowest)
+    if (h < lowest || (m_toolbox.groupsBottom && h < m_toolbox.groupsBottom()))
         return;
 
     const std::uint32_t colour = ScaleColour(kFallbackTextColour, 0.75, true);
@@ -97,7 +97,8 @@ uiInfoPanelToolbox HooksOf(const auto& served)
             [&served] {
                 if (served.toolbox && served.invalidatePanel)
                     served.invalidatePanel();
-            }};
+            },
+            [&served] { return served.toolbox && served.groupsBottom ? served.groupsBottom() : 0; }};
 }
 
 } // namespace
@@ -117,7 +118,7 @@ uiToolboxInfoPainters::uiToolboxInfoPainters(const Screen& screen)
 uiToolboxInfoPainters::~uiToolboxInfoPainters() = default;
 
 bool uiToolboxInfoPainters::Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox& toolbox,
-                                 std::function<void()> invalidatePanel)
+                                 std::function<void()> invalidatePanel, std::function<int()> groupsBottom)
 {
     using Toolbox = IKorvaneAppShell::Toolbox;
     if (which != Toolbox::Drawing && which != Toolbox::Modelling)
@@ -125,6 +126,7 @@ bool uiToolboxInfoPainters::Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox
     Served& served = which == Toolbox::Drawing ? m_drawing : m_modelling;
     served.toolbox = &toolbox;
     served.invalidatePanel = std::move(invalidatePanel);
+    served.groupsBottom = std::move(groupsBottom);
     if (which == Toolbox::Drawing)
         toolbox.SetPaintManager(m_modelSize.get());
     else

@@ -4,7 +4,9 @@
 // uiModelSizeTaskPanelPaintManager writes the size of the job's material block at the bottom of the
 // drawing toolbox's panel: a heading and one line for each of X, Y and Z, in the job's units. It
 // draws nothing while the toolbox shows a form, while the block is unset, or when the panel is too
-// short for the block to start at or below the lowest start Y.
+// short for the block to start at or below the lowest start Y, or below the toolbox's groups (a
+// toolbox whose groups reach past the lowest start Y would otherwise have the block written over
+// its last commands).
 //
 // uiComponentInfoTaskPanelPaintManager draws nothing of its own: as a monitor of the component
 // tree it repaints the modelling toolbox's panel when a component is selected or deselected and
@@ -23,11 +25,12 @@
 
 class KorvaneToolbox;
 
-// The toolbox a painter serves: whether it shows a form, and a repaint of its panel without
-// erasing. Empty hooks: no form, no repaint.
+// The toolbox a painter serves: whether it shows a form, a repaint of its panel without erasing,
+// and where its groups end (panel pixels). Empty hooks: no form, no repaint, no groups in the way.
 struct uiInfoPanelToolbox {
     std::function<bool()> showsForm;
     std::function<void()> invalidatePanel;
+    std::function<int()> groupsBottom;
 };
 
 class uiModelSizeTaskPanelPaintManager : public uiKorvaneInfoTaskPanelPaintManager {
@@ -97,9 +100,11 @@ public:
     uiToolboxInfoPainters& operator=(const uiToolboxInfoPainters&) = delete;
 
     // The drawing toolbox gets the model size painter, the modelling toolbox the component painter,
-    // others nothing (false). invalidatePanel repaints that toolbox's panel without erasing. A
-    // toolbox made again replaces the one before; the painters must outlive the toolboxes.
-    bool Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox& toolbox, std::function<void()> invalidatePanel);
+    // others nothing (false). invalidatePanel repaints that toolbox's panel without erasing;
+    // groupsBottom answers where its groups end. A toolbox made again replaces the one before; the
+    // painters must outlive the toolboxes.
+    bool Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox& toolbox, std::function<void()> invalidatePanel,
+              std::function<int()> groupsBottom = {});
 
     const uiModelSizeTaskPanelPaintManager& ModelSize() const { return *m_modelSize; }
     uiComponentInfoTaskPanelPaintManager& Components() { return *m_components; }
@@ -109,6 +114,7 @@ private:
     struct Served {
         KorvaneToolbox* toolbox = nullptr;
         std::function<void()> invalidatePanel;
+        std::function<int()> groupsBottom;
     };
     Served m_drawing;
     Served m_modelling;

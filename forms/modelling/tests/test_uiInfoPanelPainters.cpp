@@ -49,7 +49,8 @@ protected:
 
     bool savedMetric = true;
     bool formShown = false;
-    uiInfoPanelToolbox toolbox{[this] { return formShown; }, {}};
+    int groupsBottom = 0;
+    uiInfoPanelToolbox toolbox{[this] { return formShown; }, {}, [this] { return groupsBottom; }};
     mcMaterialBlock block;
     testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
     std::vector<utRect> rects;
@@ -96,7 +97,7 @@ TEST_F(ModelSizePainter, LabelsArePaddedToTheLongestPlusOne)
     }
 }
 
-TEST_F(ModelSizePainter, DrawsNothingUnsetShortOrUnderAForm)
+TEST_F(ModelSizePainter, DrawsNothingUnsetShortOverTheGroupsOrUnderAForm)
 {
     uiModelSizeTaskPanelPaintManager painter(true, true, 500, true, toolbox);
     // Unset block.
@@ -105,6 +106,12 @@ TEST_F(ModelSizePainter, DrawsNothingUnsetShortOrUnderAForm)
     // 16-pixel lines and a 10-pixel margin: the block starts at bottom - 74.
     EXPECT_EQ(Draw(painter, 574).size(), 4u);
     EXPECT_TRUE(Draw(painter, 573).empty());
+    // Groups that reach below where the block would start keep it off their commands.
+    groupsBottom = 800 - 74;
+    EXPECT_EQ(Draw(painter).size(), 4u);
+    groupsBottom = 800 - 73;
+    EXPECT_TRUE(Draw(painter).empty());
+    groupsBottom = 0;
     formShown = true;
     EXPECT_TRUE(Draw(painter).empty());
 }
@@ -129,7 +136,7 @@ protected:
     bool formShown = false;
     int repaints = 0;
     uiComponentInfoTaskPanelPaintManager painter{
-        true, true, 332, true, uiInfoPanelToolbox{[this] { return formShown; }, [this] { ++repaints; }}};
+        true, true, 332, true, uiInfoPanelToolbox{[this] { return formShown; }, [this] { ++repaints; }, {}}};
 };
 
 TEST_F(ComponentInfoPainter, RepaintsOncePerSelectionChangeUnlessAFormShows)

@@ -142,7 +142,9 @@ TEST_F(ModellingJobWindows, TheToolboxPanelsShowTheBlockSizeAndRepaintOnASelecte
     KorvaneToolbox drawing, modelling;
     std::unique_ptr<QScrollArea> drawingArea(MakeTaskPanelArea(drawing));
     std::unique_ptr<QScrollArea> modellingArea(MakeTaskPanelArea(modelling));
-    painters.Give(IKorvaneAppShell::Toolbox::Drawing, drawing, [&drawingArea] { drawingArea->widget()->update(); });
+    painters.Give(
+        IKorvaneAppShell::Toolbox::Drawing, drawing, [&drawingArea] { drawingArea->widget()->update(); },
+        [&drawingArea] { return drawingArea->widget()->sizeHint().height(); });
     painters.Give(IKorvaneAppShell::Toolbox::Modelling, modelling,
                   [&modellingArea] { modellingArea->widget()->update(); });
     for (KorvaneToolbox* toolbox : {&drawing, &modelling}) {
