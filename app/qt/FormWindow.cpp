@@ -39,6 +39,7 @@
 #include "app/qt/QtXPGroupBox.h"
 #include "app/qt/utColourPopup.h"
 #include "app/qt/utNiceSlider.h"
+#include "app/qt/utSliderEdit.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
@@ -450,8 +451,11 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
             edit->setTabChangesFocus(true);
             return edit;
         } else {
-            // A number edit takes a formula too (CCalcEdit: "=" evaluates, the tooltip shows it).
-            QLineEdit* edit = (c.style & utControlStyle::Number) ? new CCalcEdit(this) : new QLineEdit(this);
+            // A number edit takes a formula too (CCalcEdit: "=" evaluates, the tooltip shows it);
+            // one of class "utSliderEdit" has a drop-down slider instead.
+            QLineEdit* edit = c.className == "utSliderEdit"        ? new utSliderEdit(c.id, this)
+                              : (c.style & utControlStyle::Number) ? new CCalcEdit(this)
+                                                                   : new QLineEdit(this);
             edit->setText(text);
             edit->setReadOnly((c.style & utControlStyle::ReadOnly) != 0);
             if (c.style & utControlStyle::Number)
@@ -539,6 +543,12 @@ void FormWindow::Connect(Entry& entry)
     case utControlKind::Edit:
         if (auto* line = qobject_cast<QLineEdit*>(widget))
             connect(line, &QLineEdit::textEdited, this, [this, id] { Notify(id, utNotify::EditChange); });
+        // The slider edit's pop-up closing (2226) is its slider let go.
+        if (auto* slider = dynamic_cast<utSliderEdit*>(widget))
+            slider->notify = [this, id](int message, int, int) {
+                if (message == utSliderEditModel::kClosed)
+                    Notify(id, utNotify::SliderReleased);
+            };
         else if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
             connect(text, &QPlainTextEdit::textChanged, this, [this, id] {
                 if (!m_updating)

@@ -6,8 +6,8 @@
 //
 // What the window hands the form: every user action on a control becomes OnCommand(id, code)
 // (buttons, checks and radios Clicked, lists, combos and tabs SelChange, edits EditChange and
-// KillFocus, sliders and spin arrows Scroll; a slider's line, page or end step then SliderStep and
-// its release SliderReleased); a key press inside the window goes to
+// KillFocus, sliders and spin arrows Scroll; a slider's line, page or end step then SliderStep, its
+// release and the closing of a slider edit's pop-up SliderReleased); a key press inside the window goes to
 // PreTranslateKeyDown first and is eaten when the form consumes it; a tooltip request asks the
 // form's static regions (ToolTipAt); left clicks go to the form's image clicks, left double clicks
 // on the form or a static to OnLButtonDblClk. Changes the form

@@ -107,7 +107,8 @@ utDialogTemplate uiShapeForm::Template()
     t.Add(Kind::CheckBox, Tilt, {6, 242, 60, 10}, Text(22), Style::Bold);
     t.Add(Kind::Button, PickTilt, {68, 240, 48, 14}, Text(23));
     t.Add(Kind::Static, TiltAngleLabel, {6, 262, 40, 8}, Text(24));
-    t.Add(Kind::Edit, TiltAngle, {48, 260, 40, 12}, 0, Style::Number);
+    // A number field with a drop-down slider: its pop-up closing is a slider's release.
+    t.Add(Kind::Edit, TiltAngle, {48, 260, 40, 12}, 0, Style::Number).className = "utSliderEdit";
     // Accumulate mode.
     t.Add(Kind::GroupBox, CombineBox, {2, 286, 118, 26});
     t.Add(Kind::Static, CombineHeading, {6, 290, 108, 8}, Text(25), Style::Bold);
@@ -173,6 +174,7 @@ uiShapeForm::uiShapeForm(KorvaneCadDoc* document, bool accumulate)
         MapCommand(id, utNotify::SliderStep, [this, id] { OnSliderMessage(id, shapeform::kScrollLineDown); });
         MapCommand(id, utNotify::SliderReleased, [this, id] { OnSliderMessage(id, kNiceSliderReleasedCapture); });
     }
+    MapCommand(TiltAngle, utNotify::SliderReleased, [this] { Rebuild(); });
     if (StartFailed() || !document)
         return;
     document->ActivateSelectTool(1, 0);

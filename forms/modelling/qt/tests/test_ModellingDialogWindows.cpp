@@ -15,6 +15,7 @@
 #include "app/KorvaneToolbox.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtTaskPanel.h"
+#include "app/qt/utSliderEdit.h"
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/modelling/tests/ModellingJob.h"
@@ -119,6 +120,36 @@ TEST_F(ModellingJobWindows, TheShapeFormRebuildsOnTheSlidersReleaseAndTheZeroMar
         EXPECT_FLOAT_EQ(height(), 0.0f);
         window.ReleaseForm();
     }
+}
+
+// The tilt angle's slider edit: dragging its pop-up only writes the number, the pop-up closing
+// builds the shape at that angle.
+TEST_F(ModellingJobWindows, TheTiltAnglesPopUpClosingRebuildsTheShape)
+{
+    auto contour = std::make_unique<kdContour>();
+    contour->MoveTo2D({5, 5});
+    for (gePoint2 p : {gePoint2{15, 5}, gePoint2{15, 15}, gePoint2{5, 15}, gePoint2{5, 5}})
+        contour->LineTo2D(p);
+    contour->JoinEnds();
+    auto object = std::make_unique<kcCadContour>(std::move(contour));
+    document->AddToSelection(object.get());
+    document->GetLayers().GetLayers().front()->AddObject(std::move(object), true);
+    uiShapeForm form(document.get(), false);
+    FormWindow window(form, uiShapeForm::kTemplateId);
+    ASSERT_TRUE(window.InitDialog());
+    window.SetCheck(uiShapeForm::Tilt, 1);
+    form.OnCommand(uiShapeForm::Tilt);
+    form.OnMeasureResult({5, 5}, {15, 5}, false);
+    ASSERT_NE(form.GetCache(), nullptr);
+    const double before = form.GetCache()->GetParameters().GetTiltAngle();
+    auto* field = dynamic_cast<utSliderEdit*>(window.Control(uiShapeForm::TiltAngle));
+    ASSERT_NE(field, nullptr);
+    field->OnPopupPosition(25);
+    EXPECT_EQ(window.GetControlText(uiShapeForm::TiltAngle), "25.0");
+    EXPECT_EQ(form.GetCache()->GetParameters().GetTiltAngle(), before);
+    field->OnPopupClosed(25);
+    EXPECT_EQ(form.GetCache()->GetParameters().GetTiltAngle(), 25.0);
+    window.ReleaseForm();
 }
 
 // Counts the paints a widget gets.
