@@ -656,7 +656,9 @@ void uiShapeForm::OnMeasureResult(const gePoint2& first, const gePoint2& second,
 
 void uiShapeForm::OnMeasureChanged(kcMeasureTool* tool)
 {
-    if (!tool || tool->GetMode() != kcMeasureTool::ModeDistance)
+    // Only a tilt line is picked here (the pick button needs the tilt on); a distance measured for
+    // another reason is none of the form's.
+    if (!tool || tool->GetMode() != kcMeasureTool::ModeDistance || m_settings.GetTiltType() == 0)
         return;
     OnMeasureResult(tool->GetFirstPoint(), tool->GetSecondPoint(), tool->GetState() == kcMeasureTool::StateFirstPoint);
 }

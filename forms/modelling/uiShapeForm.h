@@ -115,9 +115,9 @@ public:
     // whether the tool still drags): the tilt line follows; when measuring ends on a line of two
     // distinct points the selection tool comes back and the shape is built tilted.
     void OnMeasureResult(const gePoint2& first, const gePoint2& second, bool dragging);
-    // kcMeasureToolMonitor: the tool drags while its first point waits for the second; a change
-    // with no first point waiting ends the measuring. The end of the tool (right click, Esc) is
-    // left to the others.
+    // kcMeasureToolMonitor, while the tilt is on: the tool drags while its first point waits for
+    // the second; a change with no first point waiting ends the measuring. The end of the tool
+    // (right click, Esc) is left to the others.
     void OnMeasureChanged(kcMeasureTool* tool) override;
 
     // The build: a preview, or (apply) the shape written into the component's heights. A preview

@@ -450,12 +450,17 @@ TEST_F(ShapeForm, TheMeasureToolsClicksPickTheTiltLine)
 {
     auto form = Open();
     Select(AddRect(5, 5, 15, 15));
-    Click(*form, Form::Tilt);
-    form->OnMeasureResult({0, 0}, {1, 0}, false);
-    ASSERT_TRUE(form->GetSettings().HasTiltVector());
     kcMeasureTool tool("kcMeasureTool", document.get());
     tool.SetSnapPoints(false);
     tool.Activate(nullptr);
+    // With the tilt off a measured distance is not the form's.
+    tool.LButtonDown(nullptr, 0, 0, 0, {1, 1});
+    tool.LButtonDown(nullptr, 0, 0, 0, {9, 1});
+    EXPECT_FALSE(form->GetSettings().HasTiltVector());
+    EXPECT_FALSE(form->IsEditing());
+    Click(*form, Form::Tilt);
+    form->OnMeasureResult({0, 0}, {1, 0}, false);
+    ASSERT_TRUE(form->GetSettings().HasTiltVector());
     tool.LButtonDown(nullptr, 0, 0, 0, {5, 5});
     EXPECT_FALSE(form->GetSettings().HasTiltVector());
     tool.MouseMove(nullptr, 0, 0, 0, {15, 8});
