@@ -584,8 +584,10 @@ void FormWindow::Connect(Entry& entry)
             break;
         auto step = std::make_shared<bool>(false);
         connect(slider, &QAbstractSlider::actionTriggered, this, [slider, step](int action) {
+            // The position is already the new one here, the value still the old.
             *step = action != QAbstractSlider::SliderNoAction &&
-                    (action != QAbstractSlider::SliderMove || !slider->isSliderDown());
+                    (action != QAbstractSlider::SliderMove || !slider->isSliderDown()) &&
+                    slider->sliderPosition() != slider->value();
         });
         connect(slider, &QSlider::valueChanged, this, [this, id, step] {
             const bool stepped = *step;

@@ -187,11 +187,17 @@ TEST(FormWindowInput, SliderMovesStepsAndReleaseReachTheForm)
                                                      {109, utNotify::SliderStep}}));
     EXPECT_GT(s.window.GetPos(109), 0);
 
-    // A press at the start moves the thumb there; once there, a press only lets it go again.
+    // A press at the start moves the thumb there; once there, a press only lets it go again (the
+    // step of a key that moved nothing before it is no step of the press).
+    QTest::keyClick(slider, Qt::Key_Home);
     QTest::keyClick(slider, Qt::Key_Home);
     s.form.commands.clear();
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(1, y));
     EXPECT_EQ(s.form.commands, (std::vector<Command>{{109, utNotify::SliderReleased}}));
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, y));
+    EXPECT_EQ(s.form.commands,
+              (std::vector<Command>{
+                  {109, utNotify::SliderReleased}, {109, utNotify::Scroll}, {109, utNotify::SliderReleased}}));
 }
 
 // A double click on the form or on a static reaches the form at its place in the form; one on a
