@@ -103,6 +103,8 @@ public:
     // Fills a toolbox with its command groups (a later part of the shell installs it).
     using GroupBuilder = std::function<void(Toolbox which, KorvaneAppToolbox& toolbox)>;
     void SetGroupBuilder(GroupBuilder builder) { m_groupBuilder = std::move(builder); }
+    // The builder set, so that a frame setup can run its own step before it.
+    const GroupBuilder& GetGroupBuilder() const { return m_groupBuilder; }
     void BuildDrawingToolbox();
     void BuildModellingToolbox();
     void BuildToolpathToolbox();

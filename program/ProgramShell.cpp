@@ -16,6 +16,7 @@
 #include "app/qt/QtShell.h"
 #include "components/rlfDrawableRelief.h"
 #include "components/rlfLegacyHeightFile.h"
+#include "forms/modelling/uiInfoPanelPainters.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiToolpathInfoTaskPanelPaintManager.h"
 #include "foundation/params/utParameterList.h"
@@ -23,6 +24,7 @@
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcSampleToolpath.h"
 #include "program/ProgramScreenshot.h"
+#include "program/ProgramToolboxPainters.h"
 #include "program/ProgramViews.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -91,9 +93,11 @@ int RunProgram(QApplication& qt, int argc, char** argv)
         return 2;
     }
 
-    // Before the shell: the toolbox it paints goes first.
+    // Before the shell: the toolboxes they paint go first.
     std::unique_ptr<uiToolpathInfoTaskPanelPaintManager> toolpathInfo;
+    std::unique_ptr<uiToolboxInfoPainters> painters;
     QtShell shell;
+    SetUpToolboxPainters(shell, painters);
     shell.adjustServices = [](ShellServices& services) { services.heightMapReader = &ReadLegacyHeightRelief; };
     SetUpProgramViews(shell);
     if (!shell.Start(int(args.size()), args.data())) {

@@ -34,9 +34,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/CommonControls.h"
 #include "app/qt/QtKeyState.h"
 #include "app/qt/QtXPGroupBox.h"
 #include "app/qt/utColourPopup.h"
+#include "app/qt/utNiceSlider.h"
+#include "app/qt/utSliderEdit.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
@@ -448,8 +451,11 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
             edit->setTabChangesFocus(true);
             return edit;
         } else {
-            // A number edit takes a formula too (CCalcEdit: "=" evaluates, the tooltip shows it).
-            QLineEdit* edit = (c.style & utControlStyle::Number) ? new CCalcEdit(this) : new QLineEdit(this);
+            // A number edit takes a formula too (CCalcEdit: "=" evaluates, the tooltip shows it);
+            // one of class "utSliderEdit" has a drop-down slider instead.
+            QLineEdit* edit = c.className == "utSliderEdit"        ? new utSliderEdit(c.id, this)
+                              : (c.style & utControlStyle::Number) ? new CCalcEdit(this)
+                                                                   : new QLineEdit(this);
             edit->setText(text);
             edit->setReadOnly((c.style & utControlStyle::ReadOnly) != 0);
             if (c.style & utControlStyle::Number)
@@ -484,7 +490,7 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
     }
     case utControlKind::Slider: {
         const bool vertical = (c.style & utControlStyle::Vertical) != 0;
-        auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, this);
+        auto* slider = new utNiceSlider(vertical ? Qt::Vertical : Qt::Horizontal, this);
         slider->setInvertedAppearance(vertical); // 0 at the top
         slider->setInvertedControls(vertical);
         slider->setRange(0, 100);
@@ -537,6 +543,12 @@ void FormWindow::Connect(Entry& entry)
     case utControlKind::Edit:
         if (auto* line = qobject_cast<QLineEdit*>(widget))
             connect(line, &QLineEdit::textEdited, this, [this, id] { Notify(id, utNotify::EditChange); });
+        // The slider edit's pop-up closing (2226) is its slider let go.
+        if (auto* slider = dynamic_cast<utSliderEdit*>(widget))
+            slider->notify = [this, id](int message, int, int) {
+                if (message == utSliderEditModel::kClosed)
+                    Notify(id, utNotify::SliderReleased);
+            };
         else if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
             connect(text, &QPlainTextEdit::textChanged, this, [this, id] {
                 if (!m_updating)
@@ -563,12 +575,35 @@ void FormWindow::Connect(Entry& entry)
                     Notify(id, utNotify::SelChange);
             });
         break;
-    case utControlKind::Slider:
-        connect(static_cast<QSlider*>(widget), &QSlider::valueChanged, this, [this, id] {
-            if (!m_updating)
-                Notify(id, utNotify::Scroll);
+    case utControlKind::Slider: {
+        // Every move is a Scroll; a move by a line, page or end step (keys, wheel) is then
+        // SliderStep, and the mouse letting the slider go SliderReleased. The step is known
+        // before the value moves, so it waits for the value.
+        auto* slider = qobject_cast<utNiceSlider*>(widget);
+        if (!slider)
+            break;
+        auto step = std::make_shared<bool>(false);
+        connect(slider, &QAbstractSlider::actionTriggered, this, [slider, step](int action) {
+            // The position is already the new one here, the value still the old.
+            *step = action != QAbstractSlider::SliderNoAction &&
+                    (action != QAbstractSlider::SliderMove || !slider->isSliderDown()) &&
+                    slider->sliderPosition() != slider->value();
+        });
+        connect(slider, &QSlider::valueChanged, this, [this, id, step] {
+            const bool stepped = *step;
+            *step = false;
+            if (m_updating)
+                return;
+            Notify(id, utNotify::Scroll);
+            if (stepped)
+                Notify(id, utNotify::SliderStep);
+        });
+        connect(slider, &utNiceSlider::notifyMessage, this, [this, id](int code) {
+            if (code == kNiceSliderReleasedCapture)
+                Notify(id, utNotify::SliderReleased);
         });
         break;
+    }
     case utControlKind::Spin:
         static_cast<SpinArrows*>(widget)->moved = [this, id] { Notify(id, utNotify::Scroll); };
         static_cast<SpinArrows*>(widget)->pressed = [this, id](int delta) {
@@ -781,6 +816,17 @@ void FormWindow::mousePressEvent(QMouseEvent* event)
     if (m_form && event->button() == Qt::LeftButton)
         m_form->OnLButtonDown(event->position().toPoint().x(), event->position().toPoint().y());
     QWidget::mousePressEvent(event);
+}
+
+void FormWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_form && event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        m_form->OnLButtonDblClk(at.x(), at.y());
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void FormWindow::mouseReleaseEvent(QMouseEvent* event)

@@ -6,9 +6,11 @@
 //
 // What the window hands the form: every user action on a control becomes OnCommand(id, code)
 // (buttons, checks and radios Clicked, lists, combos and tabs SelChange, edits EditChange and
-// KillFocus, sliders and spin arrows Scroll); a key press inside the window goes to
+// KillFocus, sliders and spin arrows Scroll; a slider's line, page or end step then SliderStep, its
+// release and the closing of a slider edit's pop-up SliderReleased); a key press inside the window goes to
 // PreTranslateKeyDown first and is eaten when the form consumes it; a tooltip request asks the
-// form's static regions (ToolTipAt); left clicks go to the form's image clicks. Changes the form
+// form's static regions (ToolTipAt); left clicks go to the form's image clicks, left double clicks
+// on the form or a static to OnLButtonDblClk. Changes the form
 // makes itself (SetCheck, SetCurSel, SetControlText...) notify nothing, as the form knows of them.
 // Enter and Esc never close a form: its buttons are never the default of a dialog around it.
 //
@@ -157,6 +159,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

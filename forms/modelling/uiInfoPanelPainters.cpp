@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/CommonControls.h"
+#include "app/KorvaneToolbox.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "tools/mcMaterialBlock.h"
@@ -52,7 +54,7 @@ void uiModelSizeTaskPanelPaintManager::DrawPanelInfo(uiPanelInfoCanvas& canvas, 
     if (m > 10)
         lowest = lowest * m / 10;
     const int h = panel.bottom - m - 4 * f;
-    if (h < lowest)
+    if (h < lowest || (m_toolbox.groupsBottom && h < m_toolbox.groupsBottom()))
         return;
 
     const std::uint32_t colour = ScaleColour(kFallbackTextColour, 0.75, true);
@@ -84,4 +86,50 @@ void uiComponentInfoTaskPanelPaintManager::Repaint() const
         return;
     if (m_toolbox.invalidatePanel)
         m_toolbox.invalidatePanel();
+}
+
+namespace {
+
+// The hooks of a served toolbox: whether it shows a form, and its panel's repaint.
+uiInfoPanelToolbox HooksOf(const auto& served)
+{
+    return {[&served] { return served.toolbox && served.toolbox->HasForm(); },
+            [&served] {
+                if (served.toolbox && served.invalidatePanel)
+                    served.invalidatePanel();
+            },
+            [&served] { return served.toolbox && served.groupsBottom ? served.groupsBottom() : 0; }};
+}
+
+} // namespace
+
+uiToolboxInfoPainters::uiToolboxInfoPainters(const Screen& screen)
+    : m_modelSize(std::make_unique<uiModelSizeTaskPanelPaintManager>(
+          true, true, uiModelSizeTaskPanelPaintManager::LowestStartY(screen.verticalDpi, GetShowAlignmentTools()), true,
+          HooksOf(m_drawing))),
+      m_components(std::make_unique<uiComponentInfoTaskPanelPaintManager>(
+          true, true, uiComponentInfoTaskPanelPaintManager::LowestStartY(screen.verticalDpi), true,
+          HooksOf(m_modelling)))
+{
+    m_modelSize->SetHorizontalDpi(screen.horizontalDpi);
+    m_modelSize->SetTextHeight(screen.textHeight);
+}
+
+uiToolboxInfoPainters::~uiToolboxInfoPainters() = default;
+
+bool uiToolboxInfoPainters::Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox& toolbox,
+                                 std::function<void()> invalidatePanel, std::function<int()> groupsBottom)
+{
+    using Toolbox = IKorvaneAppShell::Toolbox;
+    if (which != Toolbox::Drawing && which != Toolbox::Modelling)
+        return false;
+    Served& served = which == Toolbox::Drawing ? m_drawing : m_modelling;
+    served.toolbox = &toolbox;
+    served.invalidatePanel = std::move(invalidatePanel);
+    served.groupsBottom = std::move(groupsBottom);
+    if (which == Toolbox::Drawing)
+        toolbox.SetPaintManager(m_modelSize.get());
+    else
+        toolbox.SetPaintManager(m_components.get());
+    return true;
 }

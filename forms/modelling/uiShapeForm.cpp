@@ -107,7 +107,8 @@ utDialogTemplate uiShapeForm::Template()
     t.Add(Kind::CheckBox, Tilt, {6, 242, 60, 10}, Text(22), Style::Bold);
     t.Add(Kind::Button, PickTilt, {68, 240, 48, 14}, Text(23));
     t.Add(Kind::Static, TiltAngleLabel, {6, 262, 40, 8}, Text(24));
-    t.Add(Kind::Edit, TiltAngle, {48, 260, 40, 12}, 0, Style::Number);
+    // A number field with a drop-down slider: its pop-up closing is a slider's release.
+    t.Add(Kind::Edit, TiltAngle, {48, 260, 40, 12}, 0, Style::Number).className = "utSliderEdit";
     // Accumulate mode.
     t.Add(Kind::GroupBox, CombineBox, {2, 286, 118, 26});
     t.Add(Kind::Static, CombineHeading, {6, 290, 108, 8}, Text(25), Style::Bold);
@@ -158,14 +159,22 @@ uiShapeForm::uiShapeForm(KorvaneCadDoc* document, bool accumulate)
     });
     // The tilt line is picked with the measure tool; its results come to OnMeasureResult.
     MapCommand(PickTilt, [this] {
-        if (KorvaneCadDoc* job = GetDocument())
-            job->ActivateTool("kcMeasureTool");
+        KorvaneCadDoc* job = GetDocument();
+        if (!job || !job->ActivateTool("kcMeasureTool"))
+            return;
+        if (auto* tool = dynamic_cast<kcMeasureTool*>(job->GetActiveTool()))
+            tool->SetMode(kcMeasureTool::ModeDistance, job->GetCadView());
     });
     for (int id : {Angle, BaseHeight, LimitHeight, TiltAngle})
         MapCommand(id, utNotify::EditChange, [this, id] { OnEditChanged(id); });
-    // The window reports slider moves without their scroll code: the numbers follow.
-    for (int id : {AngleSlider, BaseSlider, LimitSlider})
+    // The window reports every move (the numbers follow), then a step or the release of the
+    // mouse (the shape is rebuilt).
+    for (int id : {AngleSlider, BaseSlider, LimitSlider}) {
         MapCommand(id, utNotify::Scroll, [this, id] { OnSliderMessage(id, kScrollThumbTrack); });
+        MapCommand(id, utNotify::SliderStep, [this, id] { OnSliderMessage(id, shapeform::kScrollLineDown); });
+        MapCommand(id, utNotify::SliderReleased, [this, id] { OnSliderMessage(id, kNiceSliderReleasedCapture); });
+    }
+    MapCommand(TiltAngle, utNotify::SliderReleased, [this] { Rebuild(); });
     if (StartFailed() || !document)
         return;
     document->ActivateSelectTool(1, 0);
@@ -643,6 +652,15 @@ void uiShapeForm::OnMeasureResult(const gePoint2& first, const gePoint2& second,
         document->ActivateSelectTool(1, 0);
     BuildShape(false);
     SaveSettings();
+}
+
+void uiShapeForm::OnMeasureChanged(kcMeasureTool* tool)
+{
+    // Only a tilt line is picked here (the pick button needs the tilt on); a distance measured for
+    // another reason is none of the form's.
+    if (!tool || tool->GetMode() != kcMeasureTool::ModeDistance || m_settings.GetTiltType() == 0)
+        return;
+    OnMeasureResult(tool->GetFirstPoint(), tool->GetSecondPoint(), tool->GetState() == kcMeasureTool::StateFirstPoint);
 }
 
 bool uiShapeForm::OnUndo(umUndoRedoManager*, umUndoRedoState* record) { return StepRecord(record, true); }

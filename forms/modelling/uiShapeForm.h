@@ -24,6 +24,7 @@
 #include "foundation/ge/geBox.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "shapes/shpShapeParameters.h"
+#include "view2d/kcMeasureTool.h"
 
 class keEntityGroup;
 class shpShapeCache;
@@ -31,7 +32,8 @@ class shpShapeCache;
 class uiShapeForm : public uiComponentCreationForm,
                     public kcSelectionMonitor,
                     public kcIModellingFormUndo,
-                    public umUndoRedoMonitor {
+                    public umUndoRedoMonitor,
+                    public kcMeasureToolMonitor {
 public:
     enum ShapeControl : int {
         ProfileBox = 2214,
@@ -107,11 +109,16 @@ public:
     // A double click in the form: near the base slider's zero mark the base height becomes 0,
     // near the angle slider's zero marks the angle; then the shape is rebuilt.
     void OnDoubleClick(int x, int y);
+    void OnLButtonDblClk(int x, int y) override { OnDoubleClick(x, y); }
 
     // The measure tool's result while the tilt line is picked (first and second point, and
     // whether the tool still drags): the tilt line follows; when measuring ends on a line of two
     // distinct points the selection tool comes back and the shape is built tilted.
     void OnMeasureResult(const gePoint2& first, const gePoint2& second, bool dragging);
+    // kcMeasureToolMonitor, while the tilt is on: the tool drags while its first point waits for
+    // the second; a change with no first point waiting ends the measuring. The end of the tool
+    // (right click, Esc) is left to the others.
+    void OnMeasureChanged(kcMeasureTool* tool) override;
 
     // The build: a preview, or (apply) the shape written into the component's heights. A preview
     // with recordUndo pushes the form's record of the settings before and after.

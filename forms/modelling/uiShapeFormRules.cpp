@@ -12,9 +12,6 @@ namespace shapeform {
 
 namespace {
 
-// The scroll codes of a slider message (SB_LINEUP .. SB_BOTTOM without the thumb's two).
-constexpr int kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kTop = 6, kBottom = 7;
-
 bool UsableDivisor(double d) { return std::isfinite(d) && d != 0.0; }
 
 } // namespace
@@ -75,12 +72,12 @@ int SliderFromLimit(double limit, double thickness)
 bool SliderMessageRebuilds(int code)
 {
     switch (code) {
-    case kLineUp:
-    case kLineDown:
-    case kPageUp:
-    case kPageDown:
-    case kTop:
-    case kBottom:
+    case kScrollLineUp:
+    case kScrollLineDown:
+    case kScrollPageUp:
+    case kScrollPageDown:
+    case kScrollTop:
+    case kScrollBottom:
     case kNiceSliderReleasedCapture: return true;
     default: return false;
     }

@@ -37,6 +37,10 @@ int SliderFromBaseHeight(double height, double halfThickness);
 double LimitFromSlider(int position, double thickness);
 int SliderFromLimit(double limit, double thickness);
 
+// The scroll codes of the line, page and end steps (SB_LINEUP .. SB_BOTTOM).
+constexpr int kScrollLineUp = 0, kScrollLineDown = 1, kScrollPageUp = 2, kScrollPageDown = 3, kScrollTop = 6,
+              kScrollBottom = 7;
+
 // The slider messages that rebuild the shape: the line, page and end steps and the release of the
 // mouse; dragging the thumb only updates the numbers.
 bool SliderMessageRebuilds(int code);

@@ -76,6 +76,10 @@ enum class utNotify {
     SetFocus,   // an edit got the focus
     SpinUp,     // the up arrow of an up-down control was pressed (a delta of -1)
     SpinDown,   // its down arrow (a delta of +1)
+    // A slider settled: a line, page or end step (keys, wheel) moved it, the value already set.
+    SliderStep,
+    // A slider let go of the mouse after a press (the nice slider's released capture).
+    SliderReleased,
 };
 
 class utIDialogWindow {

@@ -220,6 +220,13 @@ public:
     // Clicks on images: a press and release over the same clickable image posts its command.
     void OnLButtonDown(int x, int y);
     void OnLButtonUp(int x, int y);
+    // A left double click on the form itself or on a control that lets mouse clicks through (a
+    // static), in client pixels. Nothing by default.
+    virtual void OnLButtonDblClk(int x, int y)
+    {
+        (void)x;
+        (void)y;
+    }
     // The tooltip for a point: that of the first static region holding it; empty for none.
     std::string ToolTipAt(int x, int y);
     // The static regions as (control id, rectangle), for the window's own tooltip control.

@@ -63,6 +63,8 @@ utDialogTemplate Input()
 class RecordingForm : public utTaskPanelDlg {
 public:
     std::vector<Command> commands;
+    std::vector<QPoint> doubleClicks;
+    void OnLButtonDblClk(int x, int y) override { doubleClicks.emplace_back(x, y); }
     bool OnCommand(int id, utNotify code) override
     {
         commands.emplace_back(id, code);
@@ -125,8 +127,9 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
         {101, utNotify::Clicked},    {102, utNotify::Clicked},    {104, utNotify::Clicked},   {105, utNotify::SetFocus},
         {105, utNotify::EditChange}, {105, utNotify::EditChange}, {105, utNotify::KillFocus}, {106, utNotify::SetFocus},
         {106, utNotify::KillFocus},  {107, utNotify::SelChange},  {108, utNotify::SelChange}, {109, utNotify::Scroll},
-        {110, utNotify::SelChange},  {113, utNotify::SpinUp},     {113, utNotify::Scroll},    {113, utNotify::SpinDown},
-        {113, utNotify::Scroll},     {113, utNotify::SpinDown},   {113, utNotify::SpinUp},    {113, utNotify::Scroll},
+        {109, utNotify::SliderStep}, {110, utNotify::SelChange},  {113, utNotify::SpinUp},    {113, utNotify::Scroll},
+        {113, utNotify::SpinDown},   {113, utNotify::Scroll},     {113, utNotify::SpinDown},  {113, utNotify::SpinUp},
+        {113, utNotify::Scroll},
     };
     EXPECT_EQ(s.form.commands, expected);
     // The controls show what the user did; a click on a radio clears the rest of its group.
@@ -152,6 +155,64 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
     s.window.ResetContent(108);
     s.window.SetPos(113, 3);
     EXPECT_TRUE(s.form.commands.empty());
+}
+
+// A slider jumps to the press and follows the drag, each move a Scroll; letting it go is
+// SliderReleased, a key step a Scroll and then SliderStep. A press that moves nothing still ends
+// in the release.
+TEST(FormWindowInput, SliderMovesStepsAndReleaseReachTheForm)
+{
+    Register();
+    Shown s;
+    QWidget* slider = s.window.Control(109);
+    ASSERT_NE(slider, nullptr);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
+    QTest::mouseMove(slider, QPoint(slider->width() - 2, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, y));
+    EXPECT_EQ(s.form.commands.front(), (Command{109, utNotify::Scroll}));
+    EXPECT_EQ(s.form.commands.back(), (Command{109, utNotify::SliderReleased}));
+    for (size_t i = 0; i + 1 < s.form.commands.size(); ++i)
+        EXPECT_EQ(s.form.commands[i], (Command{109, utNotify::Scroll}));
+    EXPECT_EQ(s.window.GetPos(109), 100);
+
+    s.form.commands.clear();
+    QTest::keyClick(slider, Qt::Key_Home);
+    // At the start already: nothing moves, nothing is told.
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(s.form.commands, (std::vector<Command>{{109, utNotify::Scroll},
+                                                     {109, utNotify::SliderStep},
+                                                     {109, utNotify::Scroll},
+                                                     {109, utNotify::SliderStep}}));
+    EXPECT_GT(s.window.GetPos(109), 0);
+
+    // A press at the start moves the thumb there; once there, a press only lets it go again (the
+    // step of a key that moved nothing before it is no step of the press).
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTest::keyClick(slider, Qt::Key_Home);
+    s.form.commands.clear();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(1, y));
+    EXPECT_EQ(s.form.commands, (std::vector<Command>{{109, utNotify::SliderReleased}}));
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, y));
+    EXPECT_EQ(s.form.commands,
+              (std::vector<Command>{
+                  {109, utNotify::SliderReleased}, {109, utNotify::Scroll}, {109, utNotify::SliderReleased}}));
+}
+
+// A double click on the form or on a static reaches the form at its place in the form; one on a
+// button is the button's.
+TEST(FormWindowInput, DoubleClicksOnTheFormAndItsStaticsReachTheForm)
+{
+    Register();
+    Shown s;
+    QWidget* label = s.window.Control(111);
+    ASSERT_NE(label, nullptr);
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, 2));
+    QTest::mouseDClick(&s.window, Qt::LeftButton, {}, QPoint(200, 5));
+    QTest::mouseDClick(s.window.Control(101), Qt::LeftButton);
+    QTest::mouseDClick(&s.window, Qt::RightButton, {}, QPoint(200, 5));
+    EXPECT_EQ(s.form.doubleClicks, (std::vector<QPoint>{label->geometry().topLeft() + QPoint(3, 2), QPoint(200, 5)}));
 }
 
 TEST(FormWindowInput, AColourPickerOpensTheColourPopUpAndItsChoiceReachesTheForm)

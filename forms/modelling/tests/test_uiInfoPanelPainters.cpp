@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/KorvaneToolbox.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiInfoPanelPainters.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
@@ -47,7 +49,8 @@ protected:
 
     bool savedMetric = true;
     bool formShown = false;
-    uiInfoPanelToolbox toolbox{[this] { return formShown; }, {}};
+    int groupsBottom = 0;
+    uiInfoPanelToolbox toolbox{[this] { return formShown; }, {}, [this] { return groupsBottom; }};
     mcMaterialBlock block;
     testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
     std::vector<utRect> rects;
@@ -94,7 +97,7 @@ TEST_F(ModelSizePainter, LabelsArePaddedToTheLongestPlusOne)
     }
 }
 
-TEST_F(ModelSizePainter, DrawsNothingUnsetShortOrUnderAForm)
+TEST_F(ModelSizePainter, DrawsNothingUnsetShortOverTheGroupsOrUnderAForm)
 {
     uiModelSizeTaskPanelPaintManager painter(true, true, 500, true, toolbox);
     // Unset block.
@@ -103,6 +106,12 @@ TEST_F(ModelSizePainter, DrawsNothingUnsetShortOrUnderAForm)
     // 16-pixel lines and a 10-pixel margin: the block starts at bottom - 74.
     EXPECT_EQ(Draw(painter, 574).size(), 4u);
     EXPECT_TRUE(Draw(painter, 573).empty());
+    // Groups that reach below where the block would start keep it off their commands.
+    groupsBottom = 800 - 74;
+    EXPECT_EQ(Draw(painter).size(), 4u);
+    groupsBottom = 800 - 73;
+    EXPECT_TRUE(Draw(painter).empty());
+    groupsBottom = 0;
     formShown = true;
     EXPECT_TRUE(Draw(painter).empty());
 }
@@ -127,7 +136,7 @@ protected:
     bool formShown = false;
     int repaints = 0;
     uiComponentInfoTaskPanelPaintManager painter{
-        true, true, 332, true, uiInfoPanelToolbox{[this] { return formShown; }, [this] { ++repaints; }}};
+        true, true, 332, true, uiInfoPanelToolbox{[this] { return formShown; }, [this] { ++repaints; }, {}}};
 };
 
 TEST_F(ComponentInfoPainter, RepaintsOncePerSelectionChangeUnlessAFormShows)
@@ -148,6 +157,62 @@ TEST_F(ComponentInfoPainter, RepaintsOncePerSelectionChangeUnlessAFormShows)
     models->UpdateCompositeModel(false, false);
     EXPECT_EQ(repaints, 3);
     painter.DetachTree();
+}
+
+// The frame's two painters go to the drawing and the modelling toolbox, none to the others; the
+// modelling panel repaints once for a node selected, not while its toolbox shows a form.
+class ToolboxInfoPainters : public modellingtest::ModellingJob {
+protected:
+    uiToolboxInfoPainters painters{{144, 144, 16}};
+    KorvaneToolbox drawing, modelling, toolpaths;
+    int repaints = 0;
+};
+
+TEST_F(ToolboxInfoPainters, GoToTheirToolboxesAndRepaintTheModellingPanel)
+{
+    using Toolbox = IKorvaneAppShell::Toolbox;
+    const KorvaneTaskPanelPaintManager* standard = &toolpaths.GetPaintManager();
+    EXPECT_TRUE(painters.Give(Toolbox::Drawing, drawing, [] {}));
+    EXPECT_TRUE(painters.Give(Toolbox::Modelling, modelling, [this] { ++repaints; }));
+    EXPECT_FALSE(painters.Give(Toolbox::Toolpaths, toolpaths, [] {}));
+    EXPECT_EQ(&drawing.GetPaintManager(), &painters.ModelSize());
+    EXPECT_EQ(&modelling.GetPaintManager(), &painters.Components());
+    EXPECT_EQ(&toolpaths.GetPaintManager(), standard);
+    // The start Y by the screen's 144 dots per inch.
+    EXPECT_EQ(painters.ModelSize().GetValue(), 430);
+    EXPECT_EQ(painters.Components().GetValue(), 382);
+    EXPECT_TRUE(painters.ModelSize().DrawsInfo());
+
+    cmObjectNode* node = AddComponent("Leaf");
+    models->DeselectAll();
+    ASSERT_TRUE(painters.Components().AttachTree(models));
+    repaints = 0;
+    node->SetSelected(true);
+    EXPECT_EQ(repaints, 1);
+    modelling.ShowForm(std::make_unique<utTaskPanelDlg>(), 595, 0, 0);
+    ASSERT_TRUE(modelling.HasForm());
+    node->SetSelected(false);
+    EXPECT_EQ(repaints, 1);
+    modelling.RemoveAll();
+    painters.Components().DetachTree();
+}
+
+TEST_F(ToolboxInfoPainters, TheModelSizeBlockHidesUnderTheDrawingToolboxsForm)
+{
+    ASSERT_TRUE(block.SetBlock(true, 100, 50, 12.7, 0, {0, 0}, 0));
+    painters.Give(IKorvaneAppShell::Toolbox::Drawing, drawing, [] {});
+    RecordingCanvas canvas;
+    // 1.5 x 10 pixels of margin at 144 dots per inch: the block starts at 1000 - 15 - 4 x 20.
+    painters.ModelSize().DrawPanelInfo(canvas, {0, 0, 245, 1000});
+    ASSERT_EQ(canvas.lines.size(), 4u);
+    EXPECT_EQ(canvas.lines[0].rect.top, 1000 - 15 - 80);
+    EXPECT_EQ(canvas.lines[0].rect.left, 15);
+    canvas.lines.clear();
+    drawing.ShowForm(std::make_unique<utTaskPanelDlg>(), 595, 0, 0);
+    ASSERT_TRUE(drawing.HasForm());
+    painters.ModelSize().DrawPanelInfo(canvas, {0, 0, 245, 1000});
+    EXPECT_TRUE(canvas.lines.empty());
+    drawing.RemoveAll();
 }
 
 } // namespace

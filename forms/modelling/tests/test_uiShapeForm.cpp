@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/CommonControls.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
+#include "document/KorvaneAppShell.h"
 #include "document/umDocumentUndoStates.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiShapeForm.h"
@@ -17,6 +19,7 @@
 #include "geometry/kdContour.h"
 #include "shapes/shpShapeCache.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "view2d/kcMeasureTool.h"
 
 namespace {
 
@@ -439,6 +442,95 @@ TEST_F(ShapeForm, TheMeasuredTiltLineEnablesTheTiltAngleAndCoincidentPointsAreIg
     EXPECT_TRUE(form->GetCache()->GetParameters().HasTiltVector());
     form->OnMeasureResult({}, {15, 5}, false);
     EXPECT_FALSE(form->GetSettings().HasTiltVector());
+}
+
+// The measure tool itself tells the form: the first click starts a line with no end (no tilt),
+// the moves drag it, the second click ends it and builds the shape tilted.
+TEST_F(ShapeForm, TheMeasureToolsClicksPickTheTiltLine)
+{
+    auto form = Open();
+    Select(AddRect(5, 5, 15, 15));
+    kcMeasureTool tool("kcMeasureTool", document.get());
+    tool.SetSnapPoints(false);
+    tool.Activate(nullptr);
+    // With the tilt off a measured distance is not the form's.
+    tool.LButtonDown(nullptr, 0, 0, 0, {1, 1});
+    tool.LButtonDown(nullptr, 0, 0, 0, {9, 1});
+    EXPECT_FALSE(form->GetSettings().HasTiltVector());
+    EXPECT_FALSE(form->IsEditing());
+    Click(*form, Form::Tilt);
+    form->OnMeasureResult({0, 0}, {1, 0}, false);
+    ASSERT_TRUE(form->GetSettings().HasTiltVector());
+    tool.LButtonDown(nullptr, 0, 0, 0, {5, 5});
+    EXPECT_FALSE(form->GetSettings().HasTiltVector());
+    tool.MouseMove(nullptr, 0, 0, 0, {15, 8});
+    EXPECT_TRUE(form->GetSettings().HasTiltVector());
+    EXPECT_TRUE(window.IsControlEnabled(Form::TiltAngle));
+    // Dragging builds nothing: the shape shown is still the one along the first line.
+    ASSERT_NE(form->GetCache(), nullptr);
+    EXPECT_EQ(form->GetCache()->GetParameters().GetTiltDirection().x, 1.0);
+    tool.LButtonDown(nullptr, 0, 0, 0, {15, 5});
+    EXPECT_EQ(form->GetCache()->GetParameters().GetTiltAnchor().x, 5.0);
+    EXPECT_EQ(form->GetCache()->GetParameters().GetTiltDirection().x, 15.0);
+    EXPECT_EQ(form->GetCache()->GetParameters().GetTiltDirection().y, 5.0);
+    EXPECT_TRUE(form->IsEditing());
+    // A span picked in the other mode is no line of the form's.
+    tool.SetMode(kcMeasureTool::ModeSpan, nullptr);
+    tool.NotifyChanged();
+    EXPECT_TRUE(form->GetSettings().HasTiltVector());
+}
+
+// The modelling toolbox as the job's Undo and Redo see it, showing one form.
+class ShowingToolbox : public KorvaneAppToolbox {
+public:
+    explicit ShowingToolbox(uiShapeForm* shown) : form(shown) {}
+    void ShowForm(std::unique_ptr<utToolboxForm>, int, int, int) override {}
+    void RemoveForm() override { form = nullptr; }
+    void RemoveAll() override { form = nullptr; }
+    bool HasForm() const override { return form != nullptr; }
+    bool ShowsFormOf(std::string_view className) const override { return form && form->IsFormOf(className); }
+    utToolboxForm* GetForm() const override { return form; }
+    uiShapeForm* form;
+};
+
+class ToolboxShell : public IKorvaneAppShell {
+public:
+    explicit ToolboxShell(KorvaneAppToolbox* modelling) : m_modelling(modelling), m_saved(InstallAppShell(this)) {}
+    ~ToolboxShell() override { InstallAppShell(m_saved); }
+    KorvaneAppToolbox* GetToolbox(Toolbox which) override
+    {
+        return which == Toolbox::Modelling ? m_modelling : nullptr;
+    }
+
+private:
+    KorvaneAppToolbox* m_modelling;
+    IKorvaneAppShell* m_saved;
+};
+
+// The job's own Undo while a preview shows only drops it, both lists as they were; with no preview
+// it steps the form's record back.
+TEST_F(ShapeForm, TheJobsUndoWithAPreviewShowingDropsItAndKeepsBothLists)
+{
+    auto form = Open();
+    ShowingToolbox toolbox(form.get());
+    ToolboxShell shell(&toolbox);
+    Select(AddRect(5, 5, 15, 15));
+    MakeFlat(*form, 1.0);
+    form->OnCommand(Form::Calculate);
+    Type(*form, Form::BaseHeight, "2 ");
+    ASSERT_TRUE(form->IsEditing());
+    const size_t undo = History().GetUndoCount(), redo = History().GetRedoCount();
+    document->OnEditUndo();
+    EXPECT_FALSE(form->IsEditing());
+    EXPECT_EQ(models->GetPreviewOverlay(), nullptr);
+    EXPECT_EQ(History().GetUndoCount(), undo);
+    EXPECT_EQ(History().GetRedoCount(), redo);
+    // Nothing shows now: the job's Undo reaches the form's record, which puts the 1.0 shape back.
+    document->OnEditUndo();
+    EXPECT_EQ(History().GetUndoCount(), undo - 1);
+    EXPECT_EQ(History().GetRedoCount(), redo + 1);
+    EXPECT_FLOAT_EQ(form->GetSettings().GetBaseHeight(), 1.0f);
+    toolbox.form = nullptr;
 }
 
 // A step of the user's that the form must not touch.
