@@ -382,7 +382,7 @@ void kcContourHandleList::Build()
     const kdContour::SpanList& spans = m_contour->GetSpanList();
     // At most a node and two control points a span, and the last node: one block for all.
     m_handles.reserve(3 * static_cast<size_t>(m_contour->GetSpanCount()) + 1);
-    bool curves = false;
+    m_curves = false;
     int32_t index = 0;
     for (auto it = spans.begin(); it != spans.end(); ++it, ++index) {
         const kdSpan* span = *it;
@@ -395,7 +395,7 @@ void kcContourHandleList::Build()
         } else if (type == kdSpan::TypeBezier) {
             m_handles.emplace_back(span->GetControlPoint(0), index, kcContourHandle::FirstControlPoint, it);
             m_handles.emplace_back(span->GetControlPoint(1), index, kcContourHandle::SecondControlPoint, it);
-            curves = true;
+            m_curves = true;
         } else if (span->GetControlPointCount() > 0) {
             const auto middle = span->IsArc() ? kcContourHandle::ArcMiddle : kcContourHandle::StraightMiddle;
             m_handles.emplace_back(span->GetControlPoint(0), index, middle, it);
@@ -405,7 +405,7 @@ void kcContourHandleList::Build()
         m_handles.emplace_back(XY(m_contour->EndPoint()), index, kcContourHandle::LastNode, m_contour->TailPosition());
     SetHandleBlock(m_handles);
     // Only a node between two Bezier spans can be smooth.
-    if (curves)
+    if (m_curves)
         UpdateSmoothFlags();
 }
 
@@ -449,7 +449,9 @@ void kcContourHandleList::ApplyHandles(bool toShadow)
     kdContour* contour = toShadow ? GetShadow() : m_contour;
     if (!contour || contour->IsEmpty())
         return;
-    kcHandle* single = HasSeveralSelected() ? nullptr : FirstSelected();
+    // Whether a moved arc middle is the one selected handle, looked up at the first arc met.
+    const kcHandle* single = nullptr;
+    bool singleKnown = false;
     for (size_t i = 0; i < GetCount(); ++i) {
         kcContourHandle* handle = ContourHandleAt(static_cast<int>(i));
         if (!handle->HasMoved())
@@ -473,6 +475,10 @@ void kcContourHandleList::ApplyHandles(bool toShadow)
         case kcContourHandle::SecondControlPoint: span->SetControlPoint(1, handle->position); break;
         case kcContourHandle::ArcMiddle:
             // Moved with other handles the arc keeps to its ends.
+            if (!singleKnown) {
+                single = SoleSelected();
+                singleKnown = true;
+            }
             if (handle == single) {
                 span->SetControlPoint(0, handle->position);
                 handle->position = span->GetControlPoint(0);
@@ -581,19 +587,22 @@ void kcContourHandleList::DrawAll(IKorvaneGraphicsView* view, bool xorMode)
 {
     kcHandleList::DrawAll(view, xorMode);
     view->SetPen(kOutline, false, false);
-    // Neighbours by index: a lookup of each handle's place would make a frame quadratic.
-    const int count = static_cast<int>(GetCount());
-    for (int i = 0; i < count; ++i) {
-        kcContourHandle* handle = ContourHandleAt(i);
-        kcContourHandle* node = nullptr;
-        if (handle->kind == kcContourHandle::FirstControlPoint)
-            node = ContourHandleAt(i - 1);
-        else if (handle->kind == kcContourHandle::SecondControlPoint)
-            node = i + 1 < count ? ContourHandleAt(i + 1) : ContourHandleAt(0); // after the last span: the first node
-        if (!node)
-            continue;
-        const gePoint2 line[2] = {handle->position, node->position};
-        view->DrawPolyline(line, 2, xorMode);
+    if (m_curves) {
+        // Neighbours by index: a lookup of each handle's place would make a frame quadratic.
+        const int count = static_cast<int>(GetCount());
+        for (int i = 0; i < count; ++i) {
+            kcContourHandle* handle = ContourHandleAt(i);
+            kcContourHandle* node = nullptr;
+            if (handle->kind == kcContourHandle::FirstControlPoint)
+                node = ContourHandleAt(i - 1);
+            else if (handle->kind == kcContourHandle::SecondControlPoint)
+                node =
+                    i + 1 < count ? ContourHandleAt(i + 1) : ContourHandleAt(0); // after the last span: the first node
+            if (!node)
+                continue;
+            const gePoint2 line[2] = {handle->position, node->position};
+            view->DrawPolyline(line, 2, xorMode);
+        }
     }
     if (kcHandle* first = HandleAt(0); first && !xorMode && !first->selected)
         view->DrawMarker(first->position, 3, kStartMarker, false, true, kStartMarker);

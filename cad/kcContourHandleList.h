@@ -190,5 +190,7 @@ private:
     // The handles and the shadow are gone until the next Build.
     bool m_stale = true;
     bool m_closed = false;
+    // A Bezier span is among the spans: control points and their lines, nodes that may be smooth.
+    bool m_curves = false;
     RecordMaker m_recordMaker;
 };

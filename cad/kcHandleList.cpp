@@ -30,13 +30,6 @@ bool kcHandle::ShowContextMenu(kcHandleList*, IKorvaneGraphicsView*, uint32_t, c
 
 bool kcHandle::OnKey(kcHandleList*, IKorvaneGraphicsView*, int, uint32_t) { return false; }
 
-bool kcHandle::HasMoved() const
-{
-    const double dx = position.x - savedPosition.x;
-    const double dy = position.y - savedPosition.y;
-    return dx * dx + dy * dy >= 1e-16;
-}
-
 kcHandleList::~kcHandleList() = default;
 
 void kcHandleList::MoveSelectedBy(double dx, double dy)
@@ -162,6 +155,19 @@ bool kcHandleList::HasSeveralSelected() const
         if (At(i).selected && ++count > 1)
             return true;
     return false;
+}
+
+kcHandle* kcHandleList::SoleSelected() const
+{
+    kcHandle* sole = nullptr;
+    for (size_t i = 0; i < m_count; ++i) {
+        if (!At(i).selected)
+            continue;
+        if (sole)
+            return nullptr;
+        sole = &At(i);
+    }
+    return sole;
 }
 
 void kcHandleList::DeselectAll()

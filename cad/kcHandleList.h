@@ -48,7 +48,12 @@ public:
     virtual bool OnKey(kcHandleList* list, IKorvaneGraphicsView* view, int key, uint32_t flags);
 
     // The position lies 1e-8 or more from the saved one.
-    bool HasMoved() const;
+    bool HasMoved() const
+    {
+        const double dx = position.x - savedPosition.x;
+        const double dy = position.y - savedPosition.y;
+        return dx * dx + dy * dy >= 1e-16;
+    }
 
     gePoint2 position;
     gePoint2 savedPosition;
@@ -106,6 +111,8 @@ public:
     int IndexOf(const kcHandle* handle) const;
     kcHandle* FirstSelected() const;
     bool HasSeveralSelected() const;
+    // The selected handle when exactly one is selected, else none (one pass).
+    kcHandle* SoleSelected() const;
     void DeselectAll();
     // The box of the positions of every handle, or of the selected ones.
     void GetBounds(geBox2& box, bool selectedOnly) const;

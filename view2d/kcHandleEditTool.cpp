@@ -323,7 +323,10 @@ void kcHandleEditTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
     gePoint2 reference;
     auto* pressed = dynamic_cast<kcContourHandle*>(m_pressed);
     auto* list = dynamic_cast<kcContourHandleList*>(m_handles.get());
-    if (pressed && list && !m_handles->HasSeveralSelected()) {
+    // One look over the handles for the frame: a drag of a large vector's node moves one of
+    // 100,000.
+    const bool several = m_handles->HasSeveralSelected();
+    if (pressed && list && !several) {
         if (pressed->kind == kcContourHandle::SecondControlPoint) {
             if (kcContourHandle* node = list->NextHandle(pressed))
                 reference = node->position;
@@ -352,7 +355,7 @@ void kcHandleEditTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
         snapped = point;
     view->SetCursor(cursor);
     gePoint2 offset = AxisLocked(snapped - m_dragStart);
-    if (pressed && pressed->IsControlPoint() && !m_handles->HasSeveralSelected() && list) {
+    if (pressed && pressed->IsControlPoint() && !several && list) {
         // A control point stops one pick tolerance short of its node.
         kcContourHandle* node = pressed->kind == kcContourHandle::FirstControlPoint ? list->PreviousHandle(pressed)
                                                                                     : list->NextHandle(pressed);
