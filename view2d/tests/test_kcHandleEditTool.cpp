@@ -13,9 +13,11 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "components/cmComponentUndoStates.h"
 #include "components/kcComponentEnvelopeDistorter.h"
+#include "components/kcDistortableObject.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umUndoRedoManager.h"
+#include "foundation/ge/geBox.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -324,4 +326,36 @@ TEST(NodeToolRecords, AComponentDistorterKeepsItsEnvelopeOtherSelectionsTheirObj
     EXPECT_NE(dynamic_cast<umVectorModifyState*>(kcHandleEditTool::MakeSelectionRecord(300, &selection).get()), nullptr)
         << "with a second object the vectors' record";
     selection.RemoveAll();
+}
+
+TEST_F(NodeTool, DraggingAnEnvelopesCornerBendsItsObjectInOneUndo)
+{
+    document->ClearSelection();
+    document->GetSelection().Add(square, true, false);
+    auto owned = std::make_unique<kcContourEnvelopeDistorter>(&document->GetSelection(), 0.01, 0);
+    ASSERT_NE(owned->GetDistortable(), nullptr);
+    kcContourEnvelopeDistorter* distorter = owned.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(owned), false));
+    document->ClearSelection();
+    document->GetSelection().Add(distorter, true, false);
+    tool->Refresh(&view);
+    ASSERT_NE(tool->GetHandleList(), nullptr);
+    kcHandle* corner = tool->GetHandleList()->FindNearest({100, 30}, 1.0);
+    ASSERT_NE(corner, nullptr);
+    const gePoint2 from = corner->position;
+    auto bentTop = [this] {
+        double top = 0;
+        for (kcCadObject* object : document->GetLayerManager()->GetActiveLayer()->GetObjects())
+            if (auto* envelope = dynamic_cast<kcEnvelopeDistorter*>(object))
+                if (geBox2 box; envelope->GetDistortable() && envelope->GetDistortable()->GetExtents(box))
+                    top = box.max.y;
+        return top;
+    };
+    const double before = bentTop();
+    Drag(from, from + gePoint2{0, 20});
+    EXPECT_GT(bentTop(), before + 5) << "the object inside follows the envelope";
+    ASSERT_EQ(UndoCount(), 1u);
+    EXPECT_EQ(LastUndoName(), 299);
+    document->OnEditUndo();
+    EXPECT_NEAR(bentTop(), before, 1e-6);
 }
