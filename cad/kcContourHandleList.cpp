@@ -64,7 +64,8 @@ constexpr uint32_t kSmoothNode = 0x00DC0000;   // RGB(0, 0, 220)
 constexpr uint32_t kStraightMiddle = 0xC8C8C8; // RGB(200, 200, 200)
 constexpr uint32_t kStartMarker = 0x0000DC00;  // RGB(0, 220, 0)
 
-// A selected handle this close to a node makes the node selected (several-node edits).
+// A selected control point or middle this close to a node of its span makes the node selected
+// (several-node edits).
 constexpr double kNodeMatch = 0.00001;
 
 gePoint2 XY(const gePoint3& p) { return {p.x, p.y}; }
@@ -110,31 +111,6 @@ bool SelectionIsOneOpenCurve()
 
 utPixelPoint MenuPoint(const utPixelPoint& pixel) { return {pixel.x + 2, pixel.y + 2}; }
 
-// Sorted selected positions, for the "node is selected" test of the several-node edits.
-class SelectedPoints {
-public:
-    explicit SelectedPoints(const kcHandleList& list)
-    {
-        for (size_t i = 0; i < list.GetCount(); ++i)
-            if (kcHandle* handle = list.HandleAt(static_cast<int>(i)); handle->selected)
-                m_points.push_back(handle->position);
-        std::sort(m_points.begin(), m_points.end(), [](const gePoint2& a, const gePoint2& b) { return a.x < b.x; });
-    }
-    bool Contains(const gePoint2& p) const
-    {
-        auto it = std::lower_bound(m_points.begin(), m_points.end(), p.x - kNodeMatch,
-                                   [](const gePoint2& a, double x) { return a.x < x; });
-        for (; it != m_points.end() && it->x <= p.x + kNodeMatch; ++it)
-            if ((*it - p).lengthSquared() <= kNodeMatch * kNodeMatch)
-                return true;
-        return false;
-    }
-    bool Contains(const gePoint3& p) const { return Contains(XY(p)); }
-
-private:
-    std::vector<gePoint2> m_points;
-};
-
 } // namespace
 
 kcNodePropertiesOpener InstallNodePropertiesOpener(kcNodePropertiesOpener opener)
@@ -143,8 +119,6 @@ kcNodePropertiesOpener InstallNodePropertiesOpener(kcNodePropertiesOpener opener
 }
 
 // -- kcContourHandle
-
-kcContourHandle::~kcContourHandle() = default;
 
 void kcContourHandle::Draw(IKorvaneGraphicsView* view, bool xorMode)
 {
@@ -392,54 +366,99 @@ kcCadContour* kcContourHandleList::GetVector() const { return dynamic_cast<kcCad
 void kcContourHandleList::Invalidate()
 {
     DeleteHandles();
+    m_handles.clear();
     m_shadow.reset();
+    m_shadowSpans.clear();
+    m_stale = true;
 }
 
 void kcContourHandleList::Build()
 {
-    DeleteHandles();
-    m_shadow.reset();
+    Invalidate();
     if (!m_contour || m_contour->IsEmpty())
         return;
-    m_shadow = m_contour->Clone();
-    if (!m_shadow)
-        return;
+    m_stale = false;
     m_closed = m_contour->IsClosed();
     const kdContour::SpanList& spans = m_contour->GetSpanList();
-    const kdContour::SpanList& shadowSpans = m_shadow->GetSpanList();
-    auto shadow = shadowSpans.begin();
+    // At most a node and two control points a span, and the last node: one block for all.
+    m_handles.reserve(3 * static_cast<size_t>(m_contour->GetSpanCount()) + 1);
+    m_curves = false;
     int32_t index = 0;
-    for (auto it = spans.begin(); it != spans.end(); ++it, ++shadow, ++index) {
+    for (auto it = spans.begin(); it != spans.end(); ++it, ++index) {
         const kdSpan* span = *it;
-        const auto kind = it == spans.begin() ? kcContourHandle::FirstNode : kcContourHandle::InnerNode;
-        AddHandle(std::make_unique<kcContourHandle>(XY(span->GetStart()), index, kind, it, shadow));
-        if (span->GetType() == kdSpan::TypeBezier) {
-            AddHandle(std::make_unique<kcContourHandle>(span->GetControlPoint(0), index,
-                                                        kcContourHandle::FirstControlPoint, it, shadow));
-            AddHandle(std::make_unique<kcContourHandle>(span->GetControlPoint(1), index,
-                                                        kcContourHandle::SecondControlPoint, it, shadow));
+        const gePoint2 start = XY(span->GetStart());
+        m_handles.emplace_back(start, index, index == 0 ? kcContourHandle::FirstNode : kcContourHandle::InnerNode, it);
+        const int type = span->GetType();
+        if (type == kdSpan::TypeLine) {
+            // The plain line's control point, its middle, without the call.
+            m_handles.emplace_back((start + XY(span->GetEnd())) * 0.5, index, kcContourHandle::StraightMiddle, it);
+        } else if (type == kdSpan::TypeBezier) {
+            m_handles.emplace_back(span->GetControlPoint(0), index, kcContourHandle::FirstControlPoint, it);
+            m_handles.emplace_back(span->GetControlPoint(1), index, kcContourHandle::SecondControlPoint, it);
+            m_curves = true;
         } else if (span->GetControlPointCount() > 0) {
             const auto middle = span->IsArc() ? kcContourHandle::ArcMiddle : kcContourHandle::StraightMiddle;
-            AddHandle(std::make_unique<kcContourHandle>(span->GetControlPoint(0), index, middle, it, shadow));
+            m_handles.emplace_back(span->GetControlPoint(0), index, middle, it);
         }
     }
     if (!m_closed)
-        AddHandle(std::make_unique<kcContourHandle>(XY(m_contour->EndPoint()), index, kcContourHandle::LastNode,
-                                                    m_contour->TailPosition(), m_shadow->TailPosition()));
-    UpdateSmoothFlags();
+        m_handles.emplace_back(XY(m_contour->EndPoint()), index, kcContourHandle::LastNode, m_contour->TailPosition());
+    SetHandleBlock(m_handles);
+    // Only a node between two Bezier spans can be smooth.
+    if (m_curves)
+        UpdateSmoothFlags();
+}
+
+kdContour* kcContourHandleList::GetShadow() const
+{
+    if (!m_shadow && !m_stale && m_contour && !m_contour->IsEmpty()) {
+        m_shadow = m_contour->Clone();
+        m_shadowSpans.clear();
+        if (m_shadow) {
+            m_shadowSpans.reserve(static_cast<size_t>(m_shadow->GetSpanCount()));
+            const kdContour::SpanList& spans = m_shadow->GetSpanList();
+            for (auto it = spans.begin(); it != spans.end(); ++it)
+                m_shadowSpans.push_back(it);
+        }
+    }
+    return m_shadow.get();
+}
+
+kdContour::Position kcContourHandleList::ShadowSpan(const kcContourHandle& handle) const
+{
+    const kdContour* shadow = GetShadow();
+    if (!shadow)
+        return {};
+    if (handle.kind == kcContourHandle::LastNode)
+        return shadow->TailPosition();
+    if (handle.index < 0 || static_cast<size_t>(handle.index) >= m_shadowSpans.size())
+        return shadow->NoPosition();
+    return m_shadowSpans[static_cast<size_t>(handle.index)];
+}
+
+void kcContourHandleList::RestorePositions()
+{
+    kcHandleList::RestorePositions();
+    // The drag's positions were written into the shadow: the next one starts from a new copy.
+    m_shadow.reset();
+    m_shadowSpans.clear();
 }
 
 void kcContourHandleList::ApplyHandles(bool toShadow)
 {
-    kdContour* contour = toShadow ? m_shadow.get() : m_contour;
+    kdContour* contour = toShadow ? GetShadow() : m_contour;
     if (!contour || contour->IsEmpty())
         return;
-    kcHandle* single = HasSeveralSelected() ? nullptr : FirstSelected();
+    // Whether a moved arc middle is the one selected handle, looked up at the first arc met.
+    const kcHandle* single = nullptr;
+    bool singleKnown = false;
     for (size_t i = 0; i < GetCount(); ++i) {
         kcContourHandle* handle = ContourHandleAt(static_cast<int>(i));
         if (!handle->HasMoved())
             continue;
-        const kdContour::Position position = toShadow ? handle->shadowSpan : handle->span;
+        const kdContour::Position position = toShadow ? ShadowSpan(*handle) : handle->span;
+        if (position == contour->NoPosition())
+            continue;
         kdSpan* span = *position;
         switch (handle->kind) {
         case kcContourHandle::FirstNode:
@@ -456,6 +475,10 @@ void kcContourHandleList::ApplyHandles(bool toShadow)
         case kcContourHandle::SecondControlPoint: span->SetControlPoint(1, handle->position); break;
         case kcContourHandle::ArcMiddle:
             // Moved with other handles the arc keeps to its ends.
+            if (!singleKnown) {
+                single = SoleSelected();
+                singleKnown = true;
+            }
             if (handle == single) {
                 span->SetControlPoint(0, handle->position);
                 handle->position = span->GetControlPoint(0);
@@ -504,10 +527,12 @@ bool kcContourHandleList::AdjacentSpans(const kcContourHandle* node, kdSpan*& pr
                                         bool working) const
 {
     previous = next = nullptr;
-    const kdContour* contour = working ? m_contour : m_shadow.get();
+    const kdContour* contour = working ? m_contour : GetShadow();
     if (!node || !node->IsNode() || !contour || contour->IsEmpty())
         return false;
-    const kdContour::Position position = working ? node->span : node->shadowSpan;
+    const kdContour::Position position = working ? node->span : ShadowSpan(*node);
+    if (position == contour->NoPosition())
+        return false;
     if (node->kind == kcContourHandle::LastNode) {
         previous = *position;
         return true;
@@ -562,19 +587,22 @@ void kcContourHandleList::DrawAll(IKorvaneGraphicsView* view, bool xorMode)
 {
     kcHandleList::DrawAll(view, xorMode);
     view->SetPen(kOutline, false, false);
-    // Neighbours by index: a lookup of each handle's place would make a frame quadratic.
-    const int count = static_cast<int>(GetCount());
-    for (int i = 0; i < count; ++i) {
-        kcContourHandle* handle = ContourHandleAt(i);
-        kcContourHandle* node = nullptr;
-        if (handle->kind == kcContourHandle::FirstControlPoint)
-            node = ContourHandleAt(i - 1);
-        else if (handle->kind == kcContourHandle::SecondControlPoint)
-            node = i + 1 < count ? ContourHandleAt(i + 1) : ContourHandleAt(0); // after the last span: the first node
-        if (!node)
-            continue;
-        const gePoint2 line[2] = {handle->position, node->position};
-        view->DrawPolyline(line, 2, xorMode);
+    if (m_curves) {
+        // Neighbours by index: a lookup of each handle's place would make a frame quadratic.
+        const int count = static_cast<int>(GetCount());
+        for (int i = 0; i < count; ++i) {
+            kcContourHandle* handle = ContourHandleAt(i);
+            kcContourHandle* node = nullptr;
+            if (handle->kind == kcContourHandle::FirstControlPoint)
+                node = ContourHandleAt(i - 1);
+            else if (handle->kind == kcContourHandle::SecondControlPoint)
+                node =
+                    i + 1 < count ? ContourHandleAt(i + 1) : ContourHandleAt(0); // after the last span: the first node
+            if (!node)
+                continue;
+            const gePoint2 line[2] = {handle->position, node->position};
+            view->DrawPolyline(line, 2, xorMode);
+        }
     }
     if (kcHandle* first = HandleAt(0); first && !xorMode && !first->selected)
         view->DrawMarker(first->position, 3, kStartMarker, false, true, kStartMarker);
@@ -933,64 +961,100 @@ bool kcContourHandleList::ShowSpanMenu(const kCursorHitInfo* hitInfo, IKorvaneGr
     }
 }
 
+std::vector<char> kcContourHandleList::SelectedNodes() const
+{
+    const size_t spans = static_cast<size_t>(m_contour->GetSpanCount());
+    std::vector<char> selected(spans + 1, 0);
+    auto endNode = [&](size_t span) { return m_closed ? (span + 1) % spans : span + 1; };
+    for (const kcContourHandle& handle : m_handles) {
+        if (!handle.selected || handle.index < 0 || static_cast<size_t>(handle.index) >= spans)
+            continue;
+        const auto span = static_cast<size_t>(handle.index);
+        if (handle.kind == kcContourHandle::LastNode) {
+            selected[spans] = 1;
+        } else if (handle.IsNode()) {
+            selected[span] = 1;
+        } else {
+            // A control point or middle lying on a node of its span selects the node too.
+            const kdSpan* own = *handle.span;
+            if ((handle.position - XY(own->GetStart())).lengthSquared() <= kNodeMatch * kNodeMatch)
+                selected[span] = 1;
+            if ((handle.position - XY(own->GetEnd())).lengthSquared() <= kNodeMatch * kNodeMatch)
+                selected[endNode(span)] = 1;
+        }
+    }
+    if (m_closed)
+        selected[spans] = selected[0];
+    return selected;
+}
+
 bool kcContourHandleList::DeleteSelectedNodes()
 {
     kcCadObject* object = GetObject();
-    if (!object || !m_contour || m_contour->GetSpanCount() < 2 || GetCount() == 0)
+    if (!object || !GetVector() || !m_contour || m_contour->GetSpanCount() < 2 || GetCount() == 0)
         return false;
-    const SelectedPoints selected(*this);
+    // Node i starts span i; on an open contour node n ends the last span, on a closed one the
+    // last span ends at node 0.
+    const std::vector<char> selected = SelectedNodes();
     const double shortest = m_contour->GetTolerance();
-    const bool closed = m_contour->IsClosed();
-    std::vector<std::unique_ptr<kdSpan>> result;
-    result.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
+    const bool closed = m_closed;
     bool changed = false;
-    // Replaces the last span made by a straight one from its start to the end, unless that
-    // would be too short to be a span.
-    auto mergeWithPrevious = [&](const kdSpan* span) {
-        const gePoint3& from = result.back()->GetStart();
+    // The spans are edited in place, each with the span before it as this walk left it: a
+    // merge replaces that span by a straight one and removes this one.
+    kdContour::Position previous = m_contour->NoPosition();
+    bool previousStartSelected = false;
+    // The node the first span (as changed) ends at, for the seam of a closed contour.
+    bool firstEndSelected = false;
+    auto merge = [&](kdContour::Position& at, const kdSpan* span) {
+        const gePoint3 from = (*previous)->GetStart();
         if ((XY(from) - XY(span->GetEnd())).length() < shortest)
             return false;
-        result.back() = std::make_unique<kdLineSpan>(from, span->GetEnd());
+        m_contour->ReplaceSpanAt(previous, std::make_unique<kdLineSpan>(from, span->GetEnd()));
+        const kdContour::Position next = std::next(at);
+        m_contour->RemoveSpanAt(at);
+        at = next;
         return true;
     };
-    for (const kdSpan* span : m_contour->GetSpanList()) {
-        const bool startSelected = selected.Contains(span->GetStart());
-        const bool endSelected = selected.Contains(span->GetEnd());
-        const bool previousSelected = !result.empty() && selected.Contains(result.back()->GetStart());
-        if (!result.empty() && startSelected && (previousSelected && endSelected) && mergeWithPrevious(span)) {
+    size_t index = 0;
+    for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++index) {
+        const kdSpan* span = *at;
+        const bool hasPrevious = previous != m_contour->NoPosition();
+        const bool startSelected = selected[index] != 0;
+        const bool endSelected = selected[index + 1] != 0;
+        if (hasPrevious && startSelected && previousStartSelected && endSelected && merge(at, span)) {
             changed = true;
         } else if (!span->IsStraight() && startSelected && endSelected) {
-            result.push_back(std::make_unique<kdLineSpan>(span->GetStart(), span->GetEnd()));
+            m_contour->ReplaceSpanAt(at, std::make_unique<kdLineSpan>(span->GetStart(), span->GetEnd()));
             changed = true;
-        } else if (!result.empty() && startSelected && mergeWithPrevious(span)) {
+            previous = at++;
+            previousStartSelected = startSelected;
+        } else if (hasPrevious && startSelected && merge(at, span)) {
             changed = true;
         } else {
-            result.push_back(span->Clone());
+            previous = at++;
+            previousStartSelected = startSelected;
+            if (index == 0)
+                firstEndSelected = endSelected;
+            continue;
         }
+        if (index == 0 || previous == m_contour->HeadPosition())
+            firstEndSelected = endSelected;
     }
-    if (closed && result.size() > 1 && selected.Contains(result.back()->GetStart()) &&
-        selected.Contains(result.front()->GetStart()) && selected.Contains(result.front()->GetEnd())) {
-        const gePoint3 from = result.back()->GetStart();
-        const gePoint3 to = result.front()->GetEnd();
+    if (closed && m_contour->GetSpanCount() > 1 && previousStartSelected && selected[0] && firstEndSelected) {
+        const kdContour::Position first = m_contour->HeadPosition();
+        const gePoint3 from = (*previous)->GetStart();
+        const gePoint3 to = (*first)->GetEnd();
         if ((XY(from) - XY(to)).length() >= shortest) {
-            result.back() = std::make_unique<kdLineSpan>(from, to);
-            result.erase(result.begin());
+            m_contour->ReplaceSpanAt(previous, std::make_unique<kdLineSpan>(from, to));
+            m_contour->RemoveSpanAt(first);
             changed = true;
         }
     }
     if (!changed)
         return false;
-    auto replacement = std::make_unique<kdContour>(m_contour->GetTolerance());
-    if (!replacement->AppendSpans(result))
-        return false;
-    auto* vector = GetVector();
-    if (vector) {
-        if (!vector->ReplaceSpanRun(m_contour->FirstSpan(), m_contour->LastSpan(), std::move(replacement)))
-            return false;
-    } else {
-        return false;
-    }
+    m_contour->InvalidateCaches();
     object->InvalidateExtents();
+    object->OnNodesChanged();
     Invalidate();
     return true;
 }
@@ -999,7 +1063,7 @@ bool kcContourHandleList::SmoothSelectedNodes()
 {
     if (!m_contour || m_contour->GetSpanCount() < 2)
         return false;
-    const SelectedPoints selected(*this);
+    const std::vector<char> selected = SelectedNodes();
     const bool closed = m_contour->IsClosed();
     bool changed = false;
     bool aligned = false;
@@ -1015,7 +1079,7 @@ bool kcContourHandleList::SmoothSelectedNodes()
                 nodeHandles[handle->index] = handle;
     }
     for (size_t i = 0; i < positions.size(); ++i) {
-        if (!selected.Contains((*positions[i])->GetStart()))
+        if (!selected[i])
             continue;
         if (i == 0 && !closed)
             continue;
@@ -1056,6 +1120,10 @@ bool kcContourHandleList::SmoothSelectedNodes()
         if (kcCadObject* object = GetObject())
             object->InvalidateExtents();
         Invalidate();
+    } else {
+        // The spans may have become curves: the next drag's shadow is copied again.
+        m_shadow.reset();
+        m_shadowSpans.clear();
     }
     return true;
 }

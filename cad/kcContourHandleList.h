@@ -2,8 +2,10 @@
 // The node-editing handles of one vector object: a handle at every node (the start of each span,
 // and the last end of an open contour), at both control points of each Bezier span and at the
 // middle of every straight span and arc, over the object's own contour (not owned) and a shadow
-// copy of it (owned) that the node-editing tool draws while handles are dragged. ApplyHandles
-// writes the moved handles into either contour.
+// copy of it (owned) that the node-editing tool draws while handles are dragged. The shadow is
+// made at the first call that needs it (a drag's preview), not with the handles, and dropped
+// when the handles go back to their saved positions. ApplyHandles writes the moved handles into
+// either contour.
 //
 // The edits of the nodes and spans (smoothing, inserting, deleting, cutting, the start point,
 // span conversions) are plain code here: each pushes its undo record on the active document
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "cad/kcHandleList.h"
 #include "foundation/services/umUndoRedoState.h"
@@ -23,10 +26,10 @@ class kcCadContourHitInfo;
 class kcCadLayerManager;
 class kcContourHandleList;
 
-class kcContourHandle : public kcHandle {
+class kcContourHandle final : public kcHandle {
     CALVORA_DECLARE_DYNAMIC(kcContourHandle)
 public:
-    enum Kind : int32_t {
+    enum Kind : int8_t {
         FirstNode = 0,
         InnerNode = 1,
         LastNode = 2, // of an open contour
@@ -36,12 +39,10 @@ public:
         StraightMiddle = 6,
     };
 
-    kcContourHandle(const gePoint2& position, int32_t index, Kind kind, kdContour::Position span,
-                    kdContour::Position shadowSpan)
-        : kcHandle(position, index), kind(kind), span(span), shadowSpan(shadowSpan)
+    kcContourHandle(const gePoint2& position, int32_t index, Kind kind, kdContour::Position span)
+        : kcHandle(position, index), kind(kind), span(span)
     {
     }
-    ~kcContourHandle() override;
 
     // Nodes are filled squares, black or (smooth) blue; an unselected straight-span middle a
     // small grey square, left out of XOR passes.
@@ -71,9 +72,9 @@ public:
     Kind kind;
     bool smooth = false;
     // The span the handle belongs to (for a node the span starting there; for the last node the
-    // last span), in the object's contour and in the shadow copy.
+    // last span) in the object's contour; the same span of the shadow copy is the one of the
+    // same index.
     kdContour::Position span;
-    kdContour::Position shadowSpan;
 };
 
 // What the node properties dialog shows and answers: the node's position (absolute) or an offset
@@ -100,11 +101,14 @@ public:
     kcContourHandleList(kcCadObject* object, kdContour* contour);
     ~kcContourHandleList() override;
 
-    // True when no shadow copy is held.
-    bool IsPristine() const override { return !m_shadow; }
+    // True when no shadow copy is held nor can be made: the handles went with an edit that
+    // changed the spans (or there were none).
+    bool IsPristine() const override { return m_stale; }
     // The handles, the lines from the control points to their nodes and the start marker.
     void DrawAll(IKorvaneGraphicsView* view, bool xorMode) override;
     void SavePositions() override;
+    // The saved positions back; the shadow, which the drag wrote into, goes with it.
+    void RestorePositions() override;
     // Menu 142 (635 for objects with the reduced menu) at the outline.
     bool ShowSpanMenu(const kCursorHitInfo* hit, IKorvaneGraphicsView* view, uint32_t flags, const utPixelPoint& pixel,
                       const gePoint2& point) override;
@@ -154,7 +158,9 @@ public:
     // The object as a vector (none for other objects).
     kcCadContour* GetVector() const;
     kdContour* GetContour() const { return m_contour; }
-    kdContour* GetShadow() const { return m_shadow.get(); }
+    // The shadow copy, made from the object's contour when there is none yet; none after an edit
+    // that dropped the handles.
+    kdContour* GetShadow() const;
     kcContourHandle* ContourHandleAt(int index) const { return static_cast<kcContourHandle*>(HandleAt(index)); }
     // The record maker for objects that keep their state otherwise (envelope distorters).
     void SetRecordMaker(RecordMaker maker) { m_recordMaker = std::move(maker); }
@@ -169,8 +175,22 @@ private:
     bool ConvertSpan(const kcCadContourHitInfo& hit, int name,
                      const std::function<bool(kcCadContour&, kdContour::Position)>& convert);
 
+    // Which nodes the several-node edits treat as selected, by node index (node i starts span i;
+    // the last entry is the end of the last span): a selected node, or a selected control point
+    // or middle lying on a node of its own span.
+    std::vector<char> SelectedNodes() const;
+    // The shadow span of the handle's span; NoPosition() for none.
+    kdContour::Position ShadowSpan(const kcContourHandle& handle) const;
+
     kdContour* m_contour;
-    std::unique_ptr<kdContour> m_shadow;
+    std::vector<kcContourHandle> m_handles;
+    // The shadow copy and the position of each of its spans by index (a cache: made when needed).
+    mutable std::unique_ptr<kdContour> m_shadow;
+    mutable std::vector<kdContour::Position> m_shadowSpans;
+    // The handles and the shadow are gone until the next Build.
+    bool m_stale = true;
     bool m_closed = false;
+    // A Bezier span is among the spans: control points and their lines, nodes that may be smooth.
+    bool m_curves = false;
     RecordMaker m_recordMaker;
 };

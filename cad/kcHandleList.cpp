@@ -8,8 +8,6 @@
 CALVORA_IMPLEMENT_DYNAMIC(kcHandle, SerialObject)
 CALVORA_IMPLEMENT_DYNAMIC(kcHandleList, SerialObject)
 
-kcHandle::~kcHandle() = default;
-
 void kcHandle::Draw(IKorvaneGraphicsView* view, bool xorMode)
 {
     constexpr uint32_t outline = 0x00787814; // RGB(20, 120, 120)
@@ -32,59 +30,60 @@ bool kcHandle::ShowContextMenu(kcHandleList*, IKorvaneGraphicsView*, uint32_t, c
 
 bool kcHandle::OnKey(kcHandleList*, IKorvaneGraphicsView*, int, uint32_t) { return false; }
 
-bool kcHandle::HasMoved() const
-{
-    const double dx = position.x - savedPosition.x;
-    const double dy = position.y - savedPosition.y;
-    return dx * dx + dy * dy >= 1e-16;
-}
-
 kcHandleList::~kcHandleList() = default;
 
 void kcHandleList::MoveSelectedBy(double dx, double dy)
 {
     const bool several = HasSeveralSelected();
-    for (auto& handle : m_handles)
-        if (handle->selected)
-            handle->MoveBy(dx, dy, several, this);
+    for (size_t i = 0; i < m_count; ++i)
+        if (kcHandle& handle = At(i); handle.selected)
+            handle.MoveBy(dx, dy, several, this);
 }
 
 void kcHandleList::AlignSelected(bool alongX, double value)
 {
     if (!HasSeveralSelected())
         return;
-    for (auto& handle : m_handles) {
-        if (!handle->selected)
+    for (size_t i = 0; i < m_count; ++i) {
+        kcHandle& handle = At(i);
+        if (!handle.selected)
             continue;
         if (alongX)
-            handle->position = {value, handle->savedPosition.y};
+            handle.position = {value, handle.savedPosition.y};
         else
-            handle->position = {handle->savedPosition.x, value};
+            handle.position = {handle.savedPosition.x, value};
     }
 }
 
 void kcHandleList::DrawAll(IKorvaneGraphicsView* view, bool xorMode)
 {
-    for (auto& handle : m_handles)
-        handle->Draw(view, xorMode);
+    for (size_t i = 0; i < m_count; ++i)
+        At(i).Draw(view, xorMode);
 }
 
 void kcHandleList::SavePositions()
 {
-    for (auto& handle : m_handles)
-        handle->savedPosition = handle->position;
+    for (size_t i = 0; i < m_count; ++i)
+        At(i).savedPosition = At(i).position;
 }
 
 void kcHandleList::RestorePositions()
 {
-    for (auto& handle : m_handles)
-        handle->position = handle->savedPosition;
+    for (size_t i = 0; i < m_count; ++i)
+        At(i).position = At(i).savedPosition;
 }
 
 void kcHandleList::Detach()
 {
     m_object = nullptr;
-    m_handles.clear();
+    DeleteHandles();
+}
+
+void kcHandleList::DeleteHandles()
+{
+    m_first = nullptr;
+    m_count = 0;
+    m_plain.clear();
 }
 
 kcHandle* kcHandleList::FindNearest(const gePoint2& point, double tolerance)
@@ -92,13 +91,14 @@ kcHandle* kcHandleList::FindNearest(const gePoint2& point, double tolerance)
     kcHandle* nearest = nullptr;
     // From infinity: at low zoom the tolerance's square passes any finite start value.
     double best = std::numeric_limits<double>::infinity();
-    for (auto& handle : m_handles) {
-        const double dx = handle->position.x - point.x;
-        const double dy = handle->position.y - point.y;
+    for (size_t i = 0; i < m_count; ++i) {
+        kcHandle& handle = At(i);
+        const double dx = handle.position.x - point.x;
+        const double dy = handle.position.y - point.y;
         const double d = dx * dx + dy * dy;
         if (d < best) {
             best = d;
-            nearest = handle.get();
+            nearest = &handle;
         }
     }
     return nearest && best <= tolerance * tolerance ? nearest : nullptr;
@@ -116,69 +116,88 @@ bool kcHandleList::DeleteSelectedNodes() { return false; }
 
 bool kcHandleList::SmoothSelectedNodes() { return false; }
 
-void kcHandleList::AddHandle(std::unique_ptr<kcHandle> handle)
+void kcHandleList::AddHandle(const kcHandle& handle)
 {
-    if (handle)
-        m_handles.push_back(std::move(handle));
-}
-
-kcHandle* kcHandleList::HandleAt(int index) const
-{
-    return index >= 0 && static_cast<size_t>(index) < m_handles.size() ? m_handles[index].get() : nullptr;
+    if (m_count > 0 && m_first != m_plain.data())
+        return;
+    m_plain.push_back(handle);
+    m_first = m_plain.data();
+    m_stride = sizeof(kcHandle);
+    m_count = m_plain.size();
 }
 
 int kcHandleList::IndexOf(const kcHandle* handle) const
 {
-    for (size_t i = 0; i < m_handles.size(); ++i)
-        if (m_handles[i].get() == handle)
-            return static_cast<int>(i);
-    return -1;
+    if (!handle || m_count == 0)
+        return -1;
+    const auto* at = reinterpret_cast<const std::byte*>(handle);
+    const auto* first = reinterpret_cast<const std::byte*>(m_first);
+    if (at < first)
+        return -1;
+    const size_t offset = static_cast<size_t>(at - first);
+    if (offset % m_stride != 0 || offset / m_stride >= m_count)
+        return -1;
+    return static_cast<int>(offset / m_stride);
 }
 
 kcHandle* kcHandleList::FirstSelected() const
 {
-    for (auto& handle : m_handles)
-        if (handle->selected)
-            return handle.get();
+    for (size_t i = 0; i < m_count; ++i)
+        if (At(i).selected)
+            return &At(i);
     return nullptr;
 }
 
 bool kcHandleList::HasSeveralSelected() const
 {
     int count = 0;
-    for (auto& handle : m_handles)
-        if (handle->selected && ++count > 1)
+    for (size_t i = 0; i < m_count; ++i)
+        if (At(i).selected && ++count > 1)
             return true;
     return false;
 }
 
+kcHandle* kcHandleList::SoleSelected() const
+{
+    kcHandle* sole = nullptr;
+    for (size_t i = 0; i < m_count; ++i) {
+        if (!At(i).selected)
+            continue;
+        if (sole)
+            return nullptr;
+        sole = &At(i);
+    }
+    return sole;
+}
+
 void kcHandleList::DeselectAll()
 {
-    for (auto& handle : m_handles)
-        handle->SetSelected(false, this, false);
+    for (size_t i = 0; i < m_count; ++i)
+        At(i).SetSelected(false, this, false);
 }
 
 void kcHandleList::GetBounds(geBox2& box, bool selectedOnly) const
 {
-    for (auto& handle : m_handles)
-        if (!selectedOnly || handle->selected)
-            box.extend(handle->position);
+    for (size_t i = 0; i < m_count; ++i)
+        if (!selectedOnly || At(i).selected)
+            box.extend(At(i).position);
 }
 
 bool kcHandleList::SelectInBox(const geBox2& box, bool toggle)
 {
     bool changed = false;
-    for (auto& handle : m_handles) {
-        if (!box.isInsideOrOn(handle->position, 0.0)) {
-            if (!toggle && handle->selected)
-                handle->SetSelected(false, this, false);
+    for (size_t i = 0; i < m_count; ++i) {
+        kcHandle& handle = At(i);
+        if (!box.isInsideOrOn(handle.position, 0.0)) {
+            if (!toggle && handle.selected)
+                handle.SetSelected(false, this, false);
             continue;
         }
-        if (!handle->selected) {
-            handle->SetSelected(true, this, false);
+        if (!handle.selected) {
+            handle.SetSelected(true, this, false);
             changed = true;
         } else if (toggle) {
-            handle->SetSelected(false, this, false);
+            handle.SetSelected(false, this, false);
             changed = true;
         }
     }

@@ -3,10 +3,12 @@
 // edited (its nodes, control points, span middles), and the list of them that the object makes
 // for the node-editing tool (kcCadObject::CreateHandleList) and takes back when an edit is
 // applied. Moves are relative to the positions at the last SavePositions. The list owns its
-// handles; the object is not owned. Storing either does nothing.
+// handles, by value in one block (a list of a vector's 100,000 handles makes one allocation, not
+// 100,000); the object is not owned. Storing either does nothing.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/ge/gePoint.h"
@@ -27,7 +29,9 @@ class kcHandle : public SerialObject {
 public:
     kcHandle() = default;
     kcHandle(const gePoint2& position, int32_t index) : position(position), savedPosition(position), index(index) {}
-    ~kcHandle() override;
+    kcHandle(const kcHandle&) = default;
+    kcHandle& operator=(const kcHandle&) = default;
+    ~kcHandle() override = default;
 
     void Serialize(Archive&) override {}
     // A square of half size 3 pixels, outline RGB(20, 120, 120); a selected handle drawn without
@@ -44,7 +48,12 @@ public:
     virtual bool OnKey(kcHandleList* list, IKorvaneGraphicsView* view, int key, uint32_t flags);
 
     // The position lies 1e-8 or more from the saved one.
-    bool HasMoved() const;
+    bool HasMoved() const
+    {
+        const double dx = position.x - savedPosition.x;
+        const double dy = position.y - savedPosition.y;
+        return dx * dx + dy * dy >= 1e-16;
+    }
 
     gePoint2 position;
     gePoint2 savedPosition;
@@ -89,15 +98,21 @@ public:
     virtual bool SmoothSelectedNodes();
 
     kcCadObject* GetObject() const { return m_object; }
-    // Takes the handle at the tail.
-    void AddHandle(std::unique_ptr<kcHandle> handle);
-    size_t GetCount() const { return m_handles.size(); }
+    // A copy of the handle at the tail of a list of plain handles; nothing for a list whose class
+    // keeps handles of its own kind.
+    void AddHandle(const kcHandle& handle);
+    size_t GetCount() const { return m_count; }
     // None outside 0 to count - 1.
-    kcHandle* HandleAt(int index) const;
-    // -1 when absent.
+    kcHandle* HandleAt(int index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_count ? &At(static_cast<size_t>(index)) : nullptr;
+    }
+    // -1 when absent (the handle's place in the block, found without a search).
     int IndexOf(const kcHandle* handle) const;
     kcHandle* FirstSelected() const;
     bool HasSeveralSelected() const;
+    // The selected handle when exactly one is selected, else none (one pass).
+    kcHandle* SoleSelected() const;
     void DeselectAll();
     // The box of the positions of every handle, or of the selected ones.
     void GetBounds(geBox2& box, bool selectedOnly) const;
@@ -107,9 +122,29 @@ public:
     bool SelectInBox(const geBox2& box, bool toggle);
 
 protected:
-    void DeleteHandles() { m_handles.clear(); }
+    // The list's handles become the block of a class of the list's own handle kind (kept by that
+    // class, which calls this again whenever the block changes).
+    template <class Handle> void SetHandleBlock(std::vector<Handle>& handles)
+    {
+        static_assert(std::is_base_of_v<kcHandle, Handle>);
+        m_first = handles.empty() ? nullptr : static_cast<kcHandle*>(handles.data());
+        m_stride = sizeof(Handle);
+        m_count = handles.size();
+        m_plain.clear();
+    }
+    // Forgets the handles (a class with a block of its own empties that itself).
+    void DeleteHandles();
+    kcHandle& At(size_t i) const
+    {
+        return *reinterpret_cast<kcHandle*>(reinterpret_cast<std::byte*>(m_first) + i * m_stride);
+    }
 
 private:
-    std::vector<std::unique_ptr<kcHandle>> m_handles;
+    // Handle i lies i strides after the first; every handle of a block is of one class, so its
+    // kcHandle part lies at the same place in each.
+    kcHandle* m_first = nullptr;
+    size_t m_stride = sizeof(kcHandle);
+    size_t m_count = 0;
+    std::vector<kcHandle> m_plain;
     kcCadObject* m_object;
 };

@@ -11,10 +11,14 @@
 #include "cad/kcContourHandleList.h"
 #include "cad/kcHitTestQuery.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "components/cmComponentUndoStates.h"
+#include "components/kcComponentEnvelopeDistorter.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/text/utMessages.h"
 #include "platform/MessageBox.h"
 #include "text/txtBlock.h"
@@ -28,6 +32,18 @@ constexpr int kKeyDelete = 0x2E;
 constexpr uint32_t kNoHighlight = static_cast<uint32_t>(-2);
 
 bool IsArrow(int key) { return key >= kKeyLeft && key <= kKeyDown; }
+
+// With Alt held a drag keeps to one axis: the smaller component of the offset goes.
+gePoint2 AxisLocked(gePoint2 offset)
+{
+    if (!IsKeyDown(kKeyAlt))
+        return offset;
+    if (std::abs(offset.x) < std::abs(offset.y))
+        offset.x = 0.0;
+    else
+        offset.y = 0.0;
+    return offset;
+}
 
 // The handle list's modifier bits from the tool's mouse flags.
 uint32_t HandleFlags(uint32_t flags)
@@ -118,8 +134,11 @@ void kcHandleEditTool::Refresh(kcICadView* view)
         if (!m_handles)
             document->ClearSelection();
         if (auto* list = dynamic_cast<kcContourHandleList*>(m_handles.get()))
-            list->SetRecordMaker(
-                [](int name, kcCadObject* edited) { return std::make_unique<umVectorModifyState>(name, edited); });
+            list->SetRecordMaker([](int name, kcCadObject* edited) -> std::unique_ptr<umUndoRedoState> {
+                if (auto* distorter = dynamic_cast<kcComponentEnvelopeDistorter*>(edited))
+                    return std::make_unique<umModelEnvelopeEditState>(name, distorter);
+                return std::make_unique<umVectorModifyState>(name, edited);
+            });
     }
     if (view)
         view->Invalidate(true);
@@ -138,13 +157,23 @@ kcHandle* kcHandleEditTool::FindHandleAt(const gePoint2& point, double tolerance
     return found;
 }
 
+std::unique_ptr<umUndoRedoState> kcHandleEditTool::MakeSelectionRecord(int name, const kcCadObjectList* selection)
+{
+    if (!selection || selection->IsEmpty())
+        return nullptr;
+    if (selection->GetCount() == 1)
+        if (auto* distorter = dynamic_cast<const kcComponentEnvelopeDistorter*>(selection->GetHead()))
+            return std::make_unique<umModelEnvelopeEditState>(name, distorter);
+    return std::make_unique<umVectorModifyState>(name, selection);
+}
+
 bool kcHandleEditTool::PushRecord(int name)
 {
     KorvaneCadDoc* document = GetDocument();
-    kcCadObject* object = EditedObject();
-    if (!document || !object)
+    if (!document || !EditedObject())
         return false;
-    return document->AddUndoState(std::make_unique<umVectorModifyState>(name, object));
+    std::unique_ptr<umUndoRedoState> record = MakeSelectionRecord(name, &document->GetSelection());
+    return record && document->AddUndoState(std::move(record));
 }
 
 void kcHandleEditTool::ApplyEdit(kcICadView* view)
@@ -294,7 +323,10 @@ void kcHandleEditTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
     gePoint2 reference;
     auto* pressed = dynamic_cast<kcContourHandle*>(m_pressed);
     auto* list = dynamic_cast<kcContourHandleList*>(m_handles.get());
-    if (pressed && list && !m_handles->HasSeveralSelected()) {
+    // One look over the handles for the frame: a drag of a large vector's node moves one of
+    // 100,000.
+    const bool several = m_handles->HasSeveralSelected();
+    if (pressed && list && !several) {
         if (pressed->kind == kcContourHandle::SecondControlPoint) {
             if (kcContourHandle* node = list->NextHandle(pressed))
                 reference = node->position;
@@ -322,8 +354,8 @@ void kcHandleEditTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
     if ((flags & kMouseShift) || !SnapPoint(view, point, snapped, &cursor, reference, nullptr))
         snapped = point;
     view->SetCursor(cursor);
-    gePoint2 offset = snapped - m_dragStart;
-    if (pressed && pressed->IsControlPoint() && !m_handles->HasSeveralSelected() && list) {
+    gePoint2 offset = AxisLocked(snapped - m_dragStart);
+    if (pressed && pressed->IsControlPoint() && !several && list) {
         // A control point stops one pick tolerance short of its node.
         kcContourHandle* node = pressed->kind == kcContourHandle::FirstControlPoint ? list->PreviousHandle(pressed)
                                                                                     : list->NextHandle(pressed);
@@ -387,7 +419,7 @@ void kcHandleEditTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x, in
         view->Invalidate(true);
         return;
     }
-    const gePoint2 offset = (m_pressed ? m_pressed->position : m_dragStart) - m_dragStart;
+    const gePoint2 offset = AxisLocked((m_pressed ? m_pressed->position : m_dragStart) - m_dragStart);
     if (!m_moving || offset.length() <= tolerance) {
         m_handles->RestorePositions();
     } else if (EditedObject()) {
@@ -425,6 +457,8 @@ void kcHandleEditTool::BeginEditingPicked(kcICadView* view)
 void kcHandleEditTool::AfterVectorChange(kcICadView* view)
 {
     KorvaneCadDoc* document = GetDocument();
+    if (auto* distorter = dynamic_cast<kcEnvelopeDistorter*>(EditedObject()))
+        distorter->UpdateDistortion();
     if (document && !document->GetSelection().IsEmpty())
         Refresh(view);
     else
@@ -522,8 +556,8 @@ void kcHandleEditTool::KeyDown(kcICadView* view, int key, int repeat, uint32_t f
     }
     if (key == 'S' && m_handles->HasSeveralSelected()) {
         // The record holds the state before; it is pushed only when something changed.
-        auto record = std::make_unique<umVectorModifyState>(kUndoSmoothNodes, EditedObject());
-        if (m_handles->SmoothSelectedNodes()) {
+        std::unique_ptr<umUndoRedoState> record = MakeSelectionRecord(kUndoSmoothNodes, &document->GetSelection());
+        if (m_handles->SmoothSelectedNodes() && record) {
             document->AddUndoState(std::move(record));
             EditedObject()->InvalidateExtents();
             AfterVectorChange(view);

@@ -14,6 +14,7 @@
 #include "cad/kcCadLayerMonitor.h"
 #include "cad/kcHandleList.h"
 #include "cad/kcSelectionList.h"
+#include "foundation/services/umUndoRedoState.h"
 #include "view2d/kcViewSelectTool.h"
 
 class kcCadContour;
@@ -63,6 +64,9 @@ public:
     // Builds the handle list of the one selected object (or keeps at most one selected).
     void Refresh(kcICadView* view);
     kcHandle* FindHandleAt(const gePoint2& point, double tolerance) const;
+    // The record of the selection's state before an edit of the name: the envelope of a single
+    // component envelope distorter, else the selected objects; none for an empty selection.
+    static std::unique_ptr<umUndoRedoState> MakeSelectionRecord(int name, const kcCadObjectList* selection);
     kcHandleList* GetHandleList() const { return m_handles.get(); }
     int GetCurrentHandle() const { return m_current; }
 
@@ -76,6 +80,8 @@ private:
     void DrawDrag(kcICadView* view);
     // The span hit of the edited object's outline under the point, or none.
     std::unique_ptr<kCursorHitInfo> HitOutline(kcICadView* view, const gePoint2& point) const;
+    // The list is built again after a key or menu changed the vector; an envelope distorter
+    // bends its object through the changed envelope.
     void AfterVectorChange(kcICadView* view);
     // The object the select tool's release picked is edited, or offered a conversion and let go.
     void BeginEditingPicked(kcICadView* view);

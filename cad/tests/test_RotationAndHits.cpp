@@ -205,8 +205,8 @@ TEST(kcHitTestQuery, HoldsTheSquaredToleranceAndOwnsItsResult)
 TEST(kcHandleList, MovesFromSavedPositionsAndFindsTheNearest)
 {
     kcHandleList list;
-    list.AddHandle(std::make_unique<kcHandle>(gePoint2{0, 0}, 0));
-    list.AddHandle(std::make_unique<kcHandle>(gePoint2{2, 0}, 1));
+    list.AddHandle(kcHandle(gePoint2{0, 0}, 0));
+    list.AddHandle(kcHandle(gePoint2{2, 0}, 1));
     list.HandleAt(1)->SetSelected(true, &list, false);
     list.MoveSelectedBy(1, 1);
     list.MoveSelectedBy(1, 1); // relative to the saved position, not added up

@@ -106,7 +106,7 @@ TEST(EditHandles, MovesAlignAndRestoreAgainstTheSavedPositions)
 {
     kcHandleList list;
     for (int i = 0; i < 3; ++i)
-        list.AddHandle(std::make_unique<kcHandle>(gePoint2{double(i), double(10 * i)}, i));
+        list.AddHandle(kcHandle(gePoint2{double(i), double(10 * i)}, i));
     kcHandle* a = list.HandleAt(0);
     kcHandle* b = list.HandleAt(1);
 
@@ -135,7 +135,7 @@ TEST(EditHandles, FindNearestAcceptsAHandleAtTheToleranceAtAnyZoom)
 {
     for (double tolerance : {0.5, 5000.0}) {
         kcHandleList list;
-        list.AddHandle(std::make_unique<kcHandle>(gePoint2{tolerance, 0}, 0));
+        list.AddHandle(kcHandle(gePoint2{tolerance, 0}, 0));
         EXPECT_EQ(list.FindNearest({0, 0}, tolerance), list.HandleAt(0)) << tolerance;
         EXPECT_EQ(list.FindNearest({-1e-6 * tolerance, 0}, tolerance), nullptr) << tolerance;
     }
@@ -145,9 +145,9 @@ TEST(EditHandles, FindNearestAcceptsAHandleAtTheToleranceAtAnyZoom)
 TEST(EditHandles, SelectInBoxReplacesOrTogglesAndReportsChange)
 {
     kcHandleList list;
-    list.AddHandle(std::make_unique<kcHandle>(gePoint2{0, 0}, 0));
-    list.AddHandle(std::make_unique<kcHandle>(gePoint2{5, 5}, 1));
-    list.AddHandle(std::make_unique<kcHandle>(gePoint2{20, 20}, 2));
+    list.AddHandle(kcHandle(gePoint2{0, 0}, 0));
+    list.AddHandle(kcHandle(gePoint2{5, 5}, 1));
+    list.AddHandle(kcHandle(gePoint2{20, 20}, 2));
     const geBox2 box({0, 0}, {5, 5}); // both borders hold a handle
 
     list.HandleAt(2)->selected = true;
@@ -236,6 +236,32 @@ TEST(ContourHandles, ArcMiddleBendsTheArcOnlyWhenMovedAlone)
             EXPECT_NEAR((middle->position - mid).length(), 0.0, 1e-9) << "the handle went back on the arc";
         }
     }
+}
+
+TEST(ContourHandles, TheDragPreviewAfterACancelledDragStartsFromTheVector)
+{
+    auto contour = std::make_unique<kdContour>(0.001);
+    contour->AddLine2D({0, 0}, {10, 0});
+    contour->LineTo2D({20, 0});
+    kcCadContour object(std::move(contour));
+    auto list = Handles(&object);
+    EXPECT_FALSE(list->IsPristine());
+    // A drag of the middle node, previewed (written into the shadow), then cancelled.
+    kcContourHandle* middle = list->ContourHandleAt(2);
+    middle->SetSelected(true, list.get(), true);
+    list->MoveSelectedBy(0, 5);
+    list->ApplyHandles(true);
+    ASSERT_EQ(list->GetShadow()->FirstSpan()->GetEnd().y, 5.0);
+    list->RestorePositions();
+    // The next drag moves the last node: the middle one is where the vector has it.
+    list->DeselectAll();
+    list->ContourHandleAt(4)->SetSelected(true, list.get(), true);
+    list->MoveSelectedBy(0, 3);
+    list->ApplyHandles(true);
+    const kdContour* shadow = list->GetShadow();
+    EXPECT_EQ(shadow->FirstSpan()->GetEnd().y, 0.0) << "the cancelled position was drawn on";
+    EXPECT_EQ(shadow->LastSpan()->GetEnd().y, 3.0);
+    EXPECT_EQ(object.GetContour()->LastSpan()->GetEnd().y, 0.0) << "the vector waits for the release";
 }
 
 // -- Several-node edits.

@@ -10,15 +10,25 @@
 #include "cad/kcCadObjectGroup.h"
 #include "cad/kcContourHandleList.h"
 #include "cad/kcSelectionList.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "components/cmComponentUndoStates.h"
+#include "components/kcComponentEnvelopeDistorter.h"
+#include "components/kcDistortableObject.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umUndoRedoManager.h"
+#include "foundation/ge/geBox.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
 #include "testsupport/TestEnvironment.h"
+#include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 #include "view2d/View2dServices.h"
@@ -217,4 +227,135 @@ TEST_F(NodeTool, HidingTheEditedObjectsLayerClearsTheSelection)
     ASSERT_TRUE(layers->HideLayer(layers->FindLayerById(line->GetLayerId())));
     EXPECT_TRUE(document->GetSelection().IsEmpty());
     EXPECT_EQ(tool->GetHandleList(), nullptr);
+}
+
+TEST_F(NodeTool, AltKeepsADragToItsLongerAxis)
+{
+    bool alt = true;
+    utAppHooks keys;
+    keys.isKeyDown = [&alt](int key) { return alt && key == kKeyAlt; };
+    testsupport::ScopedAppHooks held{keys};
+    Drag({40, 10}, {50, 13});
+    EXPECT_EQ(Nodes(line), (std::vector<gePoint2>{{10, 10}, {50, 10}, {40, 40}})) << "x moves, y stays";
+    Drag({50, 10}, {52, 30});
+    EXPECT_EQ(Nodes(line), (std::vector<gePoint2>{{10, 10}, {50, 30}, {40, 40}})) << "y moves, x stays";
+    EXPECT_EQ(UndoCount(), 2u);
+    // Locked to its short side a drag may fall under the pick tolerance: it is a click.
+    Drag({50, 30}, {51.5, 60});
+    EXPECT_EQ(Nodes(line)[1], (gePoint2{50, 60}));
+    alt = false;
+    Drag({50, 60}, {53, 64});
+    EXPECT_EQ(Nodes(line)[1], (gePoint2{53, 64})) << "without Alt both components move";
+}
+
+TEST_F(NodeTool, AControlPointStopsOnePickToleranceFromItsNode)
+{
+    document->ClearSelection();
+    auto contour = std::make_unique<kdContour>(0.001);
+    ASSERT_TRUE(contour->AddBezier2D({10, 60}, {40, 60}, {20, 70}, {30, 70}));
+    auto owned = std::make_unique<kcCadContour>(std::move(contour));
+    kcCadContour* curve = owned.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(owned), false));
+    document->GetSelection().Add(curve, true, false);
+    tool->Refresh(&view);
+    ASSERT_NE(tool->GetHandleList(), nullptr);
+    // The first control point (20, 70) dragged onto its node (10, 60) stops on the line from the
+    // node through its start, one pick tolerance (2 units) away.
+    Drag({20, 70}, {10.5, 60.5});
+    const gePoint2 control = curve->GetContour()->FirstSpan()->GetControlPoint(0);
+    EXPECT_NEAR((control - gePoint2{10, 60}).length(), view.GetPickTolerance(), 1e-9);
+    EXPECT_NEAR(control.x - 10, control.y - 60, 1e-9) << "on the line through its start";
+}
+
+TEST_F(NodeTool, ACancelledDragLeavesTheSurfaceAsItWas)
+{
+    Press({40, 10});
+    view.OnDraw();
+    const std::vector<uint32_t> before = surface.pixels;
+    Move({55, 20});
+    Move({60, 25});
+    EXPECT_NE(surface.pixels, before) << "the preview and the handles are drawn";
+    Move({40.5, 10.5});
+    Release({40.5, 10.5});
+    view.OnDraw();
+    EXPECT_TRUE(surface.pixels == before);
+    EXPECT_EQ(UndoCount(), 0u);
+}
+
+TEST_F(NodeTool, ATextBlockClickedAsksForCurvesAndOnYesBecomesThem)
+{
+    document->ClearSelection();
+    txtTtfFont font(txtLogFont::ForFace("DejaVu Sans", false, false));
+    ASSERT_FALSE(font.HasFailed()) << "DejaVu Sans is missing: install fonts-dejavu-core";
+    font.SetSize(10);
+    auto owned = std::make_unique<txtBlock>(Utf8ToUtf16("I"), font, gePoint2{20, 60}, gePoint2{1, 0}, false);
+    txtBlock* text = owned.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(owned), false));
+    const geBox2 box = text->GetExtents();
+    const gePoint2 at{box.min.x, (box.min.y + box.max.y) / 2};
+    for (int answer : {IDNO, IDYES}) {
+        testsupport::Messages().Clear();
+        testsupport::Messages().QueueAnswer(answer);
+        Press(at);
+        Release(at);
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text, LoadStringId(373));
+        EXPECT_TRUE(document->GetSelection().IsEmpty());
+        EXPECT_EQ(tool->GetHandleList(), nullptr);
+    }
+    bool curves = false, textLeft = false;
+    for (kcCadObject* object : document->GetLayerManager()->GetActiveLayer()->GetObjects()) {
+        textLeft |= object == text;
+        curves |= object != line && object != square && dynamic_cast<kcCadContour*>(object) != nullptr;
+    }
+    EXPECT_TRUE(curves) << "on yes the text became curves";
+    EXPECT_FALSE(textLeft);
+}
+
+TEST(NodeToolRecords, AComponentDistorterKeepsItsEnvelopeOtherSelectionsTheirObjects)
+{
+    kcCadObjectList selection(false);
+    EXPECT_EQ(kcHandleEditTool::MakeSelectionRecord(299, &selection), nullptr);
+    kcComponentEnvelopeDistorter distorter;
+    selection.AddTail(&distorter);
+    std::unique_ptr<umUndoRedoState> record = kcHandleEditTool::MakeSelectionRecord(299, &selection);
+    EXPECT_NE(dynamic_cast<umModelEnvelopeEditState*>(record.get()), nullptr);
+    EXPECT_EQ(record->GetNameId(), 299);
+    kcCadContour vector;
+    selection.AddTail(&vector);
+    EXPECT_NE(dynamic_cast<umVectorModifyState*>(kcHandleEditTool::MakeSelectionRecord(300, &selection).get()), nullptr)
+        << "with a second object the vectors' record";
+    selection.RemoveAll();
+}
+
+TEST_F(NodeTool, DraggingAnEnvelopesCornerBendsItsObjectInOneUndo)
+{
+    document->ClearSelection();
+    document->GetSelection().Add(square, true, false);
+    auto owned = std::make_unique<kcContourEnvelopeDistorter>(&document->GetSelection(), 0.01, 0);
+    ASSERT_NE(owned->GetDistortable(), nullptr);
+    kcContourEnvelopeDistorter* distorter = owned.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(owned), false));
+    document->ClearSelection();
+    document->GetSelection().Add(distorter, true, false);
+    tool->Refresh(&view);
+    ASSERT_NE(tool->GetHandleList(), nullptr);
+    kcHandle* corner = tool->GetHandleList()->FindNearest({100, 30}, 1.0);
+    ASSERT_NE(corner, nullptr);
+    const gePoint2 from = corner->position;
+    auto bentTop = [this] {
+        double top = 0;
+        for (kcCadObject* object : document->GetLayerManager()->GetActiveLayer()->GetObjects())
+            if (auto* envelope = dynamic_cast<kcEnvelopeDistorter*>(object))
+                if (geBox2 box; envelope->GetDistortable() && envelope->GetDistortable()->GetExtents(box))
+                    top = box.max.y;
+        return top;
+    };
+    const double before = bentTop();
+    Drag(from, from + gePoint2{0, 20});
+    EXPECT_GT(bentTop(), before + 5) << "the object inside follows the envelope";
+    ASSERT_EQ(UndoCount(), 1u);
+    EXPECT_EQ(LastUndoName(), 299);
+    document->OnEditUndo();
+    EXPECT_NEAR(bentTop(), before, 1e-6);
 }

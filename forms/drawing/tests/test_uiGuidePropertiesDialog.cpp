@@ -8,6 +8,7 @@
 
 #include "forms/drawing/tests/ViewedFormFixture.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
+#include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -92,14 +93,18 @@ TEST_F(GuideDialogTest, CopiesAtASpacingAndTheValuesLastIntoTheNextOpening)
         TypeIn(*dialog, Dialog::NewValue, "0");
         Press(*dialog, Dialog::CreateCopies);
         EXPECT_EQ(Xs(), (std::vector<double>{5}));
-        EXPECT_EQ(messages.Boxes().size(), 1u);
+        ASSERT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(messages.Boxes()[0].text, LoadStringId(511));
         for (const char* refused : {"nan", "1/0"}) {
             TypeIn(*dialog, Dialog::NewValue, refused);
             EXPECT_FALSE(fake->IsControlEnabled(Dialog::CreateCopies)) << refused;
         }
         TypeIn(*dialog, Dialog::NewValue, "10");
+        surface.calls.clear();
         Press(*dialog, Dialog::CreateCopies);
         EXPECT_EQ(Xs(), (std::vector<double>{5, 15, 25, 35}));
+        EXPECT_EQ(surface.CallsOf("invalidate all").size() + surface.CallsOf("invalidate").size(), 1u)
+            << "the three copies are one redraw";
     }
     auto again = OpenDialog();
     Press(*again, Dialog::CopiesAtSpacing);
