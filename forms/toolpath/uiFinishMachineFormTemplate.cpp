@@ -1,0 +1,56 @@
+// The 3D finishing form's template (530): the tool, the strategy with its pictures, the boundary
+// offset, the vectors, position, name and the two buttons.
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFinishMachineForm.h"
+#include "foundation/services/utDialogTemplate.h"
+
+utDialogTemplate uiFinishMachineForm::Template()
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    using F = uiFinishMachineForm;
+    constexpr unsigned kMillimetres = 125;
+    auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
+    utDialogTemplate t(kTemplateId, 200, 330);
+    int y = 4;
+    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(2), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
+    y += 12;
+    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(3));
+    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(4));
+    y += 18;
+    t.Add(Kind::Static, F::TitleStrategy, {6, y, 120, 8}, text(5), Style::Bold);
+    y += 12;
+    t.Add(Kind::RadioButton, F::StrategyOffset, {6, y, 60, 10}, text(6), Style::Group);
+    t.Add(Kind::RadioButton, F::StrategyRaster, {70, y, 60, 10}, text(7));
+    y += 14;
+    for (int id : kPictures)
+        t.AddImage(id, {150, y, 40, 40});
+    t.Add(Kind::Static, F::DirectionCaption, {6, y, 120, 8}, text(8));
+    y += 12;
+    t.Add(Kind::RadioButton, F::DirectionZero, {6, y, 60, 10}, text(9), Style::Group);
+    t.Add(Kind::RadioButton, F::DirectionOne, {70, y, 70, 10}, text(10));
+    y += 14;
+    t.Add(Kind::Static, F::RasterAngleCaption, {6, y + 2, 60, 8}, text(11));
+    t.Add(Kind::Edit, F::RasterAngle, {70, y, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::RasterUnitsCaption, {114, y + 2, 30, 8}, text(12));
+    y += 20;
+    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(13), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::TitleBoundary, {6, y, 120, 8}, text(14), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(15));
+    t.Add(Kind::Edit, F::Allowance, {70, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::AllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(16));
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(17));
+    y += 16;
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
+    y += 12;
+    t.cy = AddDrillFormEnd(t, 18, y);
+    return t;
+}

@@ -1,0 +1,66 @@
+// The 3D roughing form's template (531): the tool, the allowance, the strategy with its lists and
+// pictures, the boundary offset, the vectors, position, name and the two buttons. Captions 30 to
+// 37 are the rows of the three lists.
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
+#include "foundation/services/utDialogTemplate.h"
+
+utDialogTemplate uiRoughMachineForm::Template()
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    using F = uiRoughMachineForm;
+    constexpr unsigned kMillimetres = 125;
+    auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
+    utDialogTemplate t(kTemplateId, 200, 350);
+    int y = 4;
+    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(2), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
+    y += 12;
+    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(3));
+    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(4));
+    y += 18;
+    t.Add(Kind::Static, F::TitleAllowance, {6, y, 120, 8}, text(5), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(6));
+    t.Add(Kind::Edit, F::RoughingAllowance, {70, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::AllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 18;
+    t.Add(Kind::GroupBox, F::HeaderStrategy, {2, y, 196, 12}, text(7), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::TitleStrategy, {6, y, 120, 8}, text(8), Style::Bold);
+    y += 12;
+    for (int id : kLevelPictures)
+        t.AddImage(id, {150, y, 40, 40});
+    t.Add(Kind::RadioButton, F::ZLevel, {6, y, 80, 10}, text(9), Style::Group);
+    y += 12;
+    t.Add(Kind::ComboBox, F::ZLevelStrategy, {16, y, 120, 60}, 0, Style::DropDownList);
+    y += 16;
+    t.Add(Kind::Static, F::ProfileCaption, {16, y + 2, 40, 8}, text(10));
+    t.Add(Kind::ComboBox, F::ZLevelProfile, {60, y, 76, 60}, 0, Style::DropDownList);
+    y += 18;
+    for (int id : kRasterPictures)
+        t.AddImage(id, {150, y, 40, 30});
+    t.Add(Kind::RadioButton, F::Raster, {6, y, 80, 10}, text(11));
+    y += 12;
+    t.Add(Kind::ComboBox, F::RasterDirection, {16, y, 120, 60}, 0, Style::DropDownList);
+    y += 22;
+    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(12), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::TitleBoundary, {6, y, 120, 8}, text(13), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(14));
+    t.Add(Kind::Edit, F::Allowance, {70, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::OffsetUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(15));
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(16));
+    y += 16;
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
+    y += 12;
+    t.cy = AddDrillFormEnd(t, 17, y);
+    return t;
+}
