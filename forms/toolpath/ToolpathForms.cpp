@@ -19,6 +19,7 @@
 #include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiPlateProductionDialog.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -77,6 +78,7 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiChamfrelForm::Template);
     RegisterDialogTemplate(&uiFinishMachineForm::Template);
     RegisterDialogTemplate(&uiRoughMachineForm::Template);
+    RegisterDialogTemplate(&uiPlateProductionDialog::Template);
     RegisterDialogTemplate(&mcToolDatabaseDialog::Template);
     UseToolPicker(&GetToolDatabasePicker());
     RegisterEditingForm("uiProfileMachineForm",
@@ -145,6 +147,12 @@ void RegisterToolpathForms()
     };
     factories["uiDrillForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiDrillForm>(true);
+    };
+    // Command 33130's dialog over the job's selection.
+    factories["uiPlateProductionDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        if (!arguments.document)
+            return nullptr;
+        return std::make_unique<uiPlateProductionDialog>(*arguments.document);
     };
     factories["uiFinishMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiFinishMachineForm>(true);

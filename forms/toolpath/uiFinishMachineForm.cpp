@@ -217,8 +217,8 @@ void uiFinishMachineForm::ChooseTool(bool edit)
 {
     if (edit && !m_tool)
         return;
-    const std::vector<int> kinds{mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,
-                                 mcToolType::BallNose,  mcToolType::Engraving,         mcToolType::RadiusedEngraving,
+    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
+                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
                                  mcToolType::FormTool};
     std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
     if (!picked)

@@ -91,8 +91,8 @@ protected:
     {
         KorvaneModelManager* models = document->GetModelManager();
         ASSERT_TRUE(models);
-        ASSERT_TRUE(
-            models->AddNode(std::make_unique<nodetest::FlatLeaf>(2.0f, geBox2({-5, -5}, {105, 105})), true, GUID::Null()));
+        ASSERT_TRUE(models->AddNode(std::make_unique<nodetest::FlatLeaf>(2.0f, geBox2({-5, -5}, {105, 105})), true,
+                                    GUID::Null()));
         models->UpdateBounds();
         ASSERT_TRUE(models->UpdateCompositeModel(false, false));
         ASSERT_TRUE(models->GetCompositeRelief());

@@ -1,0 +1,236 @@
+// The plate production dialog on the strict fake window: plate counting from its fields, the
+// layout check reading the fields also with auto count off, the data text and its source combo,
+// a variable's source, the template objects on sheet layers of an earlier run, and data files
+// that cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/uiPlateProductionDialog.h"
+#include "foundation/services/AppOpenFileDialog.h"
+#include "foundation/text/utStringTable.h"
+#include "geometry/kdContour.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
+
+namespace {
+
+using D = uiPlateProductionDialog;
+
+// A 300 x 200 block; the template one circle of radius 10 on the given layer, selected.
+class PlateDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterToolpathForms();
+        SetStringTable({{441, "sheet"},
+                        {442, "plate"},
+                        {443, "fit"},
+                        {451, "None"},
+                        {476, "Counter"},
+                        {450, "Column %d"},
+                        {470, "Sheet %d"},
+                        {474, "cannot open"},
+                        {475, "empty"},
+                        {485, "on sheets"}});
+        ASSERT_TRUE(block.SetBlock(true, 300, 200, 10, 0, {0, 0}, 0));
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        manager.RemoveAll();
+        SetStringTable({});
+    }
+    kcCadObject* AddCircle(kcCadLayer* layer)
+    {
+        auto object = std::make_unique<kcCadContour>(CreateCircleContour(50, 50, 10, 0.001, 0.0));
+        kcCadObject* drawn = object.get();
+        layer->AddObject(std::move(object), false);
+        document->AddToSelection(drawn);
+        return drawn;
+    }
+    D& Open()
+    {
+        dialog = std::make_unique<D>(*document);
+        window = std::make_unique<testsupport::FakeDialogWindow>(D::Template());
+        dialog->Attach(window.get());
+        EXPECT_TRUE(dialog->OnInitDialog());
+        return *dialog;
+    }
+    void Type(int id, const std::string& text)
+    {
+        window->SetControlText(id, text);
+        (void)dialog->OnCommand(id, utNotify::EditChange);
+    }
+    void Click(int id) { (void)dialog->OnCommand(id); }
+    std::vector<std::string> Entries(int id) const
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < window->GetCount(id); ++i)
+            entries.push_back(window->GetItemText(id, i));
+        return entries;
+    }
+
+    testsupport::ScopedSettings settings;
+    testsupport::ScopedUnits units{true};
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    mcToolpathManager manager;
+    std::unique_ptr<KorvaneCadDoc> document;
+    std::unique_ptr<D> dialog;
+    std::unique_ptr<testsupport::FakeDialogWindow> window;
+};
+
+TEST_F(PlateDialog, CountsThePlatesFromItsFields)
+{
+    AddCircle(document->GetLayers().GetActiveLayer());
+    Open();
+    // The sheet is the material's, the plate the template's box.
+    EXPECT_EQ(dialog->m_layout.sheetWidth, 300.0);
+    EXPECT_NEAR(dialog->m_layout.plateWidth, 20.0, 0.01);
+    window->SetCheck(D::LinkMargins, 1);
+    struct Case {
+        const char* plateWidth;
+        const char* expectedX;
+    };
+    const Case cases[] = {{"50", "5"}, {"281", "0"}, {"0", "1"}};
+    for (const Case& c : cases) {
+        Type(D::MarginLeft, "10");
+        Type(D::SpacingX, "5");
+        Type(D::SpacingY, "5");
+        Type(D::PlateHeight, "30");
+        Type(D::PlateWidth, c.plateWidth);
+        EXPECT_EQ(window->GetControlText(D::PlatesX), c.expectedX) << c.plateWidth;
+        EXPECT_EQ(window->GetControlText(D::PlatesY), "5") << c.plateWidth;
+    }
+    // Linked margins: the other three follow the left one and are disabled.
+    EXPECT_EQ(dialog->m_layout.margins.bottom, 10.0);
+    EXPECT_FALSE(window->IsControlEnabled(D::MarginTop));
+}
+
+TEST_F(PlateDialog, TheLayoutCheckReadsTheFieldsAlsoWithAutoCountOff)
+{
+    AddCircle(document->GetLayers().GetActiveLayer());
+    Open();
+    window->SetCheck(D::AutoCount, 0);
+    Click(D::AutoCount);
+    // A plate wider than the sheet, typed while nothing counts: the check sees it.
+    Type(D::PlateWidth, "400");
+    messages.Clear();
+    EXPECT_FALSE(dialog->CheckLayoutCommand());
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "fit\r\n");
+    EXPECT_EQ(dialog->m_layout.plateWidth, 400.0);
+    // A field that is no number fails the check too.
+    Type(D::PlateWidth, "20");
+    Type(D::SpacingX, "abc");
+    messages.Clear();
+    EXPECT_FALSE(dialog->CheckLayoutCommand());
+    EXPECT_EQ(messages.Boxes().size(), 1u);
+    Type(D::SpacingX, "5");
+    EXPECT_TRUE(dialog->CheckLayoutCommand());
+}
+
+TEST_F(PlateDialog, TheDataTextFillsTheSourceComboAndAVariableTakesItsSource)
+{
+    AddCircle(document->GetLayers().GetActiveLayer());
+    dialog = std::make_unique<D>(*document);
+    ASSERT_TRUE(dialog->m_variables.Add(new txtVariable("Name", GUID{}, txtPosition(), txtPosition())));
+    window = std::make_unique<testsupport::FakeDialogWindow>(D::Template());
+    dialog->Attach(window.get());
+    ASSERT_TRUE(dialog->OnInitDialog());
+    window->SetCheck(D::HeadingsLine, 1);
+    Click(D::HeadingsLine);
+    Type(D::DataText, "Name,Number,Size\r\nAnna,1,L\r\nBen,2,M\r\n");
+    EXPECT_EQ(Entries(D::VariableSource), (std::vector<std::string>{"None", "Counter", "Name", "Number", "Size"}));
+    EXPECT_EQ(window->GetControlText(D::RowCount), "2");
+    // Semicolon: every row split again at once, one column now.
+    window->SetCheck(D::SeparatorComma, 0);
+    window->SetCheck(D::SeparatorSemicolon, 1);
+    Click(D::SeparatorSemicolon);
+    EXPECT_EQ(window->GetCount(D::VariableSource), 3);
+    window->SetCheck(D::SeparatorSemicolon, 0);
+    window->SetCheck(D::SeparatorComma, 1);
+    Click(D::SeparatorComma);
+    ASSERT_EQ(window->GetCount(D::VariableSource), 5);
+
+    window->SetCurSel(D::VariableList, 0);
+    (void)dialog->OnCommand(D::VariableList, utNotify::SelChange);
+    EXPECT_EQ(window->GetControlText(D::VariableName), "Name");
+    txtVariable& name = *dialog->m_variables.GetAt(0);
+    struct Step {
+        int entry;
+        int column;
+        int kind;
+    };
+    const Step steps[] = {{4, 2, txtVariable::Text}, {1, -1, txtVariable::Counter}, {3, 1, txtVariable::Text}};
+    for (const Step& s : steps) {
+        window->SetCurSel(D::VariableSource, s.entry);
+        (void)dialog->OnCommand(D::VariableSource, utNotify::SelChange);
+        EXPECT_EQ(name.GetDataColumn(), s.column) << s.entry;
+        EXPECT_EQ(name.GetKind(), s.kind) << s.entry;
+    }
+    EXPECT_TRUE(window->IsControlEnabled(D::VariableType));
+}
+
+TEST_F(PlateDialog, TemplateObjectsOnSheetLayersOfAnEarlierRunAreLeftOut)
+{
+    AddCircle(document->GetLayers().GetActiveLayer());
+    // More than a hundred sheets: layer 101 is one of them too.
+    auto sheet = std::make_unique<kcCadLayer>("Sheet 101");
+    kcCadLayer* layer = sheet.get();
+    document->GetLayers().AddLayer(std::move(sheet), -1);
+    AddCircle(layer);
+    ASSERT_EQ(document->GetSelection().GetCount(), 2u);
+    Open();
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "on sheets");
+    EXPECT_EQ(document->GetSelection().GetCount(), 1u);
+}
+
+TEST_F(PlateDialog, ADataFileThatCannotBeReadOrIsEmptySaysSo)
+{
+    AddCircle(document->GetLayers().GetActiveLayer());
+    Open();
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "calvora_plate_empty.txt";
+    {
+        std::ofstream(empty) << "  \r\n\r\n";
+    }
+    std::string chosen;
+    utOpenFileDialog saved = InstallOpenFileDialog([&chosen](const utOpenFileDialogRequest&) { return chosen; });
+    Type(D::DataText, "A,1\r\n");
+    struct Case {
+        std::string path;
+        const char* message;
+        const char* text;
+    };
+    const Case cases[] = {{(empty.parent_path() / "calvora_no_such_file.txt").string(), "cannot open", "A,1\r\n"},
+                          {empty.string(), "empty", ""}};
+    for (const Case& c : cases) {
+        chosen = c.path;
+        messages.Clear();
+        Click(D::LoadData);
+        ASSERT_EQ(messages.Boxes().size(), 1u) << c.path;
+        EXPECT_EQ(messages.Boxes()[0].text, c.message);
+        EXPECT_EQ(window->GetControlText(D::DataText), c.text);
+    }
+    InstallOpenFileDialog(saved);
+    std::filesystem::remove(empty);
+}
+
+} // namespace
