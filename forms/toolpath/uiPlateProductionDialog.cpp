@@ -93,11 +93,13 @@ uiPlateProductionDialog::uiPlateProductionDialog(KorvaneCadDoc& document) : m_do
             if (mcToolpathAssociationData(*toolpath, records).HasEntries())
                 taken.push_back(toolpath);
         }
-        m_associations = static_cast<int>(taken.size());
-        if (m_associations > 0)
+        for (const mcToolpath* toolpath : taken)
+            m_associationIds.push_back(toolpath->GetId());
+        if (!m_associationIds.empty())
             m_choices.createToolpaths = true;
     }
 
+    MapCommand(CreateButton, [this] { (void)OnCreate(); });
     MapCommand(CloseButton, [this] {
         if (HasWindow())
             Window().EndDialog(2);
@@ -229,7 +231,7 @@ bool uiPlateProductionDialog::UpdateControls()
         w.EnableControl(id, !m_choices.linkMargins);
     w.SetReadOnly(PlatesX, m_choices.autoCount);
     w.SetReadOnly(PlatesY, m_choices.autoCount);
-    w.EnableControl(CreateToolpaths, m_associations > 0);
+    w.EnableControl(CreateToolpaths, !m_associationIds.empty());
     const txtVariable* variable = Selected();
     w.EnableControl(VariableName, variable != nullptr);
     w.EnableControl(VariableSource, variable != nullptr);

@@ -11,11 +11,14 @@
 #include "cad/kcCadObjectList.h"
 #include "forms/toolpath/uiPlateProductionRules.h"
 #include "foundation/services/utTaskPanelDlg.h"
+#include "platform/Guid.h"
 #include "text/plPlateLayout.h"
 #include "text/plTextData.h"
 #include "text/txtVariable.h"
 
 class KorvaneCadDoc;
+class kcCadLayer;
+class kcCadObject;
 struct utDialogTemplate;
 
 class uiPlateProductionDialog : public utTaskPanelDlg {
@@ -85,6 +88,11 @@ public:
     // selection; 485 and false when there were any.
     bool CheckPlateLayers();
 
+    // Create (command 1): one plate a data row on sheet layers, the texts filled from the rows,
+    // the template's toolpaths copied onto each sheet when asked; one undo step. A second Create
+    // first takes the first back. False, nothing changed, without rows or template objects (452).
+    bool OnCreate();
+
     static utDialogTemplate Template();
 
     plPlateLayout m_layout;
@@ -102,9 +110,13 @@ private:
     void ChooseVariable();
     void OnSourceChange();
     void ReadSeparator();
+    // A text block's plate copy: none when it stays as it is (drop set when it leaves the plate).
+    std::unique_ptr<kcCadObject> PlateTextFor(kcCadObject& block, int plate, bool& drop);
+    void SheetToolpaths(kcCadLayer& layer, int sheet);
     txtVariable* Selected() const { return m_variables.GetAt(m_selectedVariable); }
 
     KorvaneCadDoc& m_document;
     kcCadObjectList m_template{false};
-    int m_associations = 0; // toolpaths made from template objects, one a calculation group
+    std::vector<GUID> m_associationIds; // toolpaths made from template objects, one a group
+    bool m_created = false;
 };

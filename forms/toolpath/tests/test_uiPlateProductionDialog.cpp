@@ -13,6 +13,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/txtAutoLayoutData.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiPlateProductionDialog.h"
@@ -231,6 +232,119 @@ TEST_F(PlateDialog, ADataFileThatCannotBeReadOrIsEmptySaysSo)
     }
     InstallOpenFileDialog(saved);
     std::filesystem::remove(empty);
+}
+
+// A two-object template: a circle and a text holding the counter's token.
+class PlateRun : public PlateDialog {
+protected:
+    void SetUp() override
+    {
+        PlateDialog::SetUp();
+        // The stand-in text blocks, which need no font.
+        savedMaker = InstallTextBlockMaker({});
+        kcCadLayer* layer = document->GetLayers().GetActiveLayer();
+        AddCircle(layer);
+        txtAutoLayoutData settings;
+        settings.anchor = {45, 45};
+        settings.height = 5;
+        std::unique_ptr<kcCadObject> text = settings.CreateTextBlock("!!No!!");
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(settings.SaveToObject(text.get(), "!!No!!"));
+        kcCadObject* drawn = text.get();
+        layer->AddObject(std::move(text), false);
+        document->AddToSelection(drawn);
+        dialog = std::make_unique<D>(*document);
+        auto* counter = new txtVariable("No", GUID{}, txtPosition(), txtPosition(), txtVariable::Counter);
+        counter->SetStartAndIncrement(100, 5);
+        ASSERT_TRUE(dialog->m_variables.Add(counter));
+        window = std::make_unique<testsupport::FakeDialogWindow>(D::Template());
+        dialog->Attach(window.get());
+        ASSERT_TRUE(dialog->OnInitDialog());
+        window->SetCheck(D::AutoCount, 0);
+        Click(D::AutoCount);
+        window->SetControlText(D::PlatesX, "5");
+        window->SetControlText(D::PlatesY, "2");
+        std::string rows;
+        for (int r = 0; r < 12; ++r)
+            rows += "row" + std::to_string(r) + "\r\n";
+        Type(D::DataText, rows);
+    }
+    void TearDown() override
+    {
+        PlateDialog::TearDown();
+        InstallTextBlockMaker(savedMaker);
+    }
+    txtBlockMaker savedMaker;
+    // The texts of the layer's text blocks, in the layer's order.
+    static std::vector<std::string> Texts(kcCadLayer& layer)
+    {
+        std::vector<std::string> texts;
+        for (kcCadObject* object : layer.GetObjects()) {
+            txtAutoLayoutData settings;
+            std::string text;
+            if (settings.LoadFromObject(object, text))
+                texts.push_back(text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(PlateRun, TwelveRowsOnFiveByTwoMakeTwoSheetsNumberedByTheCounter)
+{
+    kcCadLayerManager& layers = document->GetLayers();
+    const size_t layersBefore = layers.GetLayerCount();
+    ASSERT_TRUE(dialog->OnCreate());
+    kcCadLayer* first = layers.FindLayerByName("Sheet 1");
+    kcCadLayer* second = layers.FindLayerByName("Sheet 2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(layers.GetLayerCount(), layersBefore + 2);
+    EXPECT_EQ(first->GetObjects().GetCount(), 20u);
+    EXPECT_EQ(second->GetObjects().GetCount(), 4u);
+    EXPECT_TRUE(first->IsVisible());
+    EXPECT_FALSE(second->IsVisible());
+    EXPECT_EQ(layers.GetActiveLayer(), first);
+    const std::vector<std::string> texts = Texts(*first);
+    ASSERT_EQ(texts.size(), 10u);
+    EXPECT_EQ(texts[0], "100");
+    EXPECT_EQ(texts[1], "105");
+    EXPECT_EQ(texts[2], "110");
+    EXPECT_EQ(Texts(*second), (std::vector<std::string>{"150", "155"}));
+    // Bottom row first, left to right: the sixth plate starts the row above.
+    const geBox2 a = first->GetObjects().GetHead()->GetExtents();
+    auto it = first->GetObjects().begin();
+    std::advance(it, 10);
+    const geBox2 sixth = (*it)->GetExtents();
+    EXPECT_NEAR(sixth.min.x, a.min.x, 1e-6);
+    EXPECT_NEAR(sixth.min.y - a.min.y, (a.max.y - a.min.y) + dialog->m_layout.margins.ySpacing, 1e-6);
+    // Every copy knows the template object it came from.
+    for (kcCadObject* object : first->GetObjects())
+        EXPECT_TRUE(object->HasParameter("_template_uuid", utParameter::Guid));
+}
+
+TEST_F(PlateRun, CreateTwiceLeavesOneSetAndOneUndoTakesTheRunBack)
+{
+    kcCadLayerManager& layers = document->GetLayers();
+    const size_t layersBefore = layers.GetLayerCount();
+    kcCadLayer* original = layers.GetActiveLayer();
+    ASSERT_TRUE(dialog->OnCreate());
+    ASSERT_TRUE(dialog->OnCreate());
+    EXPECT_EQ(layers.GetLayerCount(), layersBefore + 2);
+    EXPECT_EQ(layers.FindLayerByName("Sheet 1")->GetObjects().GetCount(), 20u);
+    EXPECT_FALSE(original->IsVisible());
+    document->OnEditUndo();
+    EXPECT_EQ(layers.GetLayerCount(), layersBefore);
+    EXPECT_FALSE(layers.FindLayerByName("Sheet 1"));
+    EXPECT_TRUE(original->IsVisible());
+    EXPECT_EQ(original->GetObjects().GetCount(), 2u);
+}
+
+TEST_F(PlateRun, NoRowsMakeNothing)
+{
+    Type(D::DataText, "");
+    messages.Clear();
+    EXPECT_FALSE(dialog->OnCreate());
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_FALSE(document->GetLayers().FindLayerByName("Sheet 1"));
 }
 
 } // namespace
