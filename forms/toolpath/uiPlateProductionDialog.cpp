@@ -55,6 +55,8 @@ bool ReadIntField(utIDialogWindow& w, int id, int& value)
 
 uiPlateProductionDialog::uiPlateProductionDialog(KorvaneCadDoc& document) : m_document(document)
 {
+    // A modal dialog in the system's face colour, not a toolbox's.
+    SetBackgroundColour(0xF0F0F0);
     for (kcCadObject* object : document.GetSelection())
         m_template.AddTail(object);
     LoadPlateProductionSettings(m_choices, m_layout, m_data);
