@@ -24,16 +24,7 @@
 
 namespace {
 
-constexpr int kToolFileVersion = 1;
 constexpr unsigned kTextCalculating = 116;
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 } // namespace
 
@@ -49,23 +40,19 @@ int uiFinishMachineForm::StrategyPicture(const mcPocketParameterData& record)
     return one ? 442 : 443;
 }
 
-uiFinishMachineForm::uiFinishMachineForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiFinishMachineForm::uiFinishMachineForm(bool headers)
+    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
     m_record.m_pocketProfileType = 0;
     m_record.m_preserveArcs = false;
     m_record.m_cutDepth = 1.0;
-    (void)ValidatePositionData();
-    mcToolpathPosData::GetDefault(m_posData);
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("FinishMachine"),
                                                       document ? &GetDocumentToolpathManager(document) : nullptr);
-    SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(DirectionZero, [this] { SetDirection(0); });
     MapCommand(DirectionOne, [this] { SetDirection(1); });
     for (int id : {StrategyOffset, StrategyRaster})
@@ -73,20 +60,6 @@ uiFinishMachineForm::uiFinishMachineForm(bool headers) : uiMachiningTemplateDial
 }
 
 uiFinishMachineForm::~uiFinishMachineForm() = default;
-
-const mcTool* uiFinishMachineForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = 0.0;
-    return m_tool.get();
-}
-
-std::string uiFinishMachineForm::GetImageToolTip(int id)
-{
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
 
 // -- Settings
 
@@ -101,10 +74,7 @@ void uiFinishMachineForm::LoadSettings()
     mcToolpathPosData::GetDefault(m_posData);
     m_posData.Validate();
     m_record.m_preserveArcs = false;
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (tools.size() == 1 && tools.front())
-        m_tool = std::move(tools.front());
+    ReadToolFile();
 }
 
 void uiFinishMachineForm::SaveSettings() const
@@ -114,7 +84,7 @@ void uiFinishMachineForm::SaveSettings() const
     ProfileSetInt(kSection, "CutDirection", m_record.m_cutDirection);
     ProfileSetBool(kSection, "DoRaster", m_record.m_doRaster);
     m_posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    WriteToolFile();
 }
 
 // -- Reading a toolpath
@@ -125,7 +95,7 @@ bool uiFinishMachineForm::LoadFromToolpath(mcToolpath* toolpath)
     if (!ReadFinishParameters(toolpath, m_record, m_filter, tool))
         return false;
     m_tool = std::move(tool);
-    m_record.m_toolpathName = Trimmed(toolpath->GetName());
+    m_record.m_toolpathName = TrimmedName(toolpath->GetName());
     m_direction = std::clamp<int32_t>(m_record.m_cutDirection, 0, 1);
     m_record.m_cutDirection = m_direction;
     (void)SelectToolpathVectors(toolpath, m_filter);
@@ -202,31 +172,13 @@ bool uiFinishMachineForm::UpdateControls()
     const int picture = StrategyPicture(m_record);
     for (int id : kPictures)
         SetImageState(id, id == picture ? 1 : 0);
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
-    w.EnableControl(SelectTool, true);
+    const bool tool = ShowTool();
     const bool direction = !m_record.m_doRaster || m_record.m_pocketProfileType != 0;
     for (int id : {DirectionCaption, DirectionZero, DirectionOne})
         w.EnableControl(id, direction);
     for (int id : {RasterAngleCaption, RasterAngle, RasterUnitsCaption})
         w.EnableControl(id, m_record.m_doRaster);
-    w.EnableControl(CalculateButton, m_tool != nullptr);
-    return m_tool != nullptr;
-}
-
-void uiFinishMachineForm::ChooseTool(bool edit)
-{
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    return tool;
 }
 
 // -- Calculate
@@ -247,17 +199,13 @@ void uiFinishMachineForm::StepdownFromMaterial()
     else if (!jobMetric && toolMetric)
         own = stepdown * 25.4;
     m_tool->GetData().m_stepdown = own;
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    WriteToolFile();
 }
 
 mcToolpath* uiFinishMachineForm::OnCalculate()
 {
     uiCalculateSteps steps;
-    steps.validate = [this] {
-        if (HasWindow() && (!UpdateData(true) || m_exchangeFailed))
-            return false;
-        return m_tool && m_tool->GetData().Validate(true, true, false, nullptr, false);
-    };
+    steps.validate = [this] { return ControlsAndToolPass(m_exchangeFailed); };
     steps.prepare = [this] {
         StepdownFromMaterial();
         m_record.m_cutDepth = 0.0;

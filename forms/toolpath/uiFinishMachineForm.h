@@ -4,18 +4,15 @@
 // composite relief with the tool's shape. The calculation is CreateFinishToolpath; the form holds
 // the pocket record it takes.
 
-#include <memory>
 #include <string>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiReliefMachineForm.h"
 #include "toolpaths/mcPocketParameterData.h"
-#include "toolpaths/mcToolpathPosData.h"
 
-class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiFinishMachineForm : public uiMachiningTemplateDialog {
+class uiFinishMachineForm : public uiReliefMachineForm {
 public:
     static constexpr int kTemplateId = 530, kCaptionId = 572, kIconId = 530;
     static constexpr unsigned kNameFormat = 573;
@@ -63,8 +60,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
-    std::string GetImageToolTip(int id) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -74,14 +69,11 @@ public:
     static utDialogTemplate Template();
 
     mcPocketParameterData m_record;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
     int m_direction = 0;
 
 private:
     void ReadSaving();
     void WriteLoading();
-    void ChooseTool(bool edit);
     void SetDirection(int direction);
     // The tool's stepdown becomes 1.05 times the material's thickness (none for an unset block),
     // and the default tool file keeps the changed tool.

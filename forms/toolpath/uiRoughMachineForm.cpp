@@ -22,16 +22,6 @@
 
 namespace {
 
-constexpr int kToolFileVersion = 1;
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 const char* AllowanceKey() { return IsMetric() ? "RoughingAllowanceMM" : "RoughingAllowanceInches"; }
 
 // The lists' items as the record keeps them: strategy 1 and 2 stay, anything else is 0; profile 0
@@ -42,20 +32,16 @@ double AngleOfItem(int item) { return item == 1 ? 90.0 : 0.0; }
 
 } // namespace
 
-uiRoughMachineForm::uiRoughMachineForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiRoughMachineForm::uiRoughMachineForm(bool headers)
+    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
-    (void)ValidatePositionData();
-    mcToolpathPosData::GetDefault(m_posData);
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("RoughMachine"),
                                                       document ? &GetDocumentToolpathManager(document) : nullptr);
-    SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(ZLevel, [this] {
         m_record.m_doZLevelRoughing = true;
         UpdateStrategyControls();
@@ -78,20 +64,6 @@ uiRoughMachineForm::uiRoughMachineForm(bool headers) : uiMachiningTemplateDialog
 
 uiRoughMachineForm::~uiRoughMachineForm() = default;
 
-const mcTool* uiRoughMachineForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = 0.0;
-    return m_tool.get();
-}
-
-std::string uiRoughMachineForm::GetImageToolTip(int id)
-{
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
-
 // -- Settings
 
 void uiRoughMachineForm::LoadSettings()
@@ -104,10 +76,7 @@ void uiRoughMachineForm::LoadSettings()
     m_record.m_doZLevelRoughing = ProfileGetBool(kSection, "RoughingDoZlevelRoughing", true);
     m_record.m_zLevelStrategy = StrategyOfItem(ProfileGetInt(kSection, "RoughingZlevelStrategy", 0));
     m_record.m_zLevelProfile = ProfileOfItem(ProfileGetInt(kSection, "RoughingZLevelProfile", 1));
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (tools.size() == 1 && tools.front())
-        m_tool = std::move(tools.front());
+    ReadToolFile();
 }
 
 void uiRoughMachineForm::SaveSettings() const
@@ -118,7 +87,7 @@ void uiRoughMachineForm::SaveSettings() const
     ProfileSetBool(kSection, "RoughingDoZlevelRoughing", m_record.m_doZLevelRoughing);
     ProfileSetInt(kSection, "RoughingZlevelStrategy", m_record.m_zLevelStrategy);
     ProfileSetInt(kSection, "RoughingZLevelProfile", m_record.m_zLevelProfile);
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    WriteToolFile();
 }
 
 // -- Reading a toolpath
@@ -129,7 +98,7 @@ bool uiRoughMachineForm::LoadFromToolpath(mcToolpath* toolpath)
     if (!ReadRoughParameters(toolpath, m_record, m_filter, tool))
         return false;
     m_tool = std::move(tool);
-    m_record.m_toolpathName = Trimmed(toolpath->GetName());
+    m_record.m_toolpathName = TrimmedName(toolpath->GetName());
     (void)SelectToolpathVectors(toolpath, m_filter);
     return true;
 }
@@ -237,28 +206,9 @@ bool uiRoughMachineForm::UpdateControls()
     uiMachiningTemplateDialog::UpdateControls();
     if (!HasWindow())
         return m_tool != nullptr;
-    utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
-    w.EnableControl(SelectTool, true);
+    const bool tool = ShowTool();
     UpdateStrategyControls();
-    w.EnableControl(CalculateButton, m_tool != nullptr);
-    return m_tool != nullptr;
-}
-
-void uiRoughMachineForm::ChooseTool(bool edit)
-{
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    return tool;
 }
 
 // -- Calculate
@@ -270,11 +220,7 @@ mcToolpath* uiRoughMachineForm::OnCalculate()
     // A failed calculation leaves the edited toolpath's previews as they are.
     GUID editedId = m_record.m_objectId;
     uiCalculateSteps steps;
-    steps.validate = [this] {
-        if (HasWindow() && (!UpdateData(true) || m_exchangeFailed))
-            return false;
-        return m_tool && m_tool->GetData().Validate(true, true, false, nullptr, false);
-    };
+    steps.validate = [this] { return ControlsAndToolPass(m_exchangeFailed); };
     steps.prepare = [this] { SaveSettings(); };
     steps.create = [this, &editedId](bool previews) -> mcToolpath* {
         utIDialogWindow* w = HasWindow() ? &Window() : nullptr;

@@ -3,18 +3,15 @@
 // in one raster, leaving an allowance above the model, inside the selected vectors or the
 // material's outline. The calculation is CreateRoughToolpath; the form holds the record it takes.
 
-#include <memory>
 #include <string>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiReliefMachineForm.h"
 #include "toolpaths/mcRoughMachineData.h"
-#include "toolpaths/mcToolpathPosData.h"
 
-class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiRoughMachineForm : public uiMachiningTemplateDialog {
+class uiRoughMachineForm : public uiReliefMachineForm {
 public:
     static constexpr int kTemplateId = 531, kCaptionId = 575, kIconId = 531;
     static constexpr unsigned kNameFormat = 574;
@@ -63,8 +60,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
-    std::string GetImageToolTip(int id) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -75,14 +70,11 @@ public:
     static utDialogTemplate Template();
 
     mcRoughMachineData m_record;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
     void ReadSaving();
     void WriteLoading();
     void UpdateStrategyControls();
-    void ChooseTool(bool edit);
 
     bool m_exchangeFailed = false;
 };

@@ -16,13 +16,7 @@ utDialogTemplate uiRoughMachineForm::Template()
     int y = 4;
     t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
     y += 16;
-    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(2), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(3));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(4));
-    y += 18;
+    y = AddToolRows(t, F::TitleTool, text(2), {F::ToolText, F::SelectTool, F::EditTool}, text(3), text(4), y);
     t.Add(Kind::Static, F::TitleAllowance, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
     t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(6));
