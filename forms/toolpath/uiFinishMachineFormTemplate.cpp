@@ -9,7 +9,6 @@ utDialogTemplate uiFinishMachineForm::Template()
     using Kind = utControlKind;
     using Style = utControlStyle;
     using F = uiFinishMachineForm;
-    constexpr unsigned kMillimetres = 125;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 330);
     int y = 4;
@@ -32,19 +31,6 @@ utDialogTemplate uiFinishMachineForm::Template()
     t.Add(Kind::Edit, F::RasterAngle, {70, y, 40, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::RasterUnitsCaption, {114, y + 2, 30, 8}, text(12));
     y += 20;
-    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(13), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleBoundary, {6, y, 120, 8}, text(14), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(15));
-    t.Add(Kind::Edit, F::Allowance, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::AllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(16));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(17));
-    y += 16;
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-    y += 12;
-    t.cy = AddDrillFormEnd(t, 18, y);
+    AddBoundaryAndEnd(t, 13, y);
     return t;
 }

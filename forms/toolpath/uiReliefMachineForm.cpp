@@ -106,3 +106,26 @@ int uiReliefMachineForm::AddToolRows(utDialogTemplate& t, int titleId, unsigned 
     t.Add(utControlKind::Button, controls.edit, {70, y, 60, 14}, editText);
     return y + 18;
 }
+
+void uiReliefMachineForm::AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y)
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    constexpr int kHeaderOptions = 2219, kTitleBoundary = 1901, kAllowance = 1459, kAllowanceUnits = 1461;
+    constexpr unsigned kMillimetres = 125;
+    auto text = [&t, firstText](int n) { return utTemplateTextId(t.id, firstText + n); };
+    t.Add(Kind::GroupBox, kHeaderOptions, {2, y, 196, 12}, text(0), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, kTitleBoundary, {6, y, 120, 8}, text(1), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(2));
+    t.Add(Kind::Edit, kAllowance, {70, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, kAllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Button, IdSelectVectors, {6, y, 80, 14}, text(3));
+    t.Add(Kind::Static, IdSelectCaption, {90, y + 3, 100, 8}, text(4));
+    y += 16;
+    t.Add(Kind::Static, IdSelectionSource, {6, y, 188, 8});
+    y += 12;
+    t.cy = AddDrillFormEnd(t, firstText + 5, y);
+}

@@ -38,6 +38,11 @@ public:
     static int AddToolRows(utDialogTemplate& t, int titleId, unsigned titleText, ToolControls controls,
                            unsigned selectText, unsigned editText, int y);
 
+    // The options section both templates end with: the boundary offset (1459, units 1461) under
+    // header 2219 and title 1901, the vectors, position, name, Calculate and Close; captions
+    // numbered from firstText. Sets the template's height.
+    static void AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y);
+
     std::unique_ptr<mcTool> m_tool;
     mcToolpathPosData m_posData;
 

@@ -42,19 +42,6 @@ utDialogTemplate uiRoughMachineForm::Template()
     y += 12;
     t.Add(Kind::ComboBox, F::RasterDirection, {16, y, 120, 60}, 0, Style::DropDownList);
     y += 22;
-    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(12), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleBoundary, {6, y, 120, 8}, text(13), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(14));
-    t.Add(Kind::Edit, F::Allowance, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::OffsetUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(15));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(16));
-    y += 16;
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-    y += 12;
-    t.cy = AddDrillFormEnd(t, 17, y);
+    AddBoundaryAndEnd(t, 12, y);
     return t;
 }
