@@ -13,6 +13,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/keEntityGroup.h"
 #include "cad/txtAutoLayoutData.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
@@ -23,8 +24,11 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
+#include "tools/mcTool.h"
 
 namespace {
 
@@ -45,7 +49,9 @@ protected:
                         {470, "Sheet %d"},
                         {474, "cannot open"},
                         {475, "empty"},
-                        {485, "on sheets"}});
+                        {485, "on sheets"},
+                        {452, "nothing"},
+                        {477, "Sheet %d - "}});
         ASSERT_TRUE(block.SetBlock(true, 300, 200, 10, 0, {0, 0}, 0));
         document = std::make_unique<KorvaneCadDoc>(&manager);
     }
@@ -344,7 +350,52 @@ TEST_F(PlateRun, NoRowsMakeNothing)
     messages.Clear();
     EXPECT_FALSE(dialog->OnCreate());
     ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "nothing");
     EXPECT_FALSE(document->GetLayers().FindLayerByName("Sheet 1"));
+}
+
+TEST_F(PlateRun, ATemplateToolpathIsCopiedOntoEverySheetWithTheSheetsObjects)
+{
+    // A toolpath made from the template's circle, known before the dialog opens.
+    kcCadObject* circle = document->GetSelection().GetHead();
+    auto vectors = std::make_unique<keEntityGroup>();
+    vectors->AddGuid(circle->GetId());
+    ASSERT_TRUE(manager.Add(std::make_unique<mcToolpath>("Profile 1", std::make_unique<mcTool>(1, mcToolData()),
+                                                         mcToolpathPosData(), std::move(vectors))));
+    dialog = std::make_unique<D>(*document);
+    window = std::make_unique<testsupport::FakeDialogWindow>(D::Template());
+    dialog->Attach(window.get());
+    ASSERT_TRUE(dialog->OnInitDialog());
+    EXPECT_EQ(window->GetCheck(D::CreateToolpaths), 1);
+    EXPECT_TRUE(window->IsControlEnabled(D::CreateToolpaths));
+    window->SetCheck(D::AutoCount, 0);
+    Click(D::AutoCount);
+    window->SetControlText(D::PlatesX, "5");
+    window->SetControlText(D::PlatesY, "2");
+    Type(D::DataText, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n");
+    ASSERT_TRUE(dialog->OnCreate());
+    ASSERT_EQ(manager.GetCount(), 3);
+    for (int sheet : {1, 2}) {
+        const std::string name = "Sheet " + std::to_string(sheet) + " - Profile 1";
+        mcToolpath* copy = nullptr;
+        for (int i = 0; i < manager.GetCount(); ++i)
+            if (manager.GetToolpath(i)->GetName() == name)
+                copy = manager.GetToolpath(i);
+        ASSERT_TRUE(copy) << name;
+        // Its vectors are the circles of that sheet, one a plate.
+        kcCadLayer* layer = document->GetLayers().FindLayerByName("Sheet " + std::to_string(sheet));
+        ASSERT_TRUE(layer && copy->GetEntityGroup());
+        EXPECT_EQ(copy->GetEntityGroup()->GetCount(), sheet == 1 ? 10u : 2u);
+        for (size_t i = 0; i < copy->GetEntityGroup()->GetCount(); ++i) {
+            bool onSheet = false;
+            for (kcCadObject* object : layer->GetObjects())
+                onSheet = onSheet || object->GetId() == copy->GetEntityGroup()->GetGuid(i);
+            EXPECT_TRUE(onSheet) << name << " " << i;
+        }
+    }
+    // One undo takes the copies back with the plates.
+    document->OnEditUndo();
+    EXPECT_EQ(manager.GetCount(), 1);
 }
 
 } // namespace
