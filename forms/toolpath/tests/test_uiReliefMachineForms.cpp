@@ -278,11 +278,12 @@ TEST_F(ReliefForms, RoughingOffersTheNextFreeNameAndWithCtrlEditsWhatItMade)
     mcToolpath* made = form.OnCalculate();
     ASSERT_TRUE(made) << (messages.Boxes().empty() ? "" : messages.Boxes()[0].text);
     EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiRoughMachineForm");
-    EXPECT_EQ(form.m_record.m_objectId, made->GetId());
-    // The next Calculate replaces it in place.
+    const GUID id = made->GetId();
+    EXPECT_EQ(form.m_record.m_objectId, id);
+    // The next Calculate replaces it in place (the first is gone then).
     mcToolpath* again = form.OnCalculate();
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->GetId(), made->GetId());
+    EXPECT_EQ(again->GetId(), id);
     EXPECT_EQ(manager.GetCount(), 1);
 }
 
