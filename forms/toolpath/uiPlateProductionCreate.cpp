@@ -16,6 +16,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umDocumentUndoStates.h"
+#include "document/umUndoRedoManager.h"
 #include "forms/toolpath/uiPlateProductionDialog.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/geMatrix3.h"
@@ -137,8 +138,13 @@ bool uiPlateProductionDialog::OnCreate()
         return false;
     }
     if (m_created) {
-        m_document.OnEditUndo();
-        m_document.InvalidateCadView(true);
+        // Only while the newest step is still that run: after an undo by hand (or later steps)
+        // this would take back a step that is not the run's; the earlier sheets then go below.
+        GUID newest;
+        if (m_document.GetUndoManager().GetLastStateId(newest) && newest == m_runStep) {
+            m_document.OnEditUndo();
+            m_document.InvalidateCadView(true);
+        }
         m_created = false;
     }
     for (auto it = m_template.Begin(); it != m_template.End();)
@@ -271,6 +277,7 @@ bool uiPlateProductionDialog::OnCreate()
     m_document.AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextRun, false));
     m_document.InvalidateCadView(true);
     m_created = true;
+    (void)m_document.GetUndoManager().GetLastStateId(m_runStep);
     SavePlateProductionSettings(m_choices, m_layout, m_data);
     SavePlateProduction(m_document, m_choices, m_layout, m_data, m_variables);
     return true;

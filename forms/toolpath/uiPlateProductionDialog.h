@@ -119,4 +119,5 @@ private:
     kcCadObjectList m_template{false};
     std::vector<GUID> m_associationIds; // toolpaths made from template objects, one a group
     bool m_created = false;
+    GUID m_runStep = GUID::Null(); // the undo step of this dialog's last run
 };

@@ -15,6 +15,7 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
 #include "cad/txtAutoLayoutData.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiPlateProductionDialog.h"
@@ -396,6 +397,20 @@ TEST_F(PlateRun, ATemplateToolpathIsCopiedOntoEverySheetWithTheSheetsObjects)
     // One undo takes the copies back with the plates.
     document->OnEditUndo();
     EXPECT_EQ(manager.GetCount(), 1);
+}
+
+TEST_F(PlateRun, ASecondCreateAfterAnUndoByHandTakesNothingElseBack)
+{
+    // An earlier step of the user's: one more circle.
+    kcCadLayer* layer = document->GetLayers().GetActiveLayer();
+    auto object = std::make_unique<kcCadContour>(CreateCircleContour(150, 150, 5, 0.001, 0.0));
+    document->AddUndoState(std::make_unique<umVectorCreateState>(1, object.get()));
+    layer->AddObject(std::move(object), false);
+    ASSERT_TRUE(dialog->OnCreate());
+    document->OnEditUndo();
+    ASSERT_TRUE(dialog->OnCreate());
+    EXPECT_EQ(layer->GetObjects().GetCount(), 3u);
+    EXPECT_EQ(document->GetLayers().FindLayerByName("Sheet 1")->GetObjects().GetCount(), 20u);
 }
 
 } // namespace
