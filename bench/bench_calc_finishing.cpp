@@ -81,24 +81,39 @@ void BM_RasterFinishing8MCells(benchmark::State& state)
     const double tolerance = mcToolpathSettings::GetDefaultTolerance(true, 0);
 
     double finishing = 0, floor = 0;
+    bool floorFirst = true;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        bool told = false;
-        std::unique_ptr<mcToolpath> made =
-            CreateFinishToolpathFromBoundary(*boundary, nullptr, tool, params, pos, filter, {}, told);
-        finishing += Seconds(start);
-        benchmark::DoNotOptimize(made);
-        // The floor: the same pattern, made outside the clock, projected alone.
-        mcRampingData ramping;
-        mcSequencingData sequencing;
-        sequencing.SetOption(4, true);
-        bool failed = false;
-        std::unique_ptr<mcToolpath> pattern =
-            ContourGroupToolpathFrom(*boundary, tool, params, ramping, sequencing, pos, nullptr, nullptr, failed);
-        start = std::chrono::steady_clock::now();
-        std::unique_ptr<mcToolpath> projected = ProjectToolpathOntoRelief(pattern.get(), relief, tolerance, nullptr);
-        floor += Seconds(start);
-        benchmark::DoNotOptimize(projected);
+        // The floor: the same pattern, made outside the clock, projected alone. The two take turns
+        // at going first, so that neither always runs on memory the other warmed.
+        auto floorRun = [&] {
+            mcRampingData ramping;
+            mcSequencingData sequencing;
+            sequencing.SetOption(4, true);
+            bool failed = false;
+            std::unique_ptr<mcToolpath> pattern =
+                ContourGroupToolpathFrom(*boundary, tool, params, ramping, sequencing, pos, nullptr, nullptr, failed);
+            const auto start = std::chrono::steady_clock::now();
+            std::unique_ptr<mcToolpath> projected =
+                ProjectToolpathOntoRelief(pattern.get(), relief, tolerance, nullptr);
+            floor += Seconds(start);
+            benchmark::DoNotOptimize(projected);
+        };
+        auto finishingRun = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            bool told = false;
+            std::unique_ptr<mcToolpath> made =
+                CreateFinishToolpathFromBoundary(*boundary, nullptr, tool, params, pos, filter, {}, told);
+            finishing += Seconds(start);
+            benchmark::DoNotOptimize(made);
+        };
+        if (floorFirst) {
+            floorRun();
+            finishingRun();
+        } else {
+            finishingRun();
+            floorRun();
+        }
+        floorFirst = !floorFirst;
     }
     state.counters["cells_m"] = double(relief->GetColumns()) * relief->GetRows() / 1e6;
     state.counters["finishing_ms"] = 1000 * finishing / state.iterations();
@@ -107,6 +122,6 @@ void BM_RasterFinishing8MCells(benchmark::State& state)
     manager.RemoveAll();
     kdProgress::SetSuppressed(false);
 }
-BENCHMARK(BM_RasterFinishing8MCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RasterFinishing8MCells)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
