@@ -42,6 +42,7 @@
 #include "document/tests/K3mFixtures.h"
 #include "document/tests/OlderFileFixtures.h"
 #include "document/tests/SvgDrawings.h"
+#include "forms/toolpath/uiPlateProductionRules.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -1220,6 +1221,27 @@ std::vector<uint8_t> KindAndObjects(const std::vector<const SerialObject*>& obje
     return bytes;
 }
 
+// Plate production's data files and field records, as the dialog writes them.
+void PlateDataSeeds(const fs::path& folder)
+{
+    auto kindAnd = [](uint8_t kind, std::string_view text) {
+        std::vector<uint8_t> bytes{kind};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    };
+    Save(folder / "datafile", kindAnd(0, "Name,Number\r\nAnna,1\r\nBen,2\r\n"));
+    Save(folder / "datafile-1252", kindAnd(0, "Name;City\nJos\xe9;K\xf6ln\n"));
+    txtVariableList variables(true);
+    auto* name = new txtVariable("Name", GUID{}, txtPosition(), txtPosition());
+    name->SetDataColumn(0);
+    auto* counter = new txtVariable("No", GUID{}, txtPosition(), txtPosition(), txtVariable::Counter);
+    counter->SetMinimumDigits(5);
+    counter->SetStartAndIncrement(100, 5);
+    variables.Add(name);
+    variables.Add(counter);
+    Save(folder / "fielddata", kindAnd(1, WriteFieldData(variables)));
+}
+
 void TextLayoutAndVariableSeeds(const fs::path& root)
 {
     txtConstraints constraints(2, 1, 3, 1);
@@ -1490,6 +1512,7 @@ int main(int argc, char** argv)
     KorvaneFontSeeds(root / "fuzz_kfont");
     ArcTextSeeds(root / "fuzz_arctext");
     TextLayoutAndVariableSeeds(root);
+    PlateDataSeeds(root / "fuzz_platedata");
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     JobFileSeeds(root / "fuzz_jobfile");
     OlderFileSeeds(root);

@@ -14,6 +14,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTree.h"
@@ -274,7 +275,10 @@ mcToolpath* CreateRoughToolpath(const mcRoughMachineData& params, const mcToolpa
         material.isUnset() ? geBox2() : geBox2({material.min.x, material.min.y}, {material.max.x, material.max.y}),
         metric);
     const double allowance = RoughingAllowanceUsed(params.m_roughingAllowance, tolerance);
+    // The question's do-not-show-again choice is kept under message 1395, as the emboss question's
+    // under its own id.
     if (run.interactive && 0.41 * tool->GetFlatRadius(metric) < allowance &&
+        ProfileGetInt("DoNotShowAgain", "1395", 0) == 0 &&
         mcShowToolpathMessage(mcMsgRoughAllowanceLarge, {}, mcMaterialQuestionFlags) != IDOK)
         return nullptr;
     rlfDrawableRelief* relief = models->GetCompositeRelief();

@@ -11,6 +11,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "components/tests/NodeFixtures.h"
 #include "foundation/ge/geBox.h"
+#include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
@@ -288,6 +289,18 @@ TEST_F(ReliefCreation, RoughingClearsTheMaterialDownToTheModelAndAFailedEditKeep
     EXPECT_EQ(answers.Boxes()[1].text, mcToolpathText(mcMsgNoReliefHeights));
     EXPECT_TRUE(manager.FindToolpath(id));
     EXPECT_EQ(manager.GetCount(), 2);
+    // Cancel changes nothing; a ticked do-not-show-again box skips the question.
+    answers.Clear();
+    answers.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(manager.GetCount(), 2);
+    testsupport::ScopedSettings settings;
+    ProfileSetInt("DoNotShowAgain", "1395", 1);
+    answers.Clear();
+    EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNoReliefHeights));
 }
 
 } // namespace

@@ -13,15 +13,18 @@
 #include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiDrillBankForm.h"
 #include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFinishMachineForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiJobDatumForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiPlateProductionDialog.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
@@ -76,6 +79,9 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiDrillBankForm::Template);
     RegisterDialogTemplate(&uiBevelCarveForm::Template);
     RegisterDialogTemplate(&uiChamfrelForm::Template);
+    RegisterDialogTemplate(&uiFinishMachineForm::Template);
+    RegisterDialogTemplate(&uiRoughMachineForm::Template);
+    RegisterDialogTemplate(&uiPlateProductionDialog::Template);
     RegisterDialogTemplate(&mcToolDatabaseDialog::Template);
     UseToolPicker(&GetToolDatabasePicker());
     RegisterEditingForm("uiProfileMachineForm",
@@ -84,6 +90,8 @@ void RegisterToolpathForms()
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
     RegisterEditingForm("uiImportedToolpathForm", [] { return std::make_unique<uiImportedToolpathForm>(true); });
     RegisterEditingForm("uiDrillForm", [] { return std::make_unique<uiDrillForm>(true); });
+    RegisterEditingForm("uiFinishMachineForm", [] { return std::make_unique<uiFinishMachineForm>(true); });
+    RegisterEditingForm("uiRoughMachineForm", [] { return std::make_unique<uiRoughMachineForm>(true); });
     RegisterEditingForm("uiDrillBankForm", [] { return std::make_unique<uiDrillBankForm>(true); });
     RegisterEditingForm("uiBevelCarveForm", [] { return std::make_unique<uiBevelCarveForm>(true); });
     kcFormFactories factories = GetFormFactories();
@@ -150,6 +158,18 @@ void RegisterToolpathForms()
     };
     factories["uiDrillForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiDrillForm>(true);
+    };
+    // Command 33130's dialog over the job's selection.
+    factories["uiPlateProductionDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        if (!arguments.document)
+            return nullptr;
+        return std::make_unique<uiPlateProductionDialog>(*arguments.document);
+    };
+    factories["uiFinishMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiFinishMachineForm>(true);
+    };
+    factories["uiRoughMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiRoughMachineForm>(true);
     };
     // The carving commands: headers unless Ctrl was held (mode 0).
     factories["uiBevelCarveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

@@ -1,0 +1,244 @@
+#include "forms/toolpath/uiRoughMachineForm.h"
+
+#include <vector>
+
+#include "calc/creation/ReliefToolpathCreation.h"
+#include "calc/creation/mcToolpathEditForms.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/NumberText.h"
+#include "foundation/text/utStringTable.h"
+#include "output/mcMaterialSetup.h"
+#include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+const char* AllowanceKey() { return IsMetric() ? "RoughingAllowanceMM" : "RoughingAllowanceInches"; }
+
+// The lists' items as the record keeps them: strategy 1 and 2 stay, anything else is 0; profile 0
+// and 2 stay, anything else is 1; direction item 1 is 90 degrees, anything else 0.
+int StrategyOfItem(int item) { return item == 1 || item == 2 ? item : 0; }
+int ProfileOfItem(int item) { return item == 0 || item == 2 ? item : 1; }
+double AngleOfItem(int item) { return item == 1 ? 90.0 : 0.0; }
+
+} // namespace
+
+uiRoughMachineForm::uiRoughMachineForm(bool headers)
+    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
+{
+    DeclareFormClass(kSection);
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("RoughMachine"),
+                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+
+    MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
+    MapCommand(CloseButton, [] { CloseToolpathForm(); });
+    MapCommand(ZLevel, [this] {
+        m_record.m_doZLevelRoughing = true;
+        UpdateStrategyControls();
+    });
+    MapCommand(Raster, [this] {
+        m_record.m_doZLevelRoughing = false;
+        UpdateStrategyControls();
+    });
+    MapCommand(ZLevelStrategy, utNotify::SelChange, [this] {
+        if (HasWindow())
+            m_record.m_zLevelStrategy = StrategyOfItem(Window().GetCurSel(ZLevelStrategy));
+        UpdateStrategyControls();
+    });
+    MapCommand(RasterDirection, utNotify::SelChange, [this] {
+        if (HasWindow())
+            m_record.m_roughingRasterAngle = AngleOfItem(Window().GetCurSel(RasterDirection));
+        UpdateStrategyControls();
+    });
+}
+
+uiRoughMachineForm::~uiRoughMachineForm() = default;
+
+// -- Settings
+
+void uiRoughMachineForm::LoadSettings()
+{
+    m_record.m_allowance = ProfileGetDouble(kSection, "Allowance", 0.0);
+    m_record.m_roughingRasterAngle = ProfileGetDouble(kSection, "RoughingRasterAngle", m_record.m_roughingRasterAngle);
+    if (!(m_record.m_roughingAllowance > 0.0))
+        m_record.m_roughingAllowance = IsMetric() ? 1.0 : 0.04;
+    m_record.m_roughingAllowance = ProfileGetDouble(kSection, AllowanceKey(), m_record.m_roughingAllowance);
+    m_record.m_doZLevelRoughing = ProfileGetBool(kSection, "RoughingDoZlevelRoughing", true);
+    m_record.m_zLevelStrategy = StrategyOfItem(ProfileGetInt(kSection, "RoughingZlevelStrategy", 0));
+    m_record.m_zLevelProfile = ProfileOfItem(ProfileGetInt(kSection, "RoughingZLevelProfile", 1));
+    ReadToolFile();
+}
+
+void uiRoughMachineForm::SaveSettings() const
+{
+    ProfileSetDouble(kSection, "RoughingRasterAngle", m_record.m_roughingRasterAngle);
+    ProfileSetDouble(kSection, "Allowance", m_record.m_allowance);
+    ProfileSetDouble(kSection, AllowanceKey(), m_record.m_roughingAllowance);
+    ProfileSetBool(kSection, "RoughingDoZlevelRoughing", m_record.m_doZLevelRoughing);
+    ProfileSetInt(kSection, "RoughingZlevelStrategy", m_record.m_zLevelStrategy);
+    ProfileSetInt(kSection, "RoughingZLevelProfile", m_record.m_zLevelProfile);
+    WriteToolFile();
+}
+
+// -- Reading a toolpath
+
+bool uiRoughMachineForm::LoadFromToolpath(mcToolpath* toolpath)
+{
+    std::unique_ptr<mcTool> tool;
+    if (!ReadRoughParameters(toolpath, m_record, m_filter, tool))
+        return false;
+    m_tool = std::move(tool);
+    m_record.m_toolpathName = TrimmedName(toolpath->GetName());
+    (void)SelectToolpathVectors(toolpath, m_filter);
+    return true;
+}
+
+// -- The window
+
+bool uiRoughMachineForm::OnInitDialog()
+{
+    if (m_record.m_objectId.IsNull())
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    for (int id : {HeaderTop, HeaderStrategy, HeaderOptions})
+        SetUpHeader(id);
+    utIDialogWindow& w = Window();
+    // The lists' rows are the template's own captions 30 onwards.
+    const struct {
+        int id, first, count;
+    } lists[] = {{ZLevelStrategy, 30, 3}, {ZLevelProfile, 33, 3}, {RasterDirection, 36, 2}};
+    for (const auto& list : lists) {
+        w.ResetContent(list.id);
+        for (int n = 0; n < list.count; ++n)
+            w.AddString(list.id, LoadStringId(utTemplateTextId(kTemplateId, list.first + n)));
+    }
+    (void)UpdateData(false);
+    // The controls read back into the record: the allowance clamp applies.
+    (void)UpdateData(true);
+    const std::string units = DrillUnitsText();
+    for (int id : {AllowanceUnits, OffsetUnits})
+        w.SetControlText(id, units);
+    UpdateControls();
+    return true;
+}
+
+void uiRoughMachineForm::DoDataExchange(utDataExchange& dx)
+{
+    uiMachiningTemplateDialog::DoDataExchange(dx);
+    if (!HasWindow())
+        return;
+    if (dx.IsSaving())
+        ReadSaving();
+    else
+        WriteLoading();
+}
+
+void uiRoughMachineForm::ReadSaving()
+{
+    utIDialogWindow& w = Window();
+    bool ok = ReadNumberField(w, RoughingAllowance, m_record.m_roughingAllowance);
+    if (m_record.m_roughingAllowance < 0.0) {
+        m_record.m_roughingAllowance = 0.0;
+        w.SetControlText(RoughingAllowance, FormatLength(0.0));
+    }
+    m_record.m_doZLevelRoughing = w.GetCheck(ZLevel) == 1;
+    m_record.m_roughingRasterAngle = AngleOfItem(w.GetCurSel(RasterDirection));
+    m_record.m_zLevelStrategy = StrategyOfItem(w.GetCurSel(ZLevelStrategy));
+    m_record.m_zLevelProfile = ProfileOfItem(w.GetCurSel(ZLevelProfile));
+    ok = ReadNumberField(w, Allowance, m_record.m_allowance) && ok;
+    m_record.m_toolpathName = w.GetControlText(ToolpathName);
+    m_exchangeFailed = !ok;
+}
+
+void uiRoughMachineForm::WriteLoading()
+{
+    utIDialogWindow& w = Window();
+    w.SetControlText(RoughingAllowance, FormatLength(m_record.m_roughingAllowance));
+    w.SetCheck(ZLevel, m_record.m_doZLevelRoughing ? 1 : 0);
+    w.SetCheck(Raster, m_record.m_doZLevelRoughing ? 0 : 1);
+    w.SetCurSel(RasterDirection, m_record.m_roughingRasterAngle <= 45.0 ? 0 : 1);
+    w.SetCurSel(ZLevelStrategy, m_record.m_zLevelStrategy);
+    w.SetCurSel(ZLevelProfile, m_record.m_zLevelProfile);
+    w.SetControlText(Allowance, FormatLength(m_record.m_allowance));
+    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    w.SetControlText(ToolpathName, m_record.m_toolpathName);
+}
+
+void uiRoughMachineForm::UpdateStrategyControls()
+{
+    if (!HasWindow())
+        return;
+    utIDialogWindow& w = Window();
+    const bool levels = m_record.m_doZLevelRoughing;
+    for (int id : {ZLevelStrategy, ProfileCaption, ZLevelProfile})
+        w.EnableControl(id, levels);
+    w.EnableControl(RasterDirection, !levels);
+    if (levels) {
+        for (int id : kRasterPictures)
+            SetImageState(id, 0);
+        const int strategy = m_record.m_zLevelStrategy;
+        // A strategy outside the three changes no picture.
+        if (strategy >= 0 && strategy <= 2)
+            for (int n = 0; n < 3; ++n)
+                SetImageState(kLevelPictures[n], n == strategy ? 1 : 0);
+    } else {
+        for (int id : kLevelPictures)
+            SetImageState(id, 0);
+        const bool along = m_record.m_roughingRasterAngle <= 45.0;
+        SetImageState(kRasterPictures[0], along ? 1 : 0);
+        SetImageState(kRasterPictures[1], along ? 0 : 1);
+    }
+}
+
+bool uiRoughMachineForm::UpdateControls()
+{
+    uiMachiningTemplateDialog::UpdateControls();
+    if (!HasWindow())
+        return m_tool != nullptr;
+    const bool tool = ShowTool();
+    UpdateStrategyControls();
+    return tool;
+}
+
+// -- Calculate
+
+mcToolpath* uiRoughMachineForm::OnCalculate()
+{
+    if (!GetActiveToolpathDocument())
+        return nullptr;
+    // A failed calculation leaves the edited toolpath's previews as they are.
+    GUID editedId = m_record.m_objectId;
+    uiCalculateSteps steps;
+    steps.validate = [this] { return ControlsAndToolPass(m_exchangeFailed); };
+    steps.prepare = [this] { SaveSettings(); };
+    steps.create = [this, &editedId](bool previews) -> mcToolpath* {
+        utIDialogWindow* w = HasWindow() ? &Window() : nullptr;
+        const int buttons[] = {CalculateButton, CloseButton, SelectTool, EditTool};
+        if (w)
+            for (int id : buttons)
+                w->EnableControl(id, false);
+        mcToolpath* made = CreateRoughToolpath(m_record, m_posData, m_filter, m_tool.get(),
+                                               {.interactive = true, .makePreview = previews});
+        if (w)
+            for (int id : buttons)
+                w->EnableControl(id, true);
+        if (!made)
+            editedId = GUID::Null();
+        return made;
+    };
+    mcToolpath* made = RunToolpathCalculate(steps, editedId);
+    if (made)
+        m_record.m_objectId = editedId;
+    return made;
+}
