@@ -13,6 +13,7 @@
 #include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiDrillBankForm.h"
 #include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
@@ -23,6 +24,7 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
@@ -71,6 +73,8 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiInlayForm::Template);
     RegisterDialogTemplate(&uiDrillForm::Template);
     RegisterDialogTemplate(&uiDrillBankForm::Template);
+    RegisterDialogTemplate(&uiFlutingForm::Template);
+    RegisterDialogTemplate(&uiTextureForm::Template);
     RegisterDialogTemplate(&uiBevelCarveForm::Template);
     RegisterDialogTemplate(&uiChamfrelForm::Template);
     RegisterDialogTemplate(&mcToolDatabaseDialog::Template);
@@ -82,6 +86,8 @@ void RegisterToolpathForms()
     RegisterEditingForm("uiImportedToolpathForm", [] { return std::make_unique<uiImportedToolpathForm>(true); });
     RegisterEditingForm("uiDrillForm", [] { return std::make_unique<uiDrillForm>(true); });
     RegisterEditingForm("uiDrillBankForm", [] { return std::make_unique<uiDrillBankForm>(true); });
+    RegisterEditingForm("uiFlutingForm", [] { return std::make_unique<uiFlutingForm>(true); });
+    RegisterEditingForm("TextureForm", [] { return std::make_unique<uiTextureForm>(true); });
     RegisterEditingForm("uiBevelCarveForm", [] { return std::make_unique<uiBevelCarveForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
@@ -139,6 +145,12 @@ void RegisterToolpathForms()
     };
     factories["uiDrillForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiDrillForm>(true);
+    };
+    factories["uiFlutingForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiFlutingForm>(true);
+    };
+    factories["uiTextureForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTextureForm>(true);
     };
     // The carving commands: headers unless Ctrl was held (mode 0).
     factories["uiBevelCarveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

@@ -26,14 +26,6 @@ namespace {
 constexpr unsigned kTextNoTool = 258, kTextMillimetres = 125, kTextInches = 126;
 constexpr int kToolFileVersion = 1;
 
-// A stored formula that evaluates replaces its value.
-void EvaluateStored(double& value, const std::string& formula)
-{
-    double result = 0.0;
-    if (!formula.empty() && EvaluateFormula(formula, &result) && std::isfinite(result))
-        value = std::fabs(result);
-}
-
 // The tool's stepdown with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one kept.
 std::string StepdownText(double stepdown)
 {
@@ -104,6 +96,24 @@ void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int 
         window.EnableControl(textId, false);
         window.EnableControl(selectId, true);
         window.EnableControl(editId, false);
+    }
+}
+
+void EvaluateStoredDepth(double& value, const std::string& formula)
+{
+    double result = 0.0;
+    if (!formula.empty() && EvaluateFormula(formula, &result) && std::isfinite(result))
+        value = std::fabs(result);
+}
+
+void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrder)
+{
+    sequencing.Clear();
+    if (useSelectionOrder) {
+        sequencing.SetOption(10, true);
+    } else {
+        for (int option : {10, 0, 2, 6})
+            sequencing.SetOption(option, true);
     }
 }
 
@@ -205,8 +215,8 @@ bool uiDrillForm::LoadFromToolpath(mcToolpath* toolpath)
         m_tool = std::move(tool);
     if (!read)
         return false;
-    EvaluateStored(m_record.m_startDepth, m_record.m_startDepthFormula);
-    EvaluateStored(m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    EvaluateStoredDepth(m_record.m_startDepth, m_record.m_startDepthFormula);
+    EvaluateStoredDepth(m_record.m_cutDepth, m_record.m_cutDepthFormula);
     return true;
 }
 
@@ -253,14 +263,7 @@ void uiDrillForm::ReadSaving()
     m_record.m_toolpathName = w.GetControlText(ToolpathName);
     m_record.m_projectToolpath = w.GetCheck(ProjectToolpath) == 1;
     m_record.m_useSelectionOrder = w.GetCheck(UseSelectionOrder) == 1;
-    m_sequencing.Clear();
-    if (m_record.m_useSelectionOrder) {
-        m_sequencing.SetOption(10, true);
-    } else {
-        // The optimiser tries each and keeps the cheapest, the first on a tie.
-        for (int option : {10, 0, 2, 6})
-            m_sequencing.SetOption(option, true);
-    }
+    SetSelectionOrderOptions(m_sequencing, m_record.m_useSelectionOrder);
     m_exchangeFailed = !ok;
 }
 

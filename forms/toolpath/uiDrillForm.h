@@ -37,6 +37,12 @@ void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int 
 int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y);
 int AddDrillFormEnd(utDialogTemplate& t, int firstText, int y);
 
+// A stored formula that evaluates replaces its value, made positive.
+void EvaluateStoredDepth(double& value, const std::string& formula);
+// The order options of the selection-order box: 10 alone (the selection's order), else 10, 0, 2
+// and 6, of which the optimiser keeps the cheapest (the first on a tie).
+void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrder);
+
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 
