@@ -50,14 +50,11 @@ bool ReadFlutingParameters(mcToolpath* toolpath, mcFlutingParameterData& record,
     return true;
 }
 
-std::unique_ptr<mcToolpath> CreateFlutingToolpathFromContours(const kdContourGroup& contours,
-                                                              const keEntityGroup* group,
-                                                              const mcFlutingParameterData& record,
-                                                              const mcSequencingData& sequencing,
-                                                              const mcToolpathPosData& posData,
-                                                              const kcGeometryFilter& filter, const mcTool& tool,
-                                                              kdContourGroup* previews, bool interactive,
-                                                              mcFlutingOutcome& outcome)
+std::unique_ptr<mcToolpath>
+CreateFlutingToolpathFromContours(const kdContourGroup& contours, const keEntityGroup* group,
+                                  const mcFlutingParameterData& record, const mcSequencingData& sequencing,
+                                  const mcToolpathPosData& posData, const kcGeometryFilter& filter, const mcTool& tool,
+                                  kdContourGroup* previews, bool interactive, mcFlutingOutcome& outcome)
 {
     if (contours.IsEmpty())
         return nullptr;
@@ -93,9 +90,9 @@ std::unique_ptr<mcToolpath> CreateFlutingToolpathFromContours(const kdContourGro
     mcToolpathDepths depths;
     depths.SetStartDepth(record.m_startDepth);
     depths.AddDepth(0.0);
-    auto toolpath = std::make_unique<mcContourGroupToolpath>(
-        record.m_toolpathName, tool.Clone(tool.IsMetric()), depths, mcContourCutOrder{false, true}, posData,
-        mcRampingData(), &flutes, group ? group->Clone() : nullptr);
+    auto toolpath = std::make_unique<mcContourGroupToolpath>(record.m_toolpathName, tool.Clone(tool.IsMetric()), depths,
+                                                             mcContourCutOrder{false, true}, posData, mcRampingData(),
+                                                             &flutes, group ? group->Clone() : nullptr);
     if (toolpath->IsEmpty())
         return nullptr;
     TagFlutingToolpath(kFlutingKind, *toolpath, record, sequencing, filter);
@@ -148,8 +145,7 @@ void RegisterFluteTextureEditingDialogs()
         std::unique_ptr<mcTool> tool;
         if (!ReadFlutingParameters(&toolpath, record, sequencing, filter, tool))
             return false;
-        return CreateFlutingToolpath(false, record, sequencing, posData, filter, tool.get(), progress, true) !=
-               nullptr;
+        return CreateFlutingToolpath(false, record, sequencing, posData, filter, tool.get(), progress, true) != nullptr;
     };
     RegisterRowRecalculation("uiFlutingForm", std::move(fluting));
 

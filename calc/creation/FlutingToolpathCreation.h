@@ -38,14 +38,11 @@ bool ReadFlutingParameters(mcToolpath* toolpath, mcFlutingParameterData& record,
 // The flutes of the contours as an unregistered toolpath, tagged "Fluting"; none for no contour,
 // no tool, nothing made or (interactive) the material question answered with Cancel. previews,
 // when given, receives a single-pass copy of every flute.
-std::unique_ptr<mcToolpath> CreateFlutingToolpathFromContours(const kdContourGroup& contours,
-                                                              const keEntityGroup* group,
-                                                              const mcFlutingParameterData& record,
-                                                              const mcSequencingData& sequencing,
-                                                              const mcToolpathPosData& posData,
-                                                              const kcGeometryFilter& filter, const mcTool& tool,
-                                                              kdContourGroup* previews, bool interactive,
-                                                              mcFlutingOutcome& outcome);
+std::unique_ptr<mcToolpath>
+CreateFlutingToolpathFromContours(const kdContourGroup& contours, const keEntityGroup* group,
+                                  const mcFlutingParameterData& record, const mcSequencingData& sequencing,
+                                  const mcToolpathPosData& posData, const kcGeometryFilter& filter, const mcTool& tool,
+                                  kdContourGroup* previews, bool interactive, mcFlutingOutcome& outcome);
 
 // The fluting toolpath of the open job's selection, projected when the record asks and the job
 // has a composite relief, registered (added, or in the edited toolpath's place when the record

@@ -3,9 +3,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <utility>
-#include <exception>
 
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
@@ -90,9 +90,9 @@ bool ReadTextureParameters(mcToolpath* toolpath, mcTextureParameterData& record,
     read.m_toolpathName = std::string(TrimWhiteSpace(toolpath->GetName()));
     read.m_toolpathId = toolpath->GetId();
     EvaluateStored(read.m_startDepth, read.m_startDepthFormula);
-    for (auto [value, formula] : {std::pair{&read.m_length, &read.m_lengthFormula},
-                                  std::pair{&read.m_depth, &read.m_depthFormula},
-                                  std::pair{&read.m_stepover, &read.m_stepoverFormula}}) {
+    for (auto [value, formula] :
+         {std::pair{&read.m_length, &read.m_lengthFormula}, std::pair{&read.m_depth, &read.m_depthFormula},
+          std::pair{&read.m_stepover, &read.m_stepoverFormula}}) {
         double base = value->GetBaseValue();
         EvaluateStored(base, *formula);
         value->SetValue(base);
@@ -117,8 +117,7 @@ std::unique_ptr<kdContourGroup> ClipTextureDashes(const kdContourGroup& dashes, 
             return nullptr;
         const gePoint3& a = dash->StartPoint();
         const gePoint3& b = dash->EndPoint();
-        std::unique_ptr<kdContourGroup> pieces =
-            clipper.ClipSegment({a.x, a.y}, {b.x, b.y}, kdBooleanIntersection);
+        std::unique_ptr<kdContourGroup> pieces = clipper.ClipSegment({a.x, a.y}, {b.x, b.y}, kdBooleanIntersection);
         if (!pieces)
             continue;
         for (const kdContour* piece : pieces->GetContourList())

@@ -444,9 +444,7 @@ TEST(FluteToolpathBuilders, EveryRampSampleOfAFluteRampedAtBothEndsLiesOnIt)
     EXPECT_LT(flute->GetSpanCount(), 20); // the straight runs were joined
     EXPECT_NEAR(flute->EndPoint().y, 499.7, 1e-6);
     EXPECT_NEAR(flute->EndPoint().z, 0.0, 1e-9);
-    const auto at = [](double s, double z) {
-        return s <= 500.3 ? gePoint3{s, 0.0, z} : gePoint3{500.3, s - 500.3, z};
-    };
+    const auto at = [](double s, double z) { return s <= 500.3 ? gePoint3{s, 0.0, z} : gePoint3{500.3, s - 500.3, z}; };
     // Ramp in and out: 1000 samples over 100 mm each; the flat: 1000 samples over 800 mm.
     for (int i = 0; i <= 1000; ++i) {
         const double in = 0.1 * i, out = 1000.0 - 0.1 * i, flat = 100.0 + 0.8 * i;

@@ -15,9 +15,9 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
-#include "output/mcMaterialSetup.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
+#include "output/mcMaterialSetup.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathTexts.h"
@@ -273,8 +273,8 @@ void uiFlutingForm::ChooseTool(bool edit)
 {
     if (edit && !m_tool)
         return;
-    const std::vector<int> kinds{mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,
-                                 mcToolType::BallNose,  mcToolType::Engraving,         mcToolType::RadiusedEngraving,
+    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
+                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
                                  mcToolType::FormTool};
     std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
     if (!picked)

@@ -15,14 +15,14 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/services/AppProgress.h"
-#include "output/mcMaterialSetup.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
+#include "output/mcMaterialSetup.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
 #include "tools/mcTool.h"
@@ -317,9 +317,9 @@ void uiTextureForm::ChooseTool(bool edit)
 {
     if (edit && !m_tool)
         return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool, 10};
+    const std::vector<int> kinds{
+        mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,     mcToolType::BallNose,
+        mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, 10};
     std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
     if (!picked)
         return;
@@ -404,9 +404,8 @@ void uiTextureForm::OnSaveTexture()
     utSaveFileDialogRequest request;
     request.defaultExtension = "ktexture";
     request.filter = LoadStringId(kTextFilter);
-    request.defaultName = m_lastTextureFile.empty()
-                              ? (GetVectorTexturesFolder() / LoadStringId(kTextFileName)).string()
-                              : m_lastTextureFile.string();
+    request.defaultName = m_lastTextureFile.empty() ? (GetVectorTexturesFolder() / LoadStringId(kTextFileName)).string()
+                                                    : m_lastTextureFile.string();
     const std::optional<std::string> chosen = ShowSaveFileDialog(request);
     if (chosen && SaveTextureFile(*chosen))
         m_lastTextureFile = *chosen;
@@ -420,8 +419,8 @@ void uiTextureForm::OnLoadTexture()
     request.defaultExtension = "ktexture";
     request.filter = LoadStringId(kTextFilter);
     request.overwritePrompt = true;
-    request.startFolder = m_lastTextureFile.empty() ? GetVectorTexturesFolder().string()
-                                                    : m_lastTextureFile.parent_path().string();
+    request.startFolder =
+        m_lastTextureFile.empty() ? GetVectorTexturesFolder().string() : m_lastTextureFile.parent_path().string();
     const std::optional<std::string> chosen = ShowOpenFileDialog(request);
     if (chosen && LoadTextureFile(*chosen))
         m_lastTextureFile = *chosen;

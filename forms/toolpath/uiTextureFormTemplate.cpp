@@ -39,14 +39,11 @@ utDialogTemplate uiTextureForm::Template()
         int title, caption, edit, units, slider, label;
         unsigned text;
     };
-    const Row rows[] = {{F::TitleLength, F::CaptionLength, F::Length, F::LengthUnits, F::LengthSlider, F::LengthLabel,
-                         text(10)},
-                        {F::TitleDepth, F::CaptionDepth, F::Depth, F::DepthUnits, F::DepthSlider, F::DepthLabel,
-                         text(11)},
-                        {F::TitleOverlap, F::CaptionOverlap, F::Overlap, -1, F::OverlapSlider, F::OverlapLabel,
-                         text(12)},
-                        {F::TitleStepover, -1, F::Stepover, F::StepoverUnits, F::StepoverSlider, F::StepoverLabel,
-                         text(13)}};
+    const Row rows[] = {
+        {F::TitleLength, F::CaptionLength, F::Length, F::LengthUnits, F::LengthSlider, F::LengthLabel, text(10)},
+        {F::TitleDepth, F::CaptionDepth, F::Depth, F::DepthUnits, F::DepthSlider, F::DepthLabel, text(11)},
+        {F::TitleOverlap, F::CaptionOverlap, F::Overlap, -1, F::OverlapSlider, F::OverlapLabel, text(12)},
+        {F::TitleStepover, -1, F::Stepover, F::StepoverUnits, F::StepoverSlider, F::StepoverLabel, text(13)}};
     for (const Row& row : rows) {
         t.Add(Kind::Static, row.title, {6, y, 90, 8}, row.text, Style::Bold);
         y += 10;

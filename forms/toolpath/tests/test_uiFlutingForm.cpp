@@ -17,6 +17,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathCutPoints.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -28,7 +29,6 @@
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcEditingDialogs.h"
-#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -65,23 +65,15 @@ mcToolData EndMillData(double stepdown)
     return data;
 }
 
-// The ends of the plunges and feeds, in order: the cut of a toolpath of one run.
-std::vector<mcMovePoint4> Feeds(const mcToolpath& toolpath)
-{
-    std::vector<mcMovePoint4> feeds;
-    for (const uint8_t* r = toolpath.GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{}))
-        if (GetRecordType(r) == mrFeed || GetRecordType(r) == mrPlunge)
-            feeds.push_back(GetRecordEnd(r));
-    return feeds;
-}
+std::vector<testsupport::CutPoint> Feeds(mcToolpath& toolpath) { return testsupport::CutPoints(toolpath); }
 
 // The Z of the cut at x along the line (the deepest feed segment over x).
-double DepthAt(const std::vector<mcMovePoint4>& feeds, double x)
+double DepthAt(const std::vector<testsupport::CutPoint>& feeds, double x)
 {
     double deepest = 1e9;
     for (size_t i = 1; i < feeds.size(); ++i) {
-        const mcMovePoint4& a = feeds[i - 1];
-        const mcMovePoint4& b = feeds[i];
+        const testsupport::CutPoint& a = feeds[i - 1];
+        const testsupport::CutPoint& b = feeds[i];
         const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
         if (x < lo - 1e-6 || x > hi + 1e-6 || hi - lo < 1e-9)
             continue;
@@ -178,7 +170,7 @@ TEST_F(FlutingForm, TheRampFollowsTheFluteTypeAlongA200mmLine)
     struct Case {
         int fluteRadio;
         bool byRatio;
-        const char* amount; // percent or length
+        const char* amount;      // percent or length
         double fullFrom, fullTo; // the stretch at full depth (none when from > to)
         double halfAt;           // where the ramp is half way down
     };
@@ -201,7 +193,7 @@ TEST_F(FlutingForm, TheRampFollowsTheFluteTypeAlongA200mmLine)
         ASSERT_TRUE(made);
         EXPECT_EQ(made->GetString("ToolpathType", "", false), "Fluting");
         EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiFlutingForm");
-        const std::vector<mcMovePoint4> feeds = Feeds(*made);
+        const std::vector<testsupport::CutPoint> feeds = Feeds(*made);
         for (double x = c.fullFrom; x <= c.fullTo; x += 10)
             EXPECT_NEAR(DepthAt(feeds, x), -10.0, 0.06) << x;
         EXPECT_NEAR(DepthAt(feeds, c.halfAt), -5.0, 0.06);
@@ -226,7 +218,7 @@ TEST_F(FlutingForm, DeepFlutesAreCutInTheToolsStepsBackAndForth)
         mcToolpath* made = form.OnCalculate();
         ASSERT_TRUE(made);
         // Every pass runs the other way along the line than the one before it.
-        const std::vector<mcMovePoint4> feeds = Feeds(*made);
+        const std::vector<testsupport::CutPoint> feeds = Feeds(*made);
         int runs = 0;
         double lastDx = 0.0;
         for (size_t i = 1; i < feeds.size(); ++i) {
@@ -323,7 +315,9 @@ TEST_F(FlutingForm, StartPointsAreMarkedWhileTheFormIsOpen)
     EXPECT_FALSE(ShowStartPoints);
     // A form never opened in a window leaves the marks alone.
     ShowStartPoints = true;
-    { F unopened(true); }
+    {
+        F unopened(true);
+    }
     EXPECT_TRUE(ShowStartPoints);
     ShowStartPoints = false;
 }
@@ -337,7 +331,7 @@ TEST_F(FlutingForm, EditingReopensTheFormAndRecalculationReplacesTheToolpath)
     mcToolpath* made = form.OnCalculate();
     ASSERT_TRUE(made);
     const GUID id = made->GetId();
-    const std::vector<mcMovePoint4> before = Feeds(*made);
+    const std::vector<testsupport::CutPoint> before = Feeds(*made);
     manager.EditToolpath(0);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], (std::vector<int>{565, 707, 565}));
@@ -355,9 +349,9 @@ TEST_F(FlutingForm, EditingReopensTheFormAndRecalculationReplacesTheToolpath)
     ASSERT_TRUE(row && row->recalculate);
     ASSERT_TRUE(row->recalculate(*made, pos, nullptr));
     ASSERT_EQ(manager.GetCount(), 1);
-    const mcToolpath* again = manager.GetToolpath(0);
+    mcToolpath* again = manager.GetToolpath(0);
     EXPECT_EQ(again->GetId(), id);
-    const std::vector<mcMovePoint4> after = Feeds(*again);
+    const std::vector<testsupport::CutPoint> after = Feeds(*again);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_NEAR(after[i].z, before[i].z, 1e-6);

@@ -17,6 +17,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathCutPoints.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -27,7 +28,6 @@
 #include "platform/RunTimeRandom.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
-#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
@@ -62,14 +62,7 @@ mcToolData EndMillData(double diameter)
     return data;
 }
 
-std::vector<mcMovePoint4> Cut(const mcToolpath& toolpath)
-{
-    std::vector<mcMovePoint4> points;
-    for (const uint8_t* r = toolpath.GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{}))
-        if (GetRecordType(r) == mrFeed || GetRecordType(r) == mrPlunge)
-            points.push_back(GetRecordEnd(r));
-    return points;
-}
+std::vector<testsupport::CutPoint> Cut(mcToolpath& toolpath) { return testsupport::CutPoints(toolpath); }
 
 class TextureForm : public ::testing::Test {
 protected:
@@ -192,9 +185,9 @@ TEST_F(TextureForm, SeededCalculationsGiveTheSameStrokesInsideTheMaterial)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetString("EditingDialog", "", false), "TextureForm");
     EXPECT_FALSE(made->HasParameter("ToolpathType", utParameter::String));
-    const std::vector<mcMovePoint4> first = Cut(*made);
+    const std::vector<testsupport::CutPoint> first = Cut(*made);
     ASSERT_GT(first.size(), 100u);
-    for (const mcMovePoint4& p : first) {
+    for (const testsupport::CutPoint& p : first) {
         EXPECT_GE(p.z, -4.0 - 1e-4);
         EXPECT_LE(p.z, 1e-4);
         // Clipped to the material within the clipper's tolerance (ten times the units').
@@ -204,7 +197,7 @@ TEST_F(TextureForm, SeededCalculationsGiveTheSameStrokesInsideTheMaterial)
     mcToolpath* again = form.OnCalculate();
     ASSERT_TRUE(again);
     ASSERT_EQ(manager.GetCount(), 1);
-    const std::vector<mcMovePoint4> second = Cut(*again);
+    const std::vector<testsupport::CutPoint> second = Cut(*again);
     ASSERT_EQ(second.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(second[i].x, first[i].x);
@@ -236,14 +229,14 @@ TEST_F(TextureForm, SelectedVectorsAreTheStrokesWhenAsked)
         Sliders(0); // no variation: every stroke at the depth's base value
         mcToolpath* made = form.OnCalculate();
         ASSERT_TRUE(made);
-        const std::vector<mcMovePoint4> cut = Cut(*made);
+        const std::vector<testsupport::CutPoint> cut = Cut(*made);
         ASSERT_GE(cut.size(), 3u);
         if (closed) {
-            for (const mcMovePoint4& p : cut)
+            for (const testsupport::CutPoint& p : cut)
                 EXPECT_NEAR(p.z, -4.0, 1e-4);
         } else {
-            const auto deepest = std::min_element(cut.begin(), cut.end(),
-                                                  [](const auto& a, const auto& b) { return a.z < b.z; });
+            const auto deepest =
+                std::min_element(cut.begin(), cut.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
             EXPECT_NEAR(deepest->z, -4.0, 0.05);
             // One dip: down to the deepest point, which lies about the middle, then up again.
             EXPECT_NEAR(deepest->x, 50.0, 5.0);
