@@ -117,6 +117,36 @@ void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrd
     }
 }
 
+void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile)
+{
+    mcToolpathPosData::GetDefault(posData);
+    posData.Validate();
+    std::vector<std::unique_ptr<mcTool>> tools =
+        ReadDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, 1);
+    if (!tools.empty() && tools.front())
+        tool = std::move(tools.front());
+}
+
+void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile)
+{
+    posData.WriteSettings("Material");
+    (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
+}
+
+void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
+                    bool edit)
+{
+    if (edit && !tool)
+        return;
+    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, tool.get(), edit);
+    if (!picked)
+        return;
+    if (form.HasWindow())
+        (void)form.UpdateData(true);
+    tool = std::move(picked);
+    form.UpdateControls();
+}
+
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
 uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
@@ -183,12 +213,7 @@ void uiDrillForm::LoadSettings()
     m_record.m_dwellTime = ProfileGetDouble(kSection, "DwellTime", 0.0);
     m_record.m_retractAboveModel = ProfileGetBool(kSection, "RetractAboveModel", true);
     m_record.m_useDwell = ProfileGetBool(kSection, "UseDwell", false);
-    mcToolpathPosData::GetDefault(m_posData);
-    m_posData.Validate();
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (!tools.empty() && tools.front())
-        m_tool = std::move(tools.front());
+    LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiDrillForm::SaveSettings() const
@@ -199,8 +224,7 @@ void uiDrillForm::SaveSettings() const
     ProfileSetDouble(kSection, "DwellTime", m_record.m_dwellTime);
     ProfileSetBool(kSection, "RetractAboveModel", m_record.m_retractAboveModel);
     ProfileSetBool(kSection, "UseDwell", m_record.m_useDwell);
-    m_posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
 }
 
 // -- Reading a toolpath
@@ -361,18 +385,10 @@ void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 
 void uiDrillForm::ChooseTool(bool edit)
 {
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{
-        mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,     mcToolType::BallNose,
-        mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    ChooseFormTool(*this, m_tool,
+                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
+                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill},
+                   edit);
 }
 
 // -- Calculate

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kToolFileVersion = 1;
-
 void RedrawDrawing()
 {
     if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())
@@ -105,12 +103,7 @@ void uiFlutingForm::LoadSettings()
         m_record.m_fluteType = 0;
     if (m_record.m_rampType < 0 || m_record.m_rampType > 1)
         m_record.m_rampType = 0;
-    mcToolpathPosData::GetDefault(m_posData);
-    m_posData.Validate();
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (!tools.empty() && tools.front())
-        m_tool = std::move(tools.front());
+    LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiFlutingForm::SaveSettings() const
@@ -121,8 +114,7 @@ void uiFlutingForm::SaveSettings() const
     ProfileSetBool(kSection, "UseRampRatio", m_record.m_useRampRatio);
     ProfileSetDouble(kSection, "RampRatio", m_record.m_rampRatio);
     ProfileSetDouble(kSection, "RampLength", m_record.m_rampLength);
-    m_posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
 }
 
 // -- Reading a toolpath
@@ -271,18 +263,10 @@ void uiFlutingForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 
 void uiFlutingForm::ChooseTool(bool edit)
 {
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    ChooseFormTool(*this, m_tool,
+                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
+                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool},
+                   edit);
 }
 
 // -- Calculate

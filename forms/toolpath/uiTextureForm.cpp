@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kToolFileVersion = 1;
 constexpr unsigned kTextProgress = 339, kTextFileName = 334, kTextFilter = 335;
 constexpr unsigned kMsgCannotSave = 338, kMsgWriteFailed = 336;
 
@@ -154,12 +153,7 @@ void uiTextureForm::LoadSettings()
     m_record.m_startDepth = ProfileGetDouble(kSection, "StartDepth", m_record.m_startDepth);
     for (const SliderKey& key : kSliderKeys)
         m_record.*key.position = SliderPosition(ProfileGetInt(kSection, key.name, m_record.*key.position));
-    mcToolpathPosData::GetDefault(m_posData);
-    m_posData.Validate();
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (!tools.empty() && tools.front())
-        m_tool = std::move(tools.front());
+    LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiTextureForm::SaveSettings() const
@@ -169,8 +163,7 @@ void uiTextureForm::SaveSettings() const
     ProfileSetDouble(kSection, "StartDepth", m_record.m_startDepth);
     for (const SliderKey& key : kSliderKeys)
         ProfileSetInt(kSection, key.name, m_record.*key.position);
-    m_posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
 }
 
 bool uiTextureForm::LoadFromToolpath(mcToolpath* toolpath)
@@ -315,18 +308,10 @@ bool uiTextureForm::UpdateControls()
 
 void uiTextureForm::ChooseTool(bool edit)
 {
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{
-        mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,     mcToolType::BallNose,
-        mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, 10};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    ChooseFormTool(*this, m_tool,
+                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
+                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, 10},
+                   edit);
 }
 
 // -- Calculate

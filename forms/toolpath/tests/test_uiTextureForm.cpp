@@ -17,7 +17,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
-#include "forms/toolpath/tests/ToolpathCutPoints.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -37,17 +37,6 @@
 namespace {
 
 using F = uiTextureForm;
-
-class OnePicker : public uiIToolPicker {
-public:
-    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool*, bool) override
-    {
-        offered = kinds;
-        return tool ? tool->Clone(true) : nullptr;
-    }
-    std::unique_ptr<mcTool> tool;
-    std::vector<int> offered;
-};
 
 mcToolData EndMillData(double diameter)
 {
@@ -125,7 +114,7 @@ protected:
     testsupport::ScopedMessageHandler handler{&messages};
     mcToolpathManager manager;
     std::unique_ptr<KorvaneCadDoc> document;
-    OnePicker picker;
+    testsupport::OneToolPicker picker;
     uiIToolPicker* saved = nullptr;
     std::filesystem::path folder;
     std::unique_ptr<F> held;

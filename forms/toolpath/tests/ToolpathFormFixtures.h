@@ -1,12 +1,29 @@
 #pragma once
-// The cut of a toolpath as its walk gives it: the ends of its plunges and feeds, in order.
+// What the tests of the toolpath forms share: a tool picker that hands out copies of one tool, and
+// the cut of a toolpath as its walk gives it (the ends of its plunges and feeds, in order).
 
+#include <memory>
 #include <vector>
+
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "tools/mcTool.h"
 
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathOutput.h"
 
 namespace testsupport {
+
+// Plays the tool database: a copy of its tool (none: Cancel), and the kinds it was offered.
+class OneToolPicker : public uiIToolPicker {
+public:
+    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool*, bool) override
+    {
+        offered = kinds;
+        return tool ? tool->Clone(true) : nullptr;
+    }
+    std::unique_ptr<mcTool> tool;
+    std::vector<int> offered;
+};
 
 struct CutPoint {
     double x = 0, y = 0, z = 0;
