@@ -1,11 +1,13 @@
 // Texture toolpaths: the strokes of the pattern or of the selection, the creation and the reader.
 #include "calc/creation/TextureToolpathCreation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
@@ -105,11 +107,48 @@ bool ReadTextureParameters(mcToolpath* toolpath, mcTextureParameterData& record,
 std::unique_ptr<kdContourGroup> ClipTextureDashes(const kdContourGroup& dashes, const kdContourGroup& boundary,
                                                   double unitsTolerance, utProgressBar* progress)
 {
-    auto inside = std::make_unique<kdContourGroup>(true);
-    gpcHeap heap(1000000, 0, 40, 1000);
-    kdPolygonClipper clipper(&boundary, 10.0 * unitsTolerance);
-    if (!clipper.HasClipRegion())
+    // The closed contours gather into clusters whose boxes overlap (a hole stays with its
+    // outline); clusters apart from each other cannot change each other's inside, so a dash is cut
+    // only by the clusters its box meets, each a small region of its own.
+    const double tolerance = 10.0 * unitsTolerance;
+    struct Cluster {
+        geBox2 box;
+        kdContourGroup contours{false};
+        std::unique_ptr<kdPolygonClipper> clipper;
+    };
+    std::vector<std::unique_ptr<Cluster>> clusters;
+    for (const kdContour* contour : boundary.GetContourList()) {
+        if (!contour->IsClosed())
+            continue;
+        auto joined = std::make_unique<Cluster>();
+        joined->box = contour->GetBounds();
+        joined->box.inflate(tolerance);
+        joined->contours.AddContour(const_cast<kdContour*>(contour));
+        // Merge every cluster the growing one meets, until none is left to merge.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (auto it = clusters.begin(); it != clusters.end(); ++it) {
+                if (!(*it)->box.overlaps(joined->box, true, 0.0))
+                    continue;
+                joined->box.extend((*it)->box);
+                for (const kdContour* held : (*it)->contours.GetContourList())
+                    joined->contours.AddContour(const_cast<kdContour*>(held));
+                clusters.erase(it);
+                merged = true;
+                break;
+            }
+        }
+        clusters.push_back(std::move(joined));
+    }
+    if (clusters.empty())
         return nullptr;
+    gpcHeap heap(1000000, 0, 40, 1000);
+    for (const auto& cluster : clusters) {
+        cluster->clipper = std::make_unique<kdPolygonClipper>(&cluster->contours, tolerance);
+        if (!cluster->clipper->HasClipRegion())
+            return nullptr;
+    }
+    auto inside = std::make_unique<kdContourGroup>(true);
     const size_t total = dashes.GetContourList().size();
     size_t done = 0;
     for (const kdContour* dash : dashes.GetContourList()) {
@@ -117,11 +156,18 @@ std::unique_ptr<kdContourGroup> ClipTextureDashes(const kdContourGroup& dashes, 
             return nullptr;
         const gePoint3& a = dash->StartPoint();
         const gePoint3& b = dash->EndPoint();
-        std::unique_ptr<kdContourGroup> pieces = clipper.ClipSegment({a.x, a.y}, {b.x, b.y}, kdBooleanIntersection);
-        if (!pieces)
-            continue;
-        for (const kdContour* piece : pieces->GetContourList())
-            inside->AddContour(piece->Clone());
+        geBox2 reach({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+        reach.inflate(tolerance);
+        for (const auto& cluster : clusters) {
+            if (!cluster->box.overlaps(reach, true, 0.0))
+                continue;
+            std::unique_ptr<kdContourGroup> pieces =
+                cluster->clipper->ClipSegment({a.x, a.y}, {b.x, b.y}, kdBooleanIntersection);
+            if (!pieces)
+                continue;
+            for (const kdContour* piece : pieces->GetContourList())
+                inside->AddContour(piece->Clone());
+        }
     }
     if (inside->IsEmpty())
         return nullptr;

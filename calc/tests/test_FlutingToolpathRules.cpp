@@ -14,8 +14,10 @@
 #include "calc/creation/FluteTextureTags.h"
 #include "calc/creation/FluteToolpathBuilders.h"
 #include "calc/creation/TextureStrokes.h"
+#include "calc/creation/TextureToolpathCreation.h"
 #include "calc/creation/TextureToolpathRules.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcFlutingParameterData.h"
 #include "toolpaths/mcSequencingData.h"
@@ -452,4 +454,58 @@ TEST(FluteToolpathBuilders, EveryRampSampleOfAFluteRampedAtBothEndsLiesOnIt)
         EXPECT_LT(DistanceToFlute(*flute, at(out, -0.05 * (1000.0 - out))), 50 * t) << out;
         EXPECT_LT(DistanceToFlute(*flute, at(flat, -5.0)), 50 * t) << flat;
     }
+}
+
+namespace {
+
+std::unique_ptr<kdContour> Square(double x, double y, double size)
+{
+    auto square = std::make_unique<kdContour>(0.001);
+    square->MoveToXYZ(x, y, 0);
+    square->LineToXYZ(x + size, y, 0);
+    square->LineToXYZ(x + size, y + size, 0);
+    square->LineToXYZ(x, y + size, 0);
+    square->LineToXYZ(x, y, 0);
+    return square;
+}
+
+} // namespace
+
+TEST(TextureDashes, DashesAreCutToTheInsideOfEveryPartOfTheBoundaryHolesLeftOut)
+{
+    // Two squares apart, the first with a square hole; one dash across all three and one beside.
+    kdContourGroup boundary(true);
+    boundary.AddContour(Square(0, 0, 30));
+    boundary.AddContour(Square(10, 10, 10));
+    boundary.AddContour(Square(50, 0, 20));
+    kdContourGroup dashes(true);
+    auto across = std::make_unique<kdContour>(0.001);
+    across->MoveToXYZ(-5, 15, 0);
+    across->LineToXYZ(80, 15, 0);
+    dashes.AddContour(std::move(across));
+    auto beside = std::make_unique<kdContour>(0.001);
+    beside->MoveToXYZ(-5, 40, 0);
+    beside->LineToXYZ(80, 40, 0);
+    dashes.AddContour(std::move(beside));
+
+    const std::unique_ptr<kdContourGroup> inside = ClipTextureDashes(dashes, boundary, 0.001, nullptr);
+    ASSERT_TRUE(inside);
+    std::vector<std::pair<double, double>> pieces;
+    for (const kdContour* piece : inside->GetContourList())
+        pieces.emplace_back(std::min(piece->StartPoint().x, piece->EndPoint().x),
+                            std::max(piece->StartPoint().x, piece->EndPoint().x));
+    std::sort(pieces.begin(), pieces.end());
+    const std::vector<std::pair<double, double>> expected{{0, 10}, {20, 30}, {50, 70}};
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_NEAR(pieces[i].first, expected[i].first, 0.02) << i;
+        EXPECT_NEAR(pieces[i].second, expected[i].second, 0.02) << i;
+    }
+    // A boundary without a closed contour keeps nothing.
+    kdContourGroup open(true);
+    auto line = std::make_unique<kdContour>(0.001);
+    line->MoveToXYZ(0, 0, 0);
+    line->LineToXYZ(10, 0, 0);
+    open.AddContour(std::move(line));
+    EXPECT_FALSE(ClipTextureDashes(dashes, open, 0.001, nullptr));
 }
