@@ -159,7 +159,7 @@ void BM_FlutesThroughTheForm(benchmark::State& state)
     state.counters["form_ms"] = 1000 * throughForm / state.iterations();
     state.counters["ratio"] = builders > 0 ? throughForm / builders : 0;
 }
-BENCHMARK(BM_FlutesThroughTheForm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlutesThroughTheForm)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FullSheetTexture(benchmark::State& state)
 {
