@@ -2,6 +2,7 @@
 
 #include "cad/keEntityGroup.h"
 #include "calc/creation/DrillToolpathCreation.h"
+#include "calc/creation/FlutingToolpathCreation.h"
 #include "calc/creation/kcCadToolpathPreviewDrillBank.h"
 #include "calc/creation/krRasterPathBuilder.h"
 #include "calc/creation/mcDrillBankTemplate.h"
@@ -63,4 +64,5 @@ void RegisterCalcClasses()
     // Profiles, pockets and V-bit carvings are edited and recalculated through their forms' rows.
     RegisterCalculationEditingDialogs();
     RegisterDrillEditingDialogs();
+    RegisterFluteTextureEditingDialogs();
 }

@@ -8,6 +8,7 @@
 #include "cad/kcContourShapes.h"
 #include "cad/keEntityGroup.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
+#include "calc/creation/mcCreatedToolpath.h"
 #include "calc/creation/mcDrillBankTemplate.h"
 #include "calc/creation/mcDrillBankToolpath.h"
 #include "calc/creation/mcToolpathEditForms.h"
@@ -34,32 +35,6 @@
 namespace {
 
 constexpr double kBelowMaterialAllowance = 0.00099;
-
-// Registers the new toolpath, in the edited one's place (and list position) when the record names
-// one.
-mcToolpath* Register(mcIToolpathDocument& document, std::unique_ptr<mcToolpath> toolpath, const GUID& editedId)
-{
-    mcToolpathManager& manager = GetDocumentToolpathManager(&document);
-    mcToolpath* registered = toolpath.get();
-    if (!editedId.IsNull())
-        registered->SetId(editedId);
-    SetToolpathActiveSheet(registered);
-    const bool added =
-        editedId.IsNull() ? manager.Add(std::move(toolpath)) : manager.AddOrReplace(std::move(toolpath), false);
-    return added ? registered : nullptr;
-}
-
-// The selection's vectors, images and other objects left out; none (102 when interactive) when
-// nothing is left.
-std::unique_ptr<keEntityGroup> SelectedVectors(mcIToolpathDocument& document, bool interactive)
-{
-    auto group = std::make_unique<keEntityGroup>(&document, true, true);
-    if (group->GetCount() != 0)
-        return group;
-    if (interactive)
-        mcShowToolpathMessage(mcMsgNothingSelected);
-    return nullptr;
-}
 
 } // namespace
 
@@ -264,7 +239,7 @@ mcToolpath* CreateDrillToolpath(bool interactive, const mcDrillParameterData& re
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!document || !tool)
         return nullptr;
-    std::unique_ptr<keEntityGroup> group = SelectedVectors(*document, interactive);
+    std::unique_ptr<keEntityGroup> group = SelectedVectorGroup(*document, interactive);
     if (!group)
         return nullptr;
     std::unique_ptr<kdContourGroup> contours =
@@ -286,7 +261,7 @@ mcToolpath* CreateDrillToolpath(bool interactive, const mcDrillParameterData& re
         made = CreateDrillingToolpathFromContours(contours.get(), group.get(), record, sequencing, posData, filter,
                                                   tool, makePreview, &result);
     }
-    mcToolpath* registered = made ? Register(*document, std::move(made), record.m_toolpathId) : nullptr;
+    mcToolpath* registered = made ? RegisterCreatedToolpath(*document, std::move(made), record.m_toolpathId) : nullptr;
     // A cancelled question is the user's answer, not a failure: nothing to report, and (as for
     // any failure) the edited toolpath stays where it was.
     if (!registered && interactive && !result.cancelled)
@@ -301,14 +276,14 @@ mcToolpath* CreateDrillBankToolpath(bool interactive, const mcDrillBankTemplate&
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!document)
         return nullptr;
-    std::unique_ptr<keEntityGroup> group = SelectedVectors(*document, interactive);
+    std::unique_ptr<keEntityGroup> group = SelectedVectorGroup(*document, interactive);
     if (!group)
         return nullptr;
     std::unique_ptr<mcToolpath> made =
         BuildDrillBankToolpath(record, templateCopy, group.get(), posData, &head, makePreview);
     if (made)
         TagDrillBankToolpath(kDrillBankKind, made.get(), record, sequencing);
-    mcToolpath* registered = made ? Register(*document, std::move(made), record.m_toolpathId) : nullptr;
+    mcToolpath* registered = made ? RegisterCreatedToolpath(*document, std::move(made), record.m_toolpathId) : nullptr;
     if (!registered && interactive)
         mcShowToolpathMessage(mcMsgNoToolpath);
     return registered;
@@ -338,11 +313,6 @@ bool SetDrillToolpathPreview(const std::vector<gePoint3>& points, mcToolpath* to
 
 void RegisterDrillEditingDialogs()
 {
-    auto keepForm = [](std::string_view formName, mcEditingDialogEntry entry) {
-        if (const mcEditingDialogEntry* held = FindEditingDialog(formName))
-            entry.makeForm = held->makeForm;
-        RegisterEditingDialog(formName, std::move(entry));
-    };
     mcEditingDialogEntry drill;
     drill.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar*) {
         mcDrillParameterData record;
@@ -353,7 +323,7 @@ void RegisterDrillEditingDialogs()
             return false;
         return CreateDrillToolpath(false, record, sequencing, posData, filter, tool.get(), true) != nullptr;
     };
-    keepForm("uiDrillForm", std::move(drill));
+    RegisterRowRecalculation("uiDrillForm", std::move(drill));
 
     mcEditingDialogEntry bank;
     bank.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar*) {
@@ -365,5 +335,5 @@ void RegisterDrillEditingDialogs()
             return false;
         return CreateDrillBankToolpath(false, *head, record, sequencing, posData, *head, true) != nullptr;
     };
-    keepForm("uiDrillBankForm", std::move(bank));
+    RegisterRowRecalculation("uiDrillBankForm", std::move(bank));
 }

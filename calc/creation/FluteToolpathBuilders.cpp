@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calc/creation/FlutingToolpathRules.h"
+#include "foundation/ge/utStraightRun.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
 #include "toolpaths/mcFlutingParameterData.h"
@@ -108,13 +109,28 @@ std::unique_ptr<kdContour> RampFluteBothEnds(const kdContour& profile, const kdC
         points.push_back({at.x, at.y, depth.y});
     }
 
-    // Every sample goes into the contour, so the reduction keeps the corners between ramp and
-    // flat (a reducer that skipped a refused point would cut across them).
-    kdContour sampled(tolerance);
-    sampled.MoveTo(points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        sampled.LineTo(points[i]);
-    return sampled.CreateReduced(50.0 * tolerance);
+    // The samples become line spans through the straight-run filter. A point the run refuses
+    // ends the run at its last point and is offered again to the next run, which starts there:
+    // skipping it would cut across the corner it marks.
+    const double within = 50.0 * tolerance;
+    auto flute = std::make_unique<kdContour>(tolerance);
+    flute->MoveTo(points.front());
+    utStraightRun run(within);
+    (void)run.AddPoint(points.front());
+    gePoint3 first, last;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (run.AddPoint(points[i]))
+            continue;
+        if (!run.TakeSegment(first, last) || !run.AddPoint(points[i]))
+            return nullptr;
+        flute->LineTo(last);
+    }
+    if (run.TakeSegment(first, last))
+        flute->LineTo(last);
+    // A last point the run ignored (within the tolerance of the run's start) still ends the flute.
+    if (!(flute->EndPoint() == points.back()))
+        flute->LineTo(points.back());
+    return flute;
 }
 
 std::unique_ptr<kdContour> MakeFluteContour(const kdContour& vector, const mcFlutingParameterData& record, int passes,

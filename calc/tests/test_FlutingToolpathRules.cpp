@@ -14,8 +14,10 @@
 #include "calc/creation/FluteTextureTags.h"
 #include "calc/creation/FluteToolpathBuilders.h"
 #include "calc/creation/TextureStrokes.h"
+#include "calc/creation/TextureToolpathCreation.h"
 #include "calc/creation/TextureToolpathRules.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcFlutingParameterData.h"
 #include "toolpaths/mcSequencingData.h"
@@ -400,4 +402,110 @@ TEST(FluteTextureTags, OlderTextureToolpathsGiveTheirPlainValues)
     mcTextureParameterData read;
     ASSERT_TRUE(ReadTextureRecordAndFilter(tagged, read, filter));
     EXPECT_EQ(read.m_depthSlider, 33);
+}
+
+namespace {
+
+// The distance from p to the flute's line spans.
+double DistanceToFlute(const kdContour& flute, const gePoint3& p)
+{
+    double best = 1e18;
+    gePoint3 a = flute.StartPoint();
+    for (const kdSpan* span : flute.GetSpanList()) {
+        const gePoint3& b = span->GetEnd();
+        const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const double length2 = dx * dx + dy * dy + dz * dz;
+        double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / length2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y, a.z + t * dz - p.z));
+        a = b;
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(FluteToolpathBuilders, EveryRampSampleOfAFluteRampedAtBothEndsLiesOnIt)
+{
+    // An L of 1000 mm whose corner falls between two samples of the flat: a sample the run
+    // refuses starts the next run, so the flute keeps the corner instead of cutting across it.
+    const double t = FluteTolerance(false);
+    mcFlutingParameterData record;
+    record.m_cutDepth = 5.0;
+    record.m_fluteType = 2;
+    record.m_useRampRatio = false;
+    record.m_rampLength = 100.0;
+    kdContour vector(0.001);
+    vector.MoveToXYZ(0.0, 0.0, 0.0);
+    vector.LineToXYZ(500.3, 0.0, 0.0);
+    vector.LineToXYZ(500.3, 499.7, 0.0);
+    const auto profile = MakeFluteRampProfile(record, t);
+    ASSERT_TRUE(profile);
+    const auto flute = RampFluteBothEnds(*profile, vector, 100.0, 1000.0, record, t);
+    ASSERT_TRUE(flute);
+    EXPECT_LT(flute->GetSpanCount(), 20); // the straight runs were joined
+    EXPECT_NEAR(flute->EndPoint().y, 499.7, 1e-6);
+    EXPECT_NEAR(flute->EndPoint().z, 0.0, 1e-9);
+    const auto at = [](double s, double z) { return s <= 500.3 ? gePoint3{s, 0.0, z} : gePoint3{500.3, s - 500.3, z}; };
+    // Ramp in and out: 1000 samples over 100 mm each; the flat: 1000 samples over 800 mm.
+    for (int i = 0; i <= 1000; ++i) {
+        const double in = 0.1 * i, out = 1000.0 - 0.1 * i, flat = 100.0 + 0.8 * i;
+        EXPECT_LT(DistanceToFlute(*flute, at(in, -0.05 * in)), 50 * t) << in;
+        EXPECT_LT(DistanceToFlute(*flute, at(out, -0.05 * (1000.0 - out))), 50 * t) << out;
+        EXPECT_LT(DistanceToFlute(*flute, at(flat, -5.0)), 50 * t) << flat;
+    }
+}
+
+namespace {
+
+std::unique_ptr<kdContour> Square(double x, double y, double size)
+{
+    auto square = std::make_unique<kdContour>(0.001);
+    square->MoveToXYZ(x, y, 0);
+    square->LineToXYZ(x + size, y, 0);
+    square->LineToXYZ(x + size, y + size, 0);
+    square->LineToXYZ(x, y + size, 0);
+    square->LineToXYZ(x, y, 0);
+    return square;
+}
+
+} // namespace
+
+TEST(TextureDashes, DashesAreCutToTheInsideOfEveryPartOfTheBoundaryHolesLeftOut)
+{
+    // Two squares apart, the first with a square hole; one dash across all three and one beside.
+    kdContourGroup boundary(true);
+    boundary.AddContour(Square(0, 0, 30));
+    boundary.AddContour(Square(10, 10, 10));
+    boundary.AddContour(Square(50, 0, 20));
+    kdContourGroup dashes(true);
+    auto across = std::make_unique<kdContour>(0.001);
+    across->MoveToXYZ(-5, 15, 0);
+    across->LineToXYZ(80, 15, 0);
+    dashes.AddContour(std::move(across));
+    auto beside = std::make_unique<kdContour>(0.001);
+    beside->MoveToXYZ(-5, 40, 0);
+    beside->LineToXYZ(80, 40, 0);
+    dashes.AddContour(std::move(beside));
+
+    const std::unique_ptr<kdContourGroup> inside = ClipTextureDashes(dashes, boundary, 0.001, nullptr);
+    ASSERT_TRUE(inside);
+    std::vector<std::pair<double, double>> pieces;
+    for (const kdContour* piece : inside->GetContourList())
+        pieces.emplace_back(std::min(piece->StartPoint().x, piece->EndPoint().x),
+                            std::max(piece->StartPoint().x, piece->EndPoint().x));
+    std::sort(pieces.begin(), pieces.end());
+    const std::vector<std::pair<double, double>> expected{{0, 10}, {20, 30}, {50, 70}};
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_NEAR(pieces[i].first, expected[i].first, 0.02) << i;
+        EXPECT_NEAR(pieces[i].second, expected[i].second, 0.02) << i;
+    }
+    // A boundary without a closed contour keeps nothing.
+    kdContourGroup open(true);
+    auto line = std::make_unique<kdContour>(0.001);
+    line->MoveToXYZ(0, 0, 0);
+    line->LineToXYZ(10, 0, 0);
+    open.AddContour(std::move(line));
+    EXPECT_FALSE(ClipTextureDashes(dashes, open, 0.001, nullptr));
 }

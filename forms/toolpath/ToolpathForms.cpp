@@ -14,6 +14,7 @@
 #include "forms/toolpath/uiDrillBankForm.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiFinishMachineForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
@@ -27,6 +28,7 @@
 #include "forms/toolpath/uiRoughMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
@@ -77,6 +79,8 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiInlayForm::Template);
     RegisterDialogTemplate(&uiDrillForm::Template);
     RegisterDialogTemplate(&uiDrillBankForm::Template);
+    RegisterDialogTemplate(&uiFlutingForm::Template);
+    RegisterDialogTemplate(&uiTextureForm::Template);
     RegisterDialogTemplate(&uiBevelCarveForm::Template);
     RegisterDialogTemplate(&uiChamfrelForm::Template);
     RegisterDialogTemplate(&uiFinishMachineForm::Template);
@@ -93,6 +97,8 @@ void RegisterToolpathForms()
     RegisterEditingForm("uiFinishMachineForm", [] { return std::make_unique<uiFinishMachineForm>(true); });
     RegisterEditingForm("uiRoughMachineForm", [] { return std::make_unique<uiRoughMachineForm>(true); });
     RegisterEditingForm("uiDrillBankForm", [] { return std::make_unique<uiDrillBankForm>(true); });
+    RegisterEditingForm("uiFlutingForm", [] { return std::make_unique<uiFlutingForm>(true); });
+    RegisterEditingForm("TextureForm", [] { return std::make_unique<uiTextureForm>(true); });
     RegisterEditingForm("uiBevelCarveForm", [] { return std::make_unique<uiBevelCarveForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
@@ -170,6 +176,12 @@ void RegisterToolpathForms()
     };
     factories["uiRoughMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiRoughMachineForm>(true);
+    };
+    factories["uiFlutingForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiFlutingForm>(true);
+    };
+    factories["uiTextureForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTextureForm>(true);
     };
     // The carving commands: headers unless Ctrl was held (mode 0).
     factories["uiBevelCarveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

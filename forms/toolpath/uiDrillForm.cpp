@@ -26,14 +26,6 @@ namespace {
 constexpr unsigned kTextNoTool = 258, kTextMillimetres = 125, kTextInches = 126;
 constexpr int kToolFileVersion = 1;
 
-// A stored formula that evaluates replaces its value.
-void EvaluateStored(double& value, const std::string& formula)
-{
-    double result = 0.0;
-    if (!formula.empty() && EvaluateFormula(formula, &result) && std::isfinite(result))
-        value = std::fabs(result);
-}
-
 // The tool's stepdown with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one kept.
 std::string StepdownText(double stepdown)
 {
@@ -107,6 +99,54 @@ void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int 
     }
 }
 
+void EvaluateStoredDepth(double& value, const std::string& formula)
+{
+    double result = 0.0;
+    if (!formula.empty() && EvaluateFormula(formula, &result) && std::isfinite(result))
+        value = std::fabs(result);
+}
+
+void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrder)
+{
+    sequencing.Clear();
+    if (useSelectionOrder) {
+        sequencing.SetOption(10, true);
+    } else {
+        for (int option : {10, 0, 2, 6})
+            sequencing.SetOption(option, true);
+    }
+}
+
+void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile)
+{
+    mcToolpathPosData::GetDefault(posData);
+    posData.Validate();
+    std::vector<std::unique_ptr<mcTool>> tools =
+        ReadDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, 1);
+    if (!tools.empty() && tools.front())
+        tool = std::move(tools.front());
+}
+
+void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile)
+{
+    posData.WriteSettings("Material");
+    (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
+}
+
+void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
+                    bool edit)
+{
+    if (edit && !tool)
+        return;
+    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, tool.get(), edit);
+    if (!picked)
+        return;
+    if (form.HasWindow())
+        (void)form.UpdateData(true);
+    tool = std::move(picked);
+    form.UpdateControls();
+}
+
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
 uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
@@ -173,12 +213,7 @@ void uiDrillForm::LoadSettings()
     m_record.m_dwellTime = ProfileGetDouble(kSection, "DwellTime", 0.0);
     m_record.m_retractAboveModel = ProfileGetBool(kSection, "RetractAboveModel", true);
     m_record.m_useDwell = ProfileGetBool(kSection, "UseDwell", false);
-    mcToolpathPosData::GetDefault(m_posData);
-    m_posData.Validate();
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (!tools.empty() && tools.front())
-        m_tool = std::move(tools.front());
+    LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiDrillForm::SaveSettings() const
@@ -189,8 +224,7 @@ void uiDrillForm::SaveSettings() const
     ProfileSetDouble(kSection, "DwellTime", m_record.m_dwellTime);
     ProfileSetBool(kSection, "RetractAboveModel", m_record.m_retractAboveModel);
     ProfileSetBool(kSection, "UseDwell", m_record.m_useDwell);
-    m_posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
 }
 
 // -- Reading a toolpath
@@ -205,8 +239,8 @@ bool uiDrillForm::LoadFromToolpath(mcToolpath* toolpath)
         m_tool = std::move(tool);
     if (!read)
         return false;
-    EvaluateStored(m_record.m_startDepth, m_record.m_startDepthFormula);
-    EvaluateStored(m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    EvaluateStoredDepth(m_record.m_startDepth, m_record.m_startDepthFormula);
+    EvaluateStoredDepth(m_record.m_cutDepth, m_record.m_cutDepthFormula);
     return true;
 }
 
@@ -253,14 +287,7 @@ void uiDrillForm::ReadSaving()
     m_record.m_toolpathName = w.GetControlText(ToolpathName);
     m_record.m_projectToolpath = w.GetCheck(ProjectToolpath) == 1;
     m_record.m_useSelectionOrder = w.GetCheck(UseSelectionOrder) == 1;
-    m_sequencing.Clear();
-    if (m_record.m_useSelectionOrder) {
-        m_sequencing.SetOption(10, true);
-    } else {
-        // The optimiser tries each and keeps the cheapest, the first on a tie.
-        for (int option : {10, 0, 2, 6})
-            m_sequencing.SetOption(option, true);
-    }
+    SetSelectionOrderOptions(m_sequencing, m_record.m_useSelectionOrder);
     m_exchangeFailed = !ok;
 }
 
@@ -358,18 +385,10 @@ void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 
 void uiDrillForm::ChooseTool(bool edit)
 {
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{
-        mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,     mcToolType::BallNose,
-        mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    ChooseFormTool(*this, m_tool,
+                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
+                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill},
+                   edit);
 }
 
 // -- Calculate

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/creation/DrillToolpathCreation.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -36,6 +37,22 @@ void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int 
 // name, Calculate and Close), their captions numbered from firstText; each answers the next row.
 int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y);
 int AddDrillFormEnd(utDialogTemplate& t, int firstText, int y);
+
+// A stored formula that evaluates replaces its value, made positive.
+void EvaluateStoredDepth(double& value, const std::string& formula);
+// The order options of the selection-order box: 10 alone (the selection's order), else 10, 0, 2
+// and 6, of which the optimiser keeps the cheapest (the first on a tie).
+void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrder);
+
+// The defaults a form takes when it opens for a new toolpath: the default position data, checked,
+// and the tool of its default tool file (the tool kept when the file gives none).
+void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile);
+// After a successful Calculate: the position data into "Material" and the default tool file.
+void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
+// The tool picker over the kinds: a picked tool replaces the form's (the controls read first)
+// and the controls are updated. Editing needs a tool.
+void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
+                    bool edit);
 
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
