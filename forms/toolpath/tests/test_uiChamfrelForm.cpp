@@ -64,6 +64,7 @@ TEST(ChamfrelFormTemplate, HoldsEveryControlTheFormUses)
                    1454, 1455, 1456, 1457, 1458, 1460, 1464, 1973, 1988, 1989, 2176, 2177, 2216})
         EXPECT_TRUE(t.Find(id)) << id;
     carvingtest::ExpectShippedCaptions(t, CALVORA_TESTDATA);
+    carvingtest::ExpectFormulaDepthFields(t);
 }
 
 TEST_F(ChamfrelForm, StoredCutDirectionsAreClampedToThePair)
