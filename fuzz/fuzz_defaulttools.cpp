@@ -97,8 +97,7 @@ void Chamfrel(const uint8_t* data, size_t size)
     uiChamfrelForm again(true);
     again.LoadSettings(true);
     Check((again.m_carvingTool != nullptr) == (form.m_carvingTool != nullptr));
-    // A flat tool the same as the carving tool is dropped on reading, so one read back stays.
-    Check(!flat || again.m_flatTool != nullptr);
+    Check((again.m_flatTool != nullptr) == flat);
 }
 
 void Bevel(const uint8_t* data, size_t size)
