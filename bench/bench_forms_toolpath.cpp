@@ -40,26 +40,42 @@ void BM_PocketCalculateThroughTheForm(benchmark::State& state)
     form.m_tool = std::make_unique<mcEndMillTool>(data);
     form.m_settings.params.m_cutDepth = 3;
     double direct = 0, throughForm = 0;
-    for (auto _ : state) {
-        // The direct call gets the records the form hands over: one Calculate prepares them.
+    auto viaForm = [&] {
         form.m_settings.params.m_objectId = GUID::Null();
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(form.OnCalculate());
         throughForm += Seconds(start);
         manager.RemoveAll();
+    };
+    // The direct call gets the records the form handed over on its last Calculate.
+    auto directly = [&] {
         mcPocketToolpathSettings settings = form.m_settings;
         settings.params.m_objectId = GUID::Null();
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(
             mcCreatePocketToolpath(settings, form.m_posData, form.m_tool.get(), nullptr,
                                    {.interactive = true, .makePreview = GetCreate2dToolpathPreviews()}));
         direct += Seconds(start);
         manager.RemoveAll();
+    };
+    viaForm(); // prepares the records; not counted
+    throughForm = 0;
+    bool formFirst = true;
+    for (auto _ : state) {
+        // Each goes first every other time, so that neither gains from what the other left warm.
+        if (formFirst) {
+            viaForm();
+            directly();
+        } else {
+            directly();
+            viaForm();
+        }
+        formFirst = !formFirst;
     }
     state.counters["direct_ms"] = 1000 * direct / state.iterations();
     state.counters["form_ms"] = 1000 * throughForm / state.iterations();
     state.counters["ratio"] = direct > 0 ? throughForm / direct : 0;
 }
-BENCHMARK(BM_PocketCalculateThroughTheForm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PocketCalculateThroughTheForm)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
