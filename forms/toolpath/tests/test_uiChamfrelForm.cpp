@@ -88,11 +88,10 @@ TEST_F(ChamfrelForm, TheDefaultToolFileGivesBothToolsOnlyWhenReadWhole)
         const mcTool* second;
         bool carvingTool, flatTool;
     } cases[] = {
-        {1, &carving, &flat, true, true},
-        {1, &carving, nullptr, true, false},
-        {1, &carving, &carving, true, false}, // one object twice: no area clearance tool
+        {1, &carving, &flat, true, true},         {1, &carving, nullptr, true, false},
+        {1, &carving, &carving, true, false},     // one object twice: no area clearance tool
         {1, &carving, &carvingAgain, true, true}, // an equal tool of its own is one
-        {2, &carving, &flat, false, false},   // not this form's version
+        {2, &carving, &flat, false, false},       // not this form's version
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteDefaultToolFile(path, c.version, {c.first, c.second}));
