@@ -18,6 +18,9 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
+#include "calc/creation/BevelCarveToolpathCreation.h"
+#include "calc/creation/ChamfrelToolpathCreation.h"
+#include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/kcTextureFile.h"
 #include "calc/creation/mcDrillBankTemplate.h"
 #include "calc/models/triIndexedTriMesh.h"
@@ -84,14 +87,19 @@
 #include "text/txtPosition.h"
 #include "text/txtTtfFont.h"
 #include "text/txtVariable.h"
+#include "toolpaths/mcBevelCarveParameterData.h"
+#include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcDefaultToolFile.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcRampingData.h"
+#include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -1477,6 +1485,113 @@ void DxfSeeds(const fs::path& folder)
 #endif
 }
 
+// The default tool files as the forms and the V-bit carving calculation write them: the pocket's
+// version 2 with both tools or none in the second slot and its older version 1, the V-bit
+// carving's two tools and its one object stored twice, and the bevel carving's one V-bit.
+void DefaultToolSeeds(const fs::path& folder)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 3;
+    data.m_stepover = 1.2;
+    data.m_stepdown = 1.5;
+    const mcEndMillTool endMill(data);
+    data.m_diameter = 12;
+    const mcVBitTool vbit(90.0, data), narrow(60.0, data);
+    data.m_inMM = false;
+    data.m_diameter = 0.25;
+    const mcBallNoseTool ballNose(data);
+    struct Seed {
+        const char* name;
+        int version;
+        const mcTool* first;
+        const mcTool* second; // none: a file of one slot
+        bool twoSlots;
+    };
+    const Seed seeds[] = {
+        {"pocket-v2.default", 2, &endMill, &vbit, true},      {"pocket-v2-one.default", 2, &endMill, nullptr, true},
+        {"pocket-v1.default", 1, &ballNose, nullptr, false},  {"chamfrel.default", 1, &narrow, &endMill, true},
+        {"chamfrel-same.default", 1, &narrow, &narrow, true}, {"bevel.default", 1, &vbit, nullptr, false}};
+    fs::create_directories(folder);
+    for (const Seed& seed : seeds) {
+        if (seed.twoSlots)
+            (void)WriteDefaultToolFile(folder / seed.name, seed.version, {seed.first, seed.second});
+        else
+            (void)WriteDefaultToolFile(folder / seed.name, seed.version, {seed.first});
+    }
+}
+
+// Stored toolpaths as the pocket, V-bit carving and bevel carving calculations tag them, and one
+// of an older file with the plain keys only (inches, a direction out of range).
+void ToolpathRecordSeeds(const fs::path& folder)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6;
+    mcSequencingData sequencing;
+    sequencing.SetSingleOption(4);
+    kcGeometryFilter filter;
+    filter.filterUsed = true;
+    filter.layerNames = {"Letters"};
+    auto save = [&folder](const mcToolpath& toolpath, const char* name) {
+        MemoryArchiveStream stream;
+        {
+            Archive ar(stream, Archive::Store);
+            ar.WriteObject(&toolpath);
+        }
+        Save(folder / name, stream.Bytes());
+    };
+    auto made = [&data](const char* name) {
+        return mcToolpath(name, std::make_unique<mcVBitTool>(90.0, data), mcToolpathPosData(), nullptr);
+    };
+    mcPocketParameterData pocket;
+    pocket.m_toolpathName = "Pocket 1";
+    pocket.m_cutDepth = 4;
+    pocket.m_useAreaClearTool = true;
+    pocket.m_doRaster = true;
+    pocket.m_calculationGroupId = GUID::Create();
+    {
+        mcToolpath toolpath = made("Pocket 1");
+        TagPocketToolpath("PocketToolpath", toolpath, pocket, sequencing, filter);
+        save(toolpath, "pocket.rec");
+        mcToolpath clearing = made("Pocket 1 Area Clearance");
+        TagPocketToolpath("AreaClearToolpath", clearing, pocket, sequencing, filter);
+        save(clearing, "pocket-clearance.rec");
+    }
+    {
+        mcChamfrelParameterData chamfrel;
+        chamfrel.m_toolpathName = "V-Carve 1";
+        chamfrel.m_doFlatBottom = true;
+        chamfrel.m_flatDepth = 2;
+        chamfrel.m_flatDepthFormula = "z/4";
+        chamfrel.m_useAreaClearTool = true;
+        mcToolpath toolpath = made("V-Carve 1");
+        TagChamfrelToolpath("ChamfrelToolpath", chamfrel, pocket, sequencing, filter, toolpath);
+        toolpath.SetString("mcBaseToolpathName", "V-Carve 1");
+        save(toolpath, "chamfrel.rec");
+    }
+    {
+        mcBevelCarveParameterData bevel;
+        bevel.m_toolpathName = "Bevel 1";
+        bevel.m_cutDepth = 3;
+        bevel.m_cutDirection = 1;
+        mcToolpath toolpath = made("Bevel 1");
+        TagBevelCarveToolpath("BevelCarveToolpath", toolpath, bevel, sequencing, filter);
+        save(toolpath, "bevel.rec");
+    }
+    mcToolpath older = made("Old (Pocket)");
+    older.SetString("EditingDialog", "uiPocketMachineForm");
+    older.SetBool("InMM", false);
+    older.SetDouble("StartDepth", 0.1);
+    older.SetDouble("CutDepth", 0.25);
+    older.SetDouble("Allowance", 0.01);
+    older.SetDouble("Tolerance", 0.001);
+    older.SetInt("CutDirection", 7);
+    older.SetDouble("FlatDepth", 0.05);
+    older.SetBool("DoFlatBottom", true);
+    save(older, "older-plain.rec");
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1526,5 +1641,7 @@ int main(int argc, char** argv)
     PostScriptHeaderSeeds(root / "fuzz_psheader");
     GreyPictureSeeds(root / "fuzz_greypicture");
     DxfSeeds(root / "fuzz_dxf");
+    DefaultToolSeeds(root / "fuzz_defaulttools");
+    ToolpathRecordSeeds(root / "fuzz_toolpathrecords");
     return 0;
 }

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "cad/kcCadObject.h"
@@ -16,12 +13,9 @@
 #include "calc/creation/AreaClearancePasses.h"
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
-#include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
-#include "foundation/text/mcKeyedTexts.h"
-#include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourGroupList.h"
@@ -31,11 +25,10 @@
 #include "offset/kdOffsetCreator.h"
 #include "offset/kdVBitPassPlanner.h"
 #include "offset/kdVoronoiDiagram.h"
-#include "platform/Archive.h"
-#include "platform/AtomicFile.h"
 #include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcDefaultToolFile.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcRampingData.h"
@@ -52,8 +45,6 @@ namespace {
 constexpr double kPlungeBoxTolerances = 20.0;
 // The sequencing option that keeps the selection order region by region.
 constexpr int32_t kSelectionOrderOption = 10;
-// Flags of a plain information message.
-constexpr unsigned kInfoMessage = 128;
 
 kdSequencingOptions OptionsOf(const mcSequencingData& sequencing)
 {
@@ -627,25 +618,8 @@ bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocke
         ProfileSetDouble(section, "RampDistance", pocket.m_rampDistance);
         posData.WriteSettings("Material");
     }
-    const std::filesystem::path path = GetToolpathDefaultsFolder() / "Chamfrel.default";
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
     const mcTool* second = (flatTool && flatTool != carvingTool) ? flatTool : nullptr;
-    // A throw from the archive abandons the temporary file: the old defaults stay as they were.
-    bool written = false, archiveFailed = false;
-    try {
-        written = WriteFileAtomically(path, [&](ArchiveStream& stream) {
-            Archive ar(stream, Archive::Store);
-            ar << int32_t{1} << int32_t{2};
-            ar.WriteObject(carvingTool);
-            ar.WriteObject(second);
-        });
-    } catch (const std::exception&) {
-        archiveFailed = true;
-    }
-    if (!written && archiveFailed)
-        ShowMessage(mcFormatText("Error saving default tools\n%s", {path.string()}), kInfoMessage);
-    return written;
+    return WriteDefaultToolFile(DefaultToolFilePath("Chamfrel.default"), 1, {carvingTool, second});
 }
 
 mcToolpath* mcCreateChamfrelToolpath(const mcChamfrelToolpathSettings& settings, const mcToolpathPosData& posData,

@@ -84,9 +84,9 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
 double ChamfrelDepthBelowSurface(mcToolpath& toolpath);
 
 // The form's settings to the profile ("uiChamfrelForm", "Material") and the default tools to
-// "Chamfrel.default" in the toolpath defaults folder: the ints 1 and 2, the carving tool and the
-// flat tool (null when absent or the carving tool itself). The file is replaced only by a
-// complete write; a failed archive shows "Error saving default tools\n%s". False when the file
-// was not written.
+// "Chamfrel.default" in the toolpath defaults folder through WriteDefaultToolFile: version 1,
+// count 2, the carving tool and the flat tool (null when absent or the carving tool itself). The
+// file is replaced only by a complete write; a failed one shows "Error saving default tools\n%s".
+// False when the file was not written.
 bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
                           const mcToolpathPosData& posData, const mcTool* carvingTool, const mcTool* flatTool);

@@ -11,7 +11,10 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
+#include "cad/kcCadToolpathPreview.h"
+#include "foundation/ge/geBox.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
 #include "offset/tests/OffsetFixtures.h"
 #include "platform/MessageBox.h"
@@ -209,6 +212,27 @@ TEST_F(BevelCarving, TheDepthQuestionAndTheBarsFullDepth)
     messages.Clear();
     EXPECT_TRUE(Create(false));
     EXPECT_TRUE(messages.Boxes().empty());
+}
+
+TEST_F(BevelCarving, ThePreviewIsOneOffsetAtATenthBeyondTheLargestClearance)
+{
+    // The 10 mm bar's largest clearance is 5 mm: an offset beyond it walks the whole bar, one
+    // contour from its edges (at the surface) to its centre line (5 mm down for the 90 degree bit).
+    Select(Rect(0, 0, 100, 10));
+    mcToolpath* bevel = Create();
+    ASSERT_TRUE(bevel);
+    const kcCadToolpathPreview* preview = job.FindToolpathPreview(bevel->GetId());
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(preview->GetContours());
+    ASSERT_EQ(preview->GetContours()->GetCount(), 1);
+    geBox3 box;
+    preview->GetContours()->GetBounds3D(box);
+    EXPECT_NEAR(box.min.x, 0.0, 1e-3);
+    EXPECT_NEAR(box.min.y, 0.0, 1e-3);
+    EXPECT_NEAR(box.max.x, 100.0, 1e-3);
+    EXPECT_NEAR(box.max.y, 10.0, 1e-3);
+    EXPECT_NEAR(box.min.z, -5.0, 1e-3);
+    EXPECT_NEAR(box.max.z, 0.0, 1e-3);
 }
 
 TEST_F(BevelCarving, NothingSelectedTellsAndGivesNoDepth)

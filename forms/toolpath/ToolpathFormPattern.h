@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/Guid.h"
+#include "toolpaths/mcDefaultToolFile.h"
 
 class mcTool;
 class mcToolpath;
@@ -46,21 +47,6 @@ int& DefaultNameCounter(std::string_view kind);
 // reaches 99, when the last name formed is kept. The name taken does not raise the counter.
 // A format without "%d" is the name itself.
 std::string MakeDefaultToolpathName(std::string_view format, int& counter, const mcToolpathManager* manager);
-
-// The default tool file of a form: in the toolpath defaults folder under its file name.
-std::filesystem::path DefaultToolFilePath(std::string_view fileName);
-
-// Writes the file (int32 version, int32 count, each tool as an archived object; a null tool is
-// archived as none) through a temporary file, so an interrupted write leaves the old file whole.
-// A failure shows "Error saving default tools\n%s" with the path; false then.
-bool WriteDefaultToolFile(const std::filesystem::path& path, int version, std::initializer_list<const mcTool*> tools);
-
-// Reads the file when its version is the one the form knows: the count is read and not used, and
-// toolCount tools are read in the order written. A missing file or another version gives no tools
-// and says nothing; a damaged file shows "Error loading default tools\n%s" with the path and gives
-// no tools.
-std::vector<std::unique_ptr<mcTool>> ReadDefaultToolFile(const std::filesystem::path& path, int knownVersion,
-                                                         int toolCount);
 
 // A form's Calculate, step by step; the skeleton (RunToolpathCalculate) keeps their order.
 struct uiCalculateSteps {

@@ -23,7 +23,8 @@ void uiCarvingLayout::Title(int id)
 void uiCarvingLayout::Length(int fieldId, int unitsId)
 {
     m_template.Add(Kind::Static, -1, {6, m_y + 2, 60, 8}, NextText());
-    m_template.Add(Kind::Edit, fieldId, {70, m_y, 50, 12});
+    // A number field: the window gives it the formula field, whose tooltip shows a formula's value.
+    m_template.Add(Kind::Edit, fieldId, {70, m_y, 50, 12}, 0, utControlStyle::Number);
     m_template.Add(Kind::Static, unitsId, {124, m_y + 2, 30, 8}, kMillimetres);
     m_y += 16;
 }
@@ -31,7 +32,7 @@ void uiCarvingLayout::Length(int fieldId, int unitsId)
 void uiCarvingLayout::CheckedLength(int checkId, int fieldId, int unitsId)
 {
     m_template.Add(Kind::CheckBox, checkId, {6, m_y, 60, 10}, NextText());
-    m_template.Add(Kind::Edit, fieldId, {70, m_y, 50, 12});
+    m_template.Add(Kind::Edit, fieldId, {70, m_y, 50, 12}, 0, utControlStyle::Number);
     m_template.Add(Kind::Static, unitsId, {124, m_y + 2, 30, 8}, kMillimetres);
     m_y += 16;
 }

@@ -125,16 +125,18 @@ void uiChamfrelForm::LoadSettings(bool withDefaultTools)
     if (!withDefaultTools)
         return;
     // Both tools come from a file read whole, or neither does.
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 2);
-    if (tools.size() != 2)
+    mcDefaultTools read = ReadDefaultTools(
+        DefaultToolFilePath(kToolFile), [](int32_t version) { return version == kToolFileVersion; },
+        [](int32_t, int32_t) { return 2; });
+    if (read.tools.size() != 2)
         return;
-    m_carvingTool = std::move(tools[0]);
-    // The second written as the first (one object stored twice) is no area clearance tool.
-    if (tools[1] && !(m_carvingTool && tools[1]->IsSameTool(m_carvingTool.get())))
-        m_flatTool = std::move(tools[1]);
-    else
+    m_carvingTool = std::move(read.tools[0]);
+    // The second stored as a reference to the first (one object stored twice) is no area
+    // clearance tool; an equal tool of its own is one.
+    if (read.repeated[1])
         m_flatTool.reset();
+    else
+        m_flatTool = std::move(read.tools[1]);
 }
 
 // -- Reading a toolpath

@@ -35,7 +35,7 @@ constexpr unsigned kTextNoTool = 258, kTextNotUsed = 257, kTextMillimetres = 125
 constexpr unsigned kAngleWarning = 276, kNameFormat = 353, kInlayNameFormat = 692;
 constexpr unsigned kProfileTypeTexts[] = {490, 491, 492};
 // Version 2 added the area clearance tool; version 1 files hold the pocket tool only.
-constexpr int kToolFileVersion = 2, kFirstToolFileVersion = 1;
+constexpr int kToolFileVersion = 2;
 constexpr const char* kFormName = "uiPocketMachineForm";
 constexpr const char* kSection = "uiPocketMachineForm";
 constexpr const char* kInlaySection = "uiPocketMachineFormInlay";
@@ -195,16 +195,22 @@ void uiPocketMachineForm::LoadSettings(bool withTools)
     m_posData.Validate();
     if (!withTools)
         return;
-    const std::filesystem::path path = DefaultToolFilePath(ToolFileName());
-    // Each read gives all its tools or none, so a damaged file leaves the tools as they were.
-    std::vector<std::unique_ptr<mcTool>> tools = ReadDefaultToolFile(path, kToolFileVersion, 2);
-    if (tools.empty())
-        tools = ReadDefaultToolFile(path, kFirstToolFileVersion, 1);
-    if (tools.empty())
+    // Versions up to 2 hold the pocket tool first; the area clearance tool follows from version 2
+    // when the count says two. The read gives all its tools or none, so a damaged file leaves the
+    // tools as they were.
+    mcDefaultTools read = ReadDefaultTools(
+        DefaultToolFilePath(ToolFileName()), [](int32_t version) { return version <= kToolFileVersion; },
+        [](int32_t version, int32_t count) { return version >= kToolFileVersion && count > 1 ? 2 : 1; });
+    if (read.tools.empty())
         return;
-    m_tool = std::move(tools[0]);
-    if (tools.size() > 1)
-        m_clearanceTool = std::move(tools[1]);
+    m_tool = std::move(read.tools[0]);
+    if (read.tools.size() > 1) {
+        // The pocket tool stored again is no area clearance tool of its own.
+        if (read.repeated[1])
+            m_clearanceTool.reset();
+        else
+            m_clearanceTool = std::move(read.tools[1]);
+    }
 }
 
 void uiPocketMachineForm::SaveSettings() const

@@ -22,11 +22,12 @@ utDialogTemplate Build(bool advanced, int templateId)
     t.Add(Kind::Static, F::StartTitle, {6, y, 100, 8}, text(2), Style::Bold);
     y += 12;
     t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12});
+    // The depths are number fields: the window gives them the formula field and its value tooltip.
+    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
     t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
-    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12});
+    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
     t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);

@@ -50,6 +50,17 @@ inline void ExpectShippedCaptions(const utDialogTemplate& dialog, const char* te
     }
 }
 
+// The start and cut depth fields are number fields, which the window makes formula fields with
+// the formula's value as their tooltip.
+inline void ExpectFormulaDepthFields(const utDialogTemplate& dialog)
+{
+    for (int id : {1182, 1183}) {
+        const utDialogControl* field = dialog.Find(id);
+        ASSERT_TRUE(field) << id;
+        EXPECT_TRUE(field->style & utControlStyle::Number) << dialog.id << ": " << id;
+    }
+}
+
 inline mcToolData Cutting(double diameter, double stepdown)
 {
     mcToolData data;

@@ -35,6 +35,7 @@ TEST(BevelFormTemplate, HoldsEveryControlTheFormUses)
                    1185, 1187, 1188, 1194, 1195, 1196, 1845, 1973, 2176, 2216, 2218})
         EXPECT_TRUE(t.Find(id)) << id;
     carvingtest::ExpectShippedCaptions(t, CALVORA_TESTDATA);
+    carvingtest::ExpectFormulaDepthFields(t);
 }
 
 TEST_F(BevelForm, ANewFormReadsItsSettingsAndTakesTheToolOnlyFromAWholeFile)

@@ -64,6 +64,7 @@ TEST(ChamfrelFormTemplate, HoldsEveryControlTheFormUses)
                    1454, 1455, 1456, 1457, 1458, 1460, 1464, 1973, 1988, 1989, 2176, 2177, 2216})
         EXPECT_TRUE(t.Find(id)) << id;
     carvingtest::ExpectShippedCaptions(t, CALVORA_TESTDATA);
+    carvingtest::ExpectFormulaDepthFields(t);
 }
 
 TEST_F(ChamfrelForm, StoredCutDirectionsAreClampedToThePair)
@@ -78,7 +79,7 @@ TEST_F(ChamfrelForm, StoredCutDirectionsAreClampedToThePair)
 
 TEST_F(ChamfrelForm, TheDefaultToolFileGivesBothToolsOnlyWhenReadWhole)
 {
-    const mcVBitTool carving(60.0, Cutting(20, 20));
+    const mcVBitTool carving(60.0, Cutting(20, 20)), carvingAgain(60.0, Cutting(20, 20));
     const mcEndMillTool flat(Cutting(6, 3));
     const std::filesystem::path path = DefaultToolFilePath("Chamfrel.default");
     struct Case {
@@ -87,10 +88,10 @@ TEST_F(ChamfrelForm, TheDefaultToolFileGivesBothToolsOnlyWhenReadWhole)
         const mcTool* second;
         bool carvingTool, flatTool;
     } cases[] = {
-        {1, &carving, &flat, true, true},
-        {1, &carving, nullptr, true, false},
-        {1, &carving, &carving, true, false}, // one object twice: no area clearance tool
-        {2, &carving, &flat, false, false},   // not this form's version
+        {1, &carving, &flat, true, true},         {1, &carving, nullptr, true, false},
+        {1, &carving, &carving, true, false},     // one object twice: no area clearance tool
+        {1, &carving, &carvingAgain, true, true}, // an equal tool of its own is one
+        {2, &carving, &flat, false, false},       // not this form's version
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteDefaultToolFile(path, c.version, {c.first, c.second}));
@@ -98,7 +99,7 @@ TEST_F(ChamfrelForm, TheDefaultToolFileGivesBothToolsOnlyWhenReadWhole)
         EXPECT_EQ(form.m_carvingTool != nullptr, c.carvingTool) << c.version;
         EXPECT_EQ(form.m_flatTool != nullptr, c.flatTool) << c.version;
         if (c.flatTool) {
-            EXPECT_TRUE(form.m_flatTool->IsSameTool(&flat));
+            EXPECT_TRUE(form.m_flatTool->IsSameTool(c.second));
         }
     }
     EXPECT_TRUE(messages.Boxes().empty());

@@ -176,6 +176,10 @@ TEST(PocketFormTemplates, TheAdvancedLayoutHoldsEveryControlAndTheSimpleOneLacks
         EXPECT_TRUE(advanced.Find(id)) << id;
         EXPECT_FALSE(simple.Find(id)) << id;
     }
+    // The depths are number fields: the window makes them formula fields with the value tooltip.
+    for (const utDialogTemplate* t : {&advanced, &simple})
+        for (int id : {1182, 1183})
+            EXPECT_TRUE(t->Find(id)->style & utControlStyle::Number) << t->id << ": " << id;
 }
 
 TEST_F(PocketForm, ANewFormClampsTheStoredCutDirectionAndStartsWithoutAllowanceOrRamps)
@@ -441,15 +445,25 @@ TEST_F(PocketForm, TheDefaultToolFileGivesTheToolsItsVersionHolds)
 {
     const std::unique_ptr<mcTool> pocket = EndMill(), clearance = VBit(90);
     struct Case {
+        const char* what;
         int version;
+        std::vector<const mcTool*> stored;
         bool pocket, clearance;
     };
-    for (const Case& c : {Case{1, true, false}, Case{2, true, true}, Case{3, false, false}}) {
-        SCOPED_TRACE(c.version);
-        if (c.version == 1)
-            ASSERT_TRUE(WriteDefaultToolFile(ToolFile(), 1, {pocket.get()}));
+    const Case cases[] = {
+        {"version 1", 1, {pocket.get()}, true, false},
+        {"version 2, count 2", 2, {pocket.get(), clearance.get()}, true, true},
+        {"version 2, count 1", 2, {pocket.get()}, true, false},
+        {"version 3", 3, {pocket.get(), clearance.get()}, false, false},
+        // One object stored twice: the second is a reference back to the pocket tool.
+        {"one object twice", 2, {pocket.get(), pocket.get()}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored.size() == 1)
+            ASSERT_TRUE(WriteDefaultToolFile(ToolFile(), c.version, {c.stored[0]}));
         else
-            ASSERT_TRUE(WriteDefaultToolFile(ToolFile(), c.version, {pocket.get(), clearance.get()}));
+            ASSERT_TRUE(WriteDefaultToolFile(ToolFile(), c.version, {c.stored[0], c.stored[1]}));
         F& form = OpenNew();
         EXPECT_EQ(form.m_tool != nullptr, c.pocket);
         EXPECT_EQ(form.m_clearanceTool != nullptr, c.clearance);
