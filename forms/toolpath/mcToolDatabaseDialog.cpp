@@ -123,6 +123,14 @@ utDialogTemplate mcToolDatabaseDialog::Template()
     return t;
 }
 
+int mcToolDatabaseDialog::KindIcon(int kind)
+{
+    constexpr int kFirstKindIcon = 140, kDiamondDragIcon = 352;
+    if (kind >= BallNose && kind < DiamondDrag)
+        return kFirstKindIcon + kind;
+    return kind == DiamondDrag ? kDiamondDragIcon : 0;
+}
+
 mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path,
                                            bool canEdit)
     : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit),
@@ -143,11 +151,19 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     MapCommand(Pane::ClearSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(false, false); });
     MapCommand(Pane::ToolNumberSpin, utNotify::SpinUp, [this] { m_pane.OnToolNumberStep(true); });
     MapCommand(Pane::ToolNumberSpin, utNotify::SpinDown, [this] { m_pane.OnToolNumberStep(false); });
-    for (int id : {int(Name), int(Pane::ToolNumber), int(Pane::Stepover), int(Pane::Clear), int(Pane::Spindle),
-                   int(Pane::Feed), int(Pane::Plunge), int(Pane::Notes)})
+    for (int id :
+         {int(Name), int(Pane::ToolNumber), int(Pane::Spindle), int(Pane::Feed), int(Pane::Plunge), int(Pane::Notes)})
         MapCommand(id, utNotify::EditChange, [this] { m_pane.m_modified = true; });
+    for (bool stepover : {true, false}) {
+        MapCommand(stepover ? Pane::Stepover : Pane::Clear, utNotify::EditChange,
+                   [this, stepover] { m_pane.OnLengthEdited(stepover); });
+        MapCommand(stepover ? Pane::StepoverPercent : Pane::ClearPercent, utNotify::EditChange,
+                   [this, stepover] { m_pane.OnPercentEdited(stepover); });
+    }
     for (int id : {int(Pane::Diameter), int(Pane::Angle), int(Pane::Second), int(Pane::Stepdown)})
-        MapCommand(id, utNotify::EditChange, [this] {
+        MapCommand(id, utNotify::EditChange, [this, id] {
+            if (id == Pane::Diameter)
+                m_pane.OnDiameterEdited();
             m_pane.m_modified = true;
             m_pane.RegenerateName();
         });
@@ -199,6 +215,15 @@ std::string mcToolDatabaseDialog::GetTitle() const
     if (m_state.IsSingleTool())
         return LoadStringId(kSingleToolCaption);
     std::string title = LoadStringId(kCaption);
+    // The machine (and in the material mode the material) whose database this is.
+    const mcMachineList& machines = mcMachineList::Program();
+    const std::string* machine = machines.GetSelectedMachineName();
+    const std::string* material = machines.GetSelectedMaterialName();
+    if (machine && machines.GetMode() != mcMachineList::ModeSingle) {
+        title += " - " + *machine;
+        if (material && machines.GetMode() == mcMachineList::ModeMaterials)
+            title += " - " + *material;
+    }
     if (m_state.LoadRefused())
         title += " - " + LoadStringId(kReadOnlyCaption);
     return title;
@@ -358,6 +383,7 @@ void mcToolDatabaseDialog::Rebuild(int select)
         const int added = window.AddString(ToolList, row.entry->GetName().value_or(std::string()));
         const std::optional<size_t> index = IndexOfEntry(tools, row.entry);
         window.SetItemData(ToolList, added, index ? std::intptr_t(*index) : -1);
+        window.SetItemImage(ToolList, added, KindIcon(row.entry->GetToolType()));
         if (index && int(*index) == m_state.m_currentIndex)
             window.SetCurSel(ToolList, added);
     }

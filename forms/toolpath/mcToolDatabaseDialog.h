@@ -45,6 +45,9 @@ public:
         PaneHeading = 1113,
     };
     static utDialogTemplate Template();
+    // The flat list's icon of a kind: 140 to 148 for kinds 0 to 8, 352 for a diamond drag, 0 (none)
+    // for the rest.
+    static int KindIcon(int kind);
 
     // Database mode reads the file at path now; canEdit is the machine's word.
     mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path, bool canEdit);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "cad/kcCadObject.h"
 #include "document/KorvaneCadDoc.h"
@@ -333,6 +334,9 @@ mcPaneValues mcToolEditPane::Read() const
     d.m_diameter = ReadNumber(window, Diameter);
     values.angle = ReadNumber(window, Angle);
     values.secondSize = ReadNumber(window, Second);
+    // A form tool's diameter is its profile's, whatever the field holds.
+    if (m_kind == FormTool)
+        d.m_diameter = m_data.m_diameter;
     const double stepdown = ReadNumber(window, Stepdown);
     if (m_kind == DiamondDrag)
         values.lineWidth = stepdown;
@@ -434,6 +438,49 @@ void mcToolEditPane::OnPercentStep(bool stepover, bool up)
     window.SetControlText(stepover ? Stepover : Clear,
                           Number(base * percent / 100.0, window.GetCurSel(Units) == 1 ? 4 : 3));
     m_modified = true;
+}
+
+void mcToolEditPane::OnPercentEdited(bool stepover)
+{
+    utIDialogWindow& window = Window();
+    const double percent = ReadNumber(window, stepover ? StepoverPercent : ClearPercent);
+    const double diameter = ReadNumber(window, Diameter);
+    if (m_writing || !(percent > 0.0) || !(diameter > 0.0) ||
+        std::abs(percent - m_recordedPercent[stepover ? 0 : 1]) <= 0.1)
+        return;
+    const double base = PercentageBase(m_kind, diameter, ReadNumber(window, Second));
+    const double length = base * percent / 100.0;
+    const bool wasWriting = std::exchange(m_writing, true);
+    window.SetControlText(stepover ? Stepover : Clear, Number(length, window.GetCurSel(Units) == 1 ? 4 : 3));
+    m_writing = wasWriting;
+    (stepover ? m_data.m_stepover : m_data.m_clearStepover) = length;
+    m_modified = true;
+}
+
+void mcToolEditPane::OnLengthEdited(bool stepover)
+{
+    m_modified = true;
+    utIDialogWindow& window = Window();
+    const double length = ReadNumber(window, stepover ? Stepover : Clear);
+    const double diameter = ReadNumber(window, Diameter);
+    double& stored = stepover ? m_data.m_stepover : m_data.m_clearStepover;
+    if (m_writing || !(length > 0.0) || std::abs(length - stored) < 0.001 || !(diameter > 0.0))
+        return;
+    stored = length;
+    const double percent = length / PercentageBase(m_kind, diameter, ReadNumber(window, Second)) * 100.0;
+    const bool wasWriting = std::exchange(m_writing, true);
+    window.SetControlText(stepover ? StepoverPercent : ClearPercent, Number(percent, 1));
+    m_writing = wasWriting;
+    m_recordedPercent[stepover ? 0 : 1] = percent;
+}
+
+void mcToolEditPane::OnDiameterEdited()
+{
+    if (m_kind != FormTool || m_writing)
+        return;
+    const bool wasWriting = std::exchange(m_writing, true);
+    Window().SetControlText(Diameter, Number(m_data.m_diameter, m_data.m_inMM ? 3 : 4));
+    m_writing = wasWriting;
 }
 
 void mcToolEditPane::OnRateUnitsChanged()

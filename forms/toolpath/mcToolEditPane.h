@@ -78,6 +78,12 @@ public:
     void OnAngleStep(bool up);
     void OnPercentStep(bool stepover, bool up);
     void OnToolNumberStep(bool up);
+    // A percentage typed (stepover or clear stepover): the length follows, base x percentage / 100.
+    void OnPercentEdited(bool stepover);
+    // A length typed: its percentage follows, written without counting as the user's typing.
+    void OnLengthEdited(bool stepover);
+    // The diameter typed: a form tool's comes from its profile, so the field takes it back.
+    void OnDiameterEdited();
     // The rate-unit selector changed: with "RecalcFeedratesWhenChangeUnits" the feed and plunge
     // fields are converted from the unit shown before.
     void OnRateUnitsChanged();
@@ -115,5 +121,10 @@ private:
     std::unique_ptr<kdBulgePolyline> m_profile;
     std::string m_generatedName;
     int m_prevRateUnits = 0; // the rate unit shown before the selector's last change
+    // Set while the pane writes a percentage or a form tool's diameter itself.
+    bool m_writing = false;
+    // The percentages last written for a typed length (stepover, clear stepover): typing the
+    // same again changes nothing.
+    double m_recordedPercent[2] = {0.0, 0.0};
     mcDrawVectorButton m_profileButton;
 };

@@ -24,6 +24,10 @@ public:
     // Makes the tree for the template's control of the class "mcToolDatabaseTree" in the editor's
     // window.
     static void Register();
+    // The flat list's kind icons (mcToolDatabaseDialog::KindIcon) as bitmap resources drawn like
+    // the tree's pictures, for the ids the resources lack; made with the first tree (the pictures
+    // need the application).
+    static void RegisterKindIcons();
     // Rebuilds the items from the dialog's rows and selects its current entry.
     void Refill();
     // The entry index of an item (-1 for none).
