@@ -191,10 +191,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
             const int answer = ShowMessageId(kApplyChangesQuestion, MB_YESNOCANCEL);
             if (answer == IDCANCEL || (answer == IDYES && !ApplyPane(false))) {
                 // The current row keeps its selection and the pane its edits.
-                utIDialogWindow& window = Window();
-                for (int i = 0; i < window.GetCount(ToolList); ++i)
-                    if (int(window.GetItemData(ToolList, i)) == m_state.m_currentIndex)
-                        window.SetCurSel(ToolList, i);
+                SelectCurrentRow();
                 return;
             }
             m_pane.m_modified = false;
@@ -331,7 +328,19 @@ bool mcToolDatabaseDialog::SelectEntry(int index)
     m_state.m_currentIndex = index;
     ShowEntry();
     UpdateButtons();
+    // The list and the tree show the entry chosen in either.
+    SelectCurrentRow();
+    if (onCurrentChanged)
+        onCurrentChanged();
     return true;
+}
+
+void mcToolDatabaseDialog::SelectCurrentRow()
+{
+    utIDialogWindow& window = Window();
+    for (int i = 0; i < window.GetCount(ToolList); ++i)
+        if (int(window.GetItemData(ToolList, i)) == m_state.m_currentIndex && window.GetCurSel(ToolList) != i)
+            window.SetCurSel(ToolList, i);
 }
 
 bool mcToolDatabaseDialog::DropOnEntry(int dragged, int target, bool lowerHalf)

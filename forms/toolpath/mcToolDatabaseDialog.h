@@ -85,6 +85,8 @@ public:
 
     // Called whenever the rows were rebuilt from the list (the tree widget refills itself).
     std::function<void()> onRowsChanged;
+    // Called when SelectEntry made another entry current (the tree widget selects its item).
+    std::function<void()> onCurrentChanged;
 
     // IDOK or IDCANCEL once OK or Cancel ended the dialog; 0 while it is open.
     int GetEndAnswer() const { return m_endAnswer; }
@@ -104,6 +106,8 @@ public:
 private:
     void Rebuild(int select);
     void UpdateButtons();
+    // The flat list's selection on the current entry's row.
+    void SelectCurrentRow();
     void ShowEntry();
     mcTool* CurrentEntry();
     void OnNewGroup();

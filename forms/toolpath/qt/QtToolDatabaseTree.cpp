@@ -86,6 +86,7 @@ QtToolDatabaseTree::QtToolDatabaseTree(mcToolDatabaseDialog& dialog, QWidget* pa
                 ok->click();
     });
     m_dialog.onRowsChanged = [this] { Refill(); };
+    m_dialog.onCurrentChanged = [this] { SelectCurrentItem(); };
     Refill();
 }
 
@@ -93,6 +94,7 @@ QtToolDatabaseTree::~QtToolDatabaseTree()
 {
     StopAutoScroll();
     m_dialog.onRowsChanged = nullptr;
+    m_dialog.onCurrentChanged = nullptr;
 }
 
 void QtToolDatabaseTree::RegisterKindIcons()
@@ -172,10 +174,17 @@ void QtToolDatabaseTree::OnSelectionChanged()
     if (!selected.isEmpty() && m_dialog.SelectEntry(EntryOf(selected.front())))
         return;
     // Refused: the selection goes back to the entry shown.
+    SelectCurrentItem();
+}
+
+void QtToolDatabaseTree::SelectCurrentItem()
+{
     const bool filling = std::exchange(m_filling, true);
     for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if (EntryOf(*it) == m_dialog.GetCurrentIndex())
+        if (EntryOf(*it) == m_dialog.GetCurrentIndex() && currentItem() != *it) {
             setCurrentItem(*it);
+            scrollToItem(*it);
+        }
     m_filling = filling;
 }
 

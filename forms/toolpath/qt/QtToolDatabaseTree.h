@@ -30,6 +30,8 @@ public:
     static void RegisterKindIcons();
     // Rebuilds the items from the dialog's rows and selects its current entry.
     void Refill();
+    // Selects (and scrolls to) the item of the dialog's current entry, telling the dialog nothing.
+    void SelectCurrentItem();
     // The entry index of an item (-1 for none).
     static int EntryOf(const QTreeWidgetItem* item);
     bool IsDragging() const { return m_dragItem != nullptr && m_dragging; }

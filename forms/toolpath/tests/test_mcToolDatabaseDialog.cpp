@@ -382,6 +382,7 @@ TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
     EXPECT_EQ(window.GetCount(Pane::Kind), 9) << "every tool kind with a name, groups none";
     EXPECT_EQ(window.GetCount(Pane::RateUnits), 6);
     ASSERT_TRUE(dialog->SelectEntry(6)); // vbit, 90 degrees
+    EXPECT_EQ(window.GetItemData(Dialog::ToolList, window.GetCurSel(Dialog::ToolList)), 6) << "the list follows";
     EXPECT_EQ(window.GetControlText(Pane::Angle), "90");
     EXPECT_EQ(window.GetControlText(Pane::Diameter), "6");
     EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "50.0");
