@@ -164,6 +164,8 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
         MapCommand(id, utNotify::EditChange, [this, id] {
             if (id == Pane::Diameter)
                 m_pane.OnDiameterEdited();
+            if (id == Pane::Diameter || id == Pane::Second)
+                m_pane.OnSizeEdited(id == Pane::Second);
             m_pane.m_modified = true;
             m_pane.RegenerateName();
         });

@@ -314,12 +314,13 @@ void mcToolEditPane::WritePercentages()
 {
     utIDialogWindow& window = Window();
     const double base = PercentageBase(m_kind, ReadNumber(window, Diameter), ReadNumber(window, Second));
-    const auto write = [&](int length, int percent) {
+    const auto write = [&](int length, int percent, double& shown) {
         const double value = ReadNumber(window, length);
-        window.SetControlText(percent, base > 0.0 && value > 0.0 ? Number(value / base * 100.0, 1) : std::string());
+        shown = base > 0.0 && value > 0.0 ? value / base * 100.0 : 0.0;
+        window.SetControlText(percent, shown > 0.0 ? Number(shown, 1) : std::string());
     };
-    write(Stepover, StepoverPercent);
-    write(Clear, ClearPercent);
+    write(Stepover, StepoverPercent, m_shownPercent[0]);
+    write(Clear, ClearPercent, m_shownPercent[1]);
 }
 
 mcPaneValues mcToolEditPane::Read() const
@@ -435,6 +436,7 @@ void mcToolEditPane::OnPercentStep(bool stepover, bool up)
         return;
     const double base = PercentageBase(m_kind, diameter, ReadNumber(window, Second));
     window.SetControlText(percentId, Number(percent, 1));
+    m_shownPercent[stepover ? 0 : 1] = percent;
     window.SetControlText(stepover ? Stepover : Clear,
                           Number(base * percent / 100.0, window.GetCurSel(Units) == 1 ? 4 : 3));
     m_modified = true;
@@ -454,6 +456,7 @@ void mcToolEditPane::OnPercentEdited(bool stepover)
     window.SetControlText(stepover ? Stepover : Clear, Number(length, window.GetCurSel(Units) == 1 ? 4 : 3));
     m_writing = wasWriting;
     (stepover ? m_data.m_stepover : m_data.m_clearStepover) = length;
+    m_shownPercent[stepover ? 0 : 1] = percent;
     m_modified = true;
 }
 
@@ -472,6 +475,7 @@ void mcToolEditPane::OnLengthEdited(bool stepover)
     window.SetControlText(stepover ? StepoverPercent : ClearPercent, Number(percent, 1));
     m_writing = wasWriting;
     m_recordedPercent[stepover ? 0 : 1] = percent;
+    m_shownPercent[stepover ? 0 : 1] = percent;
 }
 
 void mcToolEditPane::OnDiameterEdited()
@@ -481,6 +485,39 @@ void mcToolEditPane::OnDiameterEdited()
     const bool wasWriting = std::exchange(m_writing, true);
     Window().SetControlText(Diameter, Number(m_data.m_diameter, m_data.m_inMM ? 3 : 4));
     m_writing = wasWriting;
+}
+
+double mcToolEditPane::PercentShown(bool stepover) const
+{
+    const int id = stepover ? StepoverPercent : ClearPercent;
+    const double exact = m_shownPercent[stepover ? 0 : 1];
+    const std::string text = Window().GetControlText(id);
+    return exact > 0.0 && text == Number(exact, 1) ? exact : ReadNumber(Window(), id);
+}
+
+void mcToolEditPane::OnSizeEdited(bool secondSize)
+{
+    utIDialogWindow& window = Window();
+    const double diameter = ReadNumber(window, Diameter), second = ReadNumber(window, Second);
+    const double stepoverPercent = PercentShown(true);
+    const double clearPercent = PercentShown(false);
+    if (m_writing || !(stepoverPercent > 0.0))
+        return;
+    // A radiused end mill's tip, or a second size not given, changes the lengths as the diameter.
+    const bool asDiameter = !secondSize || m_kind == RadiusedEndMill || !(second > 0.0);
+    if (asDiameter && (!(diameter > 0.0) || (IsEngravingKind(m_kind) && second > 0.0)))
+        return;
+    const double base = PercentageBase(m_kind, diameter, second);
+    const int decimals = window.GetCurSel(Units) == 1 ? 4 : 3;
+    const bool wasWriting = std::exchange(m_writing, true);
+    m_data.m_stepover = base * stepoverPercent / 100.0;
+    window.SetControlText(Stepover, Number(m_data.m_stepover, decimals));
+    if (clearPercent > 0.0) {
+        m_data.m_clearStepover = base * clearPercent / 100.0;
+        window.SetControlText(Clear, Number(m_data.m_clearStepover, decimals));
+    }
+    m_writing = wasWriting;
+    m_modified = true;
 }
 
 void mcToolEditPane::OnRateUnitsChanged()

@@ -84,6 +84,10 @@ public:
     void OnLengthEdited(bool stepover);
     // The diameter typed: a form tool's comes from its profile, so the field takes it back.
     void OnDiameterEdited();
+    // The diameter or the second size typed: the stepover and clear stepover keep their
+    // percentages of the new base width (an engraving tool's flat or tip size, once given, is the
+    // base its diameter does not change).
+    void OnSizeEdited(bool secondSize);
     // The rate-unit selector changed: with "RecalcFeedratesWhenChangeUnits" the feed and plunge
     // fields are converted from the unit shown before.
     void OnRateUnitsChanged();
@@ -126,5 +130,9 @@ private:
     // The percentages last written for a typed length (stepover, clear stepover): typing the
     // same again changes nothing.
     double m_recordedPercent[2] = {0.0, 0.0};
+    // The percentages last shown, unrounded (stepover, clear stepover): a new diameter keeps
+    // these rather than the field's one decimal.
+    double m_shownPercent[2] = {0.0, 0.0};
+    double PercentShown(bool stepover) const;
     mcDrawVectorButton m_profileButton;
 };

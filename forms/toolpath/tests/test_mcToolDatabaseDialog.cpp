@@ -438,6 +438,13 @@ TEST_F(ToolDatabaseDialog, TypedPercentagesAndLengthsKeepEachOtherInStep)
     Type(*dialog, window, Pane::Clear, "3");
     EXPECT_EQ(window.GetControlText(Pane::ClearPercent), "50.0");
 
+    // A new diameter keeps both percentages: 33.3 % and 50 % of 9.
+    Type(*dialog, window, Pane::Diameter, "9");
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "3");
+    EXPECT_EQ(window.GetControlText(Pane::Clear), "4.5");
+    Type(*dialog, window, Pane::Diameter, "6");
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "2");
+
     // Without a diameter there is nothing to take a percentage of.
     window.SetControlText(Pane::Diameter, "0");
     Type(*dialog, window, Pane::StepoverPercent, "10");
