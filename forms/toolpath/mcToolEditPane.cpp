@@ -30,7 +30,7 @@ constexpr unsigned kMillimetres = 125, kInches = 126, kInvalidTool = 230, kNoNam
 constexpr unsigned kAngleLabel = 251, kHalfAngleLabel = 250, kTipRadius = 408, kFlatDiameter = 409;
 constexpr unsigned kStepover = 274, kVBitStepover = 275, kStepdown = 404, kLineWidth = 405;
 constexpr unsigned kNoProfile = 331;
-constexpr int kNameField = 1110; // the dialog's name field
+constexpr int kNameField = 1110, kNameLabel = 1111; // the dialog's name row
 
 // A form tool over the one vector selected in the job, when it qualifies as a profile: in the
 // job's units, twice the profile's width across and a quarter of that deep per pass.
@@ -186,6 +186,7 @@ void mcToolEditPane::ShowRowsForKind(int kind, bool singleTool)
         for (int id : ids)
             window.ShowControl(id, shown);
     };
+    show({kNameLabel, kNameField}, r.name);
     show({KindLabel, Kind}, r.kind);
     show({SizeHeading, Diameter, Units}, r.size);
     show({AngleLabel, Angle, AngleSpin}, r.angle);
@@ -227,6 +228,8 @@ void mcToolEditPane::LoadTool(const mcTool* tool, bool singleTool, bool locked)
     if (!tool) {
         m_kind = -1;
         SetProfile(nullptr);
+        for (int id : {kNameLabel, kNameField})
+            Window().ShowControl(id, false);
         for (int id = KindLabel; id <= Profile; ++id)
             Window().ShowControl(id, false);
         m_modified = false;

@@ -156,9 +156,15 @@ TEST_F(ToolDatabaseDialog, WithoutAFileItOpensEmptyAndTheEntryButtonsWaitForASel
     for (int id : {Dialog::Copy, Dialog::Delete, Dialog::Export, Dialog::Ok})
         EXPECT_FALSE(window.IsControlEnabled(id)) << id;
     EXPECT_TRUE(messages.Boxes().empty()) << "a missing database is no error";
+    // Nothing to show: no name row either, nor while a new tool has no kind yet.
+    EXPECT_FALSE(window.IsControlVisible(Dialog::Name));
+    dialog->OnCommand(Dialog::NewTool);
+    EXPECT_FALSE(window.IsControlVisible(Dialog::Name));
+    EXPECT_TRUE(window.IsControlVisible(Pane::Kind));
 
     dialog->OnCommand(Dialog::NewGroup);
     ASSERT_EQ(dialog->GetCurrentIndex(), 0);
+    EXPECT_TRUE(window.IsControlVisible(Dialog::Name)) << "a group's name";
     for (int id : {Dialog::Copy, Dialog::Delete, Dialog::Export, Dialog::Ok})
         EXPECT_TRUE(window.IsControlEnabled(id)) << id;
     dialog->OnCommand(Dialog::Ok);
