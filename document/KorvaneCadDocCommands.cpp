@@ -528,21 +528,24 @@ void KorvaneCadDoc::OnToolpathTiling()
         if (m_3dView)
             m_3dView->SetRotaryDisplay(false);
     }
-    std::unique_ptr<utToolboxForm>& held = GetProgramPanels().toolpathTiling;
-    if (!held) {
-        kcFormArguments arguments;
-        arguments.document = this;
-        arguments.templateId = kToolpathDicerTemplate;
-        arguments.backgroundColour = kButtonFaceColour;
-        held = MakeForm("uiToolpathDicerDialog", arguments);
-    }
-    auto* dialog = dynamic_cast<utTaskPanelDlg*>(held.get());
-    if (!dialog)
-        return;
+    // The command toggles the dicer: a shown one hides (its own cancel, which also turns tiling
+    // off), a hidden one shows itself and reloads (its refresh), and the first press makes it.
     IKorvaneAppShell& shell = GetAppShell();
-    if (shell.IsModelessWindowShown(*dialog))
-        dialog->Refresh();
-    else
+    std::unique_ptr<utToolboxForm>& held = GetProgramPanels().toolpathTiling;
+    if (auto* dialog = dynamic_cast<utTaskPanelDlg*>(held.get())) {
+        if (shell.IsModelessWindowShown(*dialog))
+            dialog->OnCancel();
+        else
+            dialog->Refresh();
+        return;
+    }
+    kcFormArguments arguments;
+    arguments.document = this;
+    arguments.templateId = kToolpathDicerTemplate;
+    arguments.backgroundColour = kButtonFaceColour;
+    held = MakeForm("uiToolpathDicerDialog", arguments);
+    auto* dialog = dynamic_cast<utTaskPanelDlg*>(held.get());
+    if (dialog && !shell.IsModelessWindowShown(*dialog))
         shell.ShowModelessWindow(*dialog);
 }
 

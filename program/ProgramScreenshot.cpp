@@ -128,7 +128,15 @@ void ProgramScreenshot::OnIdle()
     m_done = true;
     int code = 0;
     if (!m_settings.file.isEmpty()) {
-        const QImage picture = Framed(*m_window);
+        QImage picture = Framed(*m_window);
+        // A modal dialog open over the window (a command's editor) is part of what the user sees:
+        // it goes over the picture where it stands, framed alike.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != m_window && modal->isVisible()) {
+            const QPoint at = modal->mapToGlobal(QPoint(0, 0)) - m_window->mapToGlobal(QPoint(0, 0));
+            QPainter painter(&picture);
+            painter.drawImage(at, Framed(*modal));
+        }
         std::fprintf(stderr, "calvora: main window %dx%d\n", picture.width(), picture.height());
         if (!picture.save(m_settings.file, "PNG")) {
             std::fprintf(stderr, "calvora: cannot write %s\n", qPrintable(m_settings.file));

@@ -47,3 +47,8 @@ picturesetup="$out/job-setup.png"
 rm -f "$picturesetup"
 CALVORA_SCREENSHOT_COMMANDS=32937 CALVORA_SCREENSHOT="$picturesetup" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$picturesetup"
+# The tool database editor (command 33031), a modal dialog drawn over the main window.
+picturetools="$out/tool-database.png"
+rm -f "$picturetools"
+CALVORA_SCREENSHOT_COMMANDS=33031 CALVORA_SCREENSHOT="$picturetools" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+echo "$picturetools"

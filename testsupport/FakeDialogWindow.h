@@ -49,6 +49,7 @@ public:
     struct Row {
         std::vector<std::string> columns{std::string()};
         std::intptr_t data = 0;
+        int image = 0; // SetItemImage's bitmap id
     };
     struct Control {
         utControlKind kind = utControlKind::Other; // the template's; Other in a lenient window
@@ -63,6 +64,9 @@ public:
         int high = 0;
         int position = 0;
         std::uint32_t colour = 0;
+        std::string className; // the template's class of a custom or slider-edit control
+        // SetValueRange of a slider edit.
+        double minimum = 0.0, step = 0.0, maximum = 0.0;
     };
 
     // Dialog units to pixels in a strict window's Children.
@@ -245,6 +249,27 @@ public:
         control.selection = index >= 0 && index < static_cast<int>(control.rows.size()) ? index : -1;
     }
     int GetCurSel(int id) const override { return Read(id, "GetCurSel", kRowKinds).selection; }
+    void SetItemImage(int id, int index, int bitmapId) override
+    {
+        std::vector<Row>& rows =
+            Touch(id, "SetItemImage", Bits({utControlKind::ListBox, utControlKind::ListControl})).rows;
+        if (index >= 0 && index < static_cast<int>(rows.size()))
+            rows[index].image = bitmapId;
+    }
+    void SetValueRange(int id, double minimum, double step, double maximum) override
+    {
+        Control& control = Touch(id, "SetValueRange", Bits({utControlKind::Edit}));
+        if (&control == &m_scratch)
+            return;
+        if (IsStrict() && control.className != "utSliderEdit") {
+            ADD_FAILURE() << "control " << id << " of dialog template " << m_template->id
+                          << " is no slider edit: SetValueRange does not apply";
+            return;
+        }
+        control.minimum = minimum;
+        control.step = step;
+        control.maximum = maximum;
+    }
     void SetRange(int id, int low, int high) override
     {
         Control& control = Touch(id, "SetRange", kRangeKinds);
@@ -287,6 +312,7 @@ private:
                 continue;
             Control& control = m_controls[source.id];
             control.kind = source.kind;
+            control.className = source.className;
             control.visible = (source.style & utControlStyle::Hidden) == 0;
             control.enabled = (source.style & utControlStyle::Disabled) == 0;
             if (source.textId != 0)

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -1227,6 +1229,30 @@ int FormWindow::GetCurSel(int id) const
     if (auto* tabs = qobject_cast<QTabBar*>(entry->widget))
         return tabs->currentIndex();
     return -1;
+}
+
+void FormWindow::SetItemImage(int id, int index, int bitmapId)
+{
+    Entry* entry = Find(id);
+    if (!entry || index < 0 || index >= GetCount(id))
+        return;
+    const std::shared_ptr<const utAlphaBitmap> bitmap = bitmapId ? LoadAlphaBitmap(bitmapId) : nullptr;
+    const QIcon icon = bitmap ? QIcon(QPixmap::fromImage(QImageOfBitmap(bitmap.get()))) : QIcon();
+    if (auto* list = qobject_cast<QListWidget*>(entry->widget))
+        list->item(index)->setIcon(icon);
+    else if (auto* tree = qobject_cast<QTreeWidget*>(entry->widget))
+        tree->topLevelItem(index)->setIcon(0, icon);
+}
+
+void FormWindow::SetValueRange(int id, double minimum, double step, double maximum)
+{
+    Entry* entry = Find(id);
+    if (!entry)
+        return;
+    m_updating = true;
+    if (auto* field = dynamic_cast<utSliderEdit*>(entry->widget))
+        field->SetRange(minimum, step, maximum);
+    m_updating = false;
 }
 
 void FormWindow::SetRange(int id, int low, int high)

@@ -137,9 +137,11 @@ public:
     std::intptr_t GetItemData(int id, int index) const override;
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) const override;
+    void SetItemImage(int id, int index, int bitmapId) override;
     void SetRange(int id, int low, int high) override;
     void SetPos(int id, int position) override;
     int GetPos(int id) const override;
+    void SetValueRange(int id, double minimum, double step, double maximum) override;
     void SetColour(int id, std::uint32_t colour) override;
     std::uint32_t GetColour(int id) const override;
     void InvalidateRect(const utRect& rect, bool erase) override;

@@ -33,6 +33,7 @@ public:
         return true;
     }
     void Refresh() override { ++refreshes; }
+    void OnCancel() override { ++cancels; }
     bool IsEditing() const override { return editing; }
     void ResetForUndo() override
     {
@@ -46,7 +47,7 @@ public:
     std::set<std::string> bases;
     kcFormArguments arguments;
     bool editing;
-    int controlUpdates = 0, refreshes = 0, resets = 0;
+    int controlUpdates = 0, refreshes = 0, resets = 0, cancels = 0;
 
 private:
     std::vector<std::string>* m_log;

@@ -542,10 +542,17 @@ TEST_F(Commands, TilingAsksToLeaveTheRotaryDisplayAndMakesItsDialogOnce)
     EXPECT_EQ(shell.log.back(), "modeless uiToolpathDicerDialog");
     documenttest::RecordingForm* dialog = forms.last;
 
+    // Later presses toggle the one dialog: shown, it hides itself; hidden, it shows and reloads.
     ResetRotaryWrapping();
     EXPECT_TRUE(Run(33354));
     EXPECT_EQ(forms.made.size(), 1u) << "made once";
-    EXPECT_EQ(dialog->refreshes, 1) << "shown already: refreshed";
+    EXPECT_EQ(dialog->cancels, 1) << "shown already: hidden";
+    EXPECT_EQ(dialog->refreshes, 0);
+    shell.shownWindows.erase(dialog);
+    EXPECT_TRUE(Run(33354));
+    EXPECT_EQ(forms.made.size(), 1u);
+    EXPECT_EQ(dialog->refreshes, 1) << "hidden: shown again and reloaded";
+    EXPECT_EQ(dialog->cancels, 1);
     document->Set3dView(nullptr);
 }
 

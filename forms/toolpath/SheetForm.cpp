@@ -6,6 +6,7 @@
 #include "cad/kcCadLayerManager.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
+#include "components/rlfDrawableRelief.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppMainWindow.h"
@@ -228,10 +229,15 @@ void SheetForm::OnUnitsChanged()
 
 bool SheetForm::OnInitDialog()
 {
-    // An existing job shows the appearance its relief has.
+    // An existing job shows the appearance and the resolution its relief has. Its resolution may
+    // change only while the working relief holds no height: remaking it would drop them.
+    m_resolutionChangeable = true;
     if (KorvaneModelManager* models = m_arguments.newJob ? nullptr : Models()) {
         MaterialColour() = models->GetDefaultColour();
         MaterialIndex() = std::max(0, mcSimulationController::FindMaterial(models->GetTextureFileName()));
+        const rlfDrawableRelief* working = models->GetWorkingModel();
+        ResolutionLevel() = models->GetWorkingResolutionLevel();
+        m_resolutionChangeable = working && working->IsTransparent();
     }
     if (!uiJobDatumForm::OnInitDialog())
         return false;
@@ -249,6 +255,8 @@ bool SheetForm::OnInitDialog()
     if (ResolutionLevel() < 0 || ResolutionLevel() >= levels)
         ResolutionLevel() = 0;
     w.SetCurSel(Resolution, ResolutionLevel());
+    w.EnableControl(ResolutionHeading, m_resolutionChangeable);
+    w.EnableControl(Resolution, m_resolutionChangeable);
     FillMaterialList();
     if (m_arguments.newJob)
         ApplyMaterialAppearance();
@@ -369,10 +377,12 @@ void SheetForm::OnOK()
     const uiJobSetupSnapshot opened = SnapshotAtOpen();
     const bool datumMoved = CommitToJob();
     mcMaterialBlock& block = *MutableState().jobBlock;
+    const bool sizeChanged = block.GetWidth() != opened.width || block.GetHeight() != opened.height;
+    ApplyResolution(sizeChanged || datumMoved);
     if (job) {
         // A resized or re-placed job drops its tiling; the toolpaths' bounds follow the block.
         job->GetToolpathManager().InvalidateAllBounds();
-        if (datumMoved || block.GetWidth() != opened.width || block.GetHeight() != opened.height)
+        if (datumMoved || sizeChanged)
             job->GetToolpathManager().ResetDicedPanelManager();
         // A new job's setup is not an edit of it.
         if (m_arguments.doNotMarkModified)
@@ -405,6 +415,16 @@ void SheetForm::OnOK()
             PostMainWindowCommand(m_arguments.commandAfterOk);
     }
     CloseForm();
+}
+
+void SheetForm::ApplyResolution(bool blockMoved)
+{
+    KorvaneModelManager* models = Models();
+    if (!models || !m_resolutionChangeable)
+        return;
+    // A new job's relief follows its block too; an existing job's only a new level.
+    if (models->GetWorkingResolutionLevel() != ResolutionLevel() || (m_arguments.newJob && blockMoved))
+        models->SetWorkingResolution(KorvaneModelManager::GetModelResolutionCellCount(ResolutionLevel()));
 }
 
 void SheetForm::OnCancel()

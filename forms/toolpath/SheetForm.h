@@ -107,6 +107,9 @@ private:
     void KillTimers();
     void OnColourChosen();
     void FillMaterialList();
+    // At OK: the working relief remade at the chosen level's cell budget when its level differs,
+    // or for a new job when the block was resized or moved.
+    void ApplyResolution(bool blockMoved);
 
     Arguments m_arguments;
     bool m_widthTyped = false, m_heightTyped = false, m_thicknessTyped = false;
@@ -114,5 +117,7 @@ private:
     bool m_zPicked = false;
     bool m_updating = false;
     bool m_busy = false;
+    // The resolution list is open to change (an existing job's relief without heights).
+    bool m_resolutionChangeable = true;
     int m_refreshTimer = 0, m_sizeTimer = 0;
 };

@@ -123,6 +123,14 @@ utDialogTemplate mcToolDatabaseDialog::Template()
     return t;
 }
 
+int mcToolDatabaseDialog::KindIcon(int kind)
+{
+    constexpr int kFirstKindIcon = 140, kDiamondDragIcon = 352;
+    if (kind >= BallNose && kind < DiamondDrag)
+        return kFirstKindIcon + kind;
+    return kind == DiamondDrag ? kDiamondDragIcon : 0;
+}
+
 mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path,
                                            bool canEdit)
     : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit),
@@ -143,11 +151,21 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     MapCommand(Pane::ClearSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(false, false); });
     MapCommand(Pane::ToolNumberSpin, utNotify::SpinUp, [this] { m_pane.OnToolNumberStep(true); });
     MapCommand(Pane::ToolNumberSpin, utNotify::SpinDown, [this] { m_pane.OnToolNumberStep(false); });
-    for (int id : {int(Name), int(Pane::ToolNumber), int(Pane::Stepover), int(Pane::Clear), int(Pane::Spindle),
-                   int(Pane::Feed), int(Pane::Plunge), int(Pane::Notes)})
+    for (int id :
+         {int(Name), int(Pane::ToolNumber), int(Pane::Spindle), int(Pane::Feed), int(Pane::Plunge), int(Pane::Notes)})
         MapCommand(id, utNotify::EditChange, [this] { m_pane.m_modified = true; });
+    for (bool stepover : {true, false}) {
+        MapCommand(stepover ? Pane::Stepover : Pane::Clear, utNotify::EditChange,
+                   [this, stepover] { m_pane.OnLengthEdited(stepover); });
+        MapCommand(stepover ? Pane::StepoverPercent : Pane::ClearPercent, utNotify::EditChange,
+                   [this, stepover] { m_pane.OnPercentEdited(stepover); });
+    }
     for (int id : {int(Pane::Diameter), int(Pane::Angle), int(Pane::Second), int(Pane::Stepdown)})
-        MapCommand(id, utNotify::EditChange, [this] {
+        MapCommand(id, utNotify::EditChange, [this, id] {
+            if (id == Pane::Diameter)
+                m_pane.OnDiameterEdited();
+            if (id == Pane::Diameter || id == Pane::Second)
+                m_pane.OnSizeEdited(id == Pane::Second);
             m_pane.m_modified = true;
             m_pane.RegenerateName();
         });
@@ -175,10 +193,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
             const int answer = ShowMessageId(kApplyChangesQuestion, MB_YESNOCANCEL);
             if (answer == IDCANCEL || (answer == IDYES && !ApplyPane(false))) {
                 // The current row keeps its selection and the pane its edits.
-                utIDialogWindow& window = Window();
-                for (int i = 0; i < window.GetCount(ToolList); ++i)
-                    if (int(window.GetItemData(ToolList, i)) == m_state.m_currentIndex)
-                        window.SetCurSel(ToolList, i);
+                SelectCurrentRow();
                 return;
             }
             m_pane.m_modified = false;
@@ -199,6 +214,15 @@ std::string mcToolDatabaseDialog::GetTitle() const
     if (m_state.IsSingleTool())
         return LoadStringId(kSingleToolCaption);
     std::string title = LoadStringId(kCaption);
+    // The machine (and in the material mode the material) whose database this is.
+    const mcMachineList& machines = mcMachineList::Program();
+    const std::string* machine = machines.GetSelectedMachineName();
+    const std::string* material = machines.GetSelectedMaterialName();
+    if (machine && machines.GetMode() != mcMachineList::ModeSingle) {
+        title += " - " + *machine;
+        if (material && machines.GetMode() == mcMachineList::ModeMaterials)
+            title += " - " + *material;
+    }
     if (m_state.LoadRefused())
         title += " - " + LoadStringId(kReadOnlyCaption);
     return title;
@@ -306,7 +330,19 @@ bool mcToolDatabaseDialog::SelectEntry(int index)
     m_state.m_currentIndex = index;
     ShowEntry();
     UpdateButtons();
+    // The list and the tree show the entry chosen in either.
+    SelectCurrentRow();
+    if (onCurrentChanged)
+        onCurrentChanged();
     return true;
+}
+
+void mcToolDatabaseDialog::SelectCurrentRow()
+{
+    utIDialogWindow& window = Window();
+    for (int i = 0; i < window.GetCount(ToolList); ++i)
+        if (int(window.GetItemData(ToolList, i)) == m_state.m_currentIndex && window.GetCurSel(ToolList) != i)
+            window.SetCurSel(ToolList, i);
 }
 
 bool mcToolDatabaseDialog::DropOnEntry(int dragged, int target, bool lowerHalf)
@@ -358,6 +394,7 @@ void mcToolDatabaseDialog::Rebuild(int select)
         const int added = window.AddString(ToolList, row.entry->GetName().value_or(std::string()));
         const std::optional<size_t> index = IndexOfEntry(tools, row.entry);
         window.SetItemData(ToolList, added, index ? std::intptr_t(*index) : -1);
+        window.SetItemImage(ToolList, added, KindIcon(row.entry->GetToolType()));
         if (index && int(*index) == m_state.m_currentIndex)
             window.SetCurSel(ToolList, added);
     }

@@ -45,6 +45,9 @@ public:
         PaneHeading = 1113,
     };
     static utDialogTemplate Template();
+    // The flat list's icon of a kind: 140 to 148 for kinds 0 to 8, 352 for a diamond drag, 0 (none)
+    // for the rest.
+    static int KindIcon(int kind);
 
     // Database mode reads the file at path now; canEdit is the machine's word.
     mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path, bool canEdit);
@@ -82,6 +85,8 @@ public:
 
     // Called whenever the rows were rebuilt from the list (the tree widget refills itself).
     std::function<void()> onRowsChanged;
+    // Called when SelectEntry made another entry current (the tree widget selects its item).
+    std::function<void()> onCurrentChanged;
 
     // IDOK or IDCANCEL once OK or Cancel ended the dialog; 0 while it is open.
     int GetEndAnswer() const { return m_endAnswer; }
@@ -101,6 +106,8 @@ public:
 private:
     void Rebuild(int select);
     void UpdateButtons();
+    // The flat list's selection on the current entry's row.
+    void SelectCurrentRow();
     void ShowEntry();
     mcTool* CurrentEntry();
     void OnNewGroup();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "cad/kcCadObject.h"
 #include "document/KorvaneCadDoc.h"
@@ -29,7 +30,7 @@ constexpr unsigned kMillimetres = 125, kInches = 126, kInvalidTool = 230, kNoNam
 constexpr unsigned kAngleLabel = 251, kHalfAngleLabel = 250, kTipRadius = 408, kFlatDiameter = 409;
 constexpr unsigned kStepover = 274, kVBitStepover = 275, kStepdown = 404, kLineWidth = 405;
 constexpr unsigned kNoProfile = 331;
-constexpr int kNameField = 1110; // the dialog's name field
+constexpr int kNameField = 1110, kNameLabel = 1111; // the dialog's name row
 
 // A form tool over the one vector selected in the job, when it qualifies as a profile: in the
 // job's units, twice the profile's width across and a quarter of that deep per pass.
@@ -185,6 +186,7 @@ void mcToolEditPane::ShowRowsForKind(int kind, bool singleTool)
         for (int id : ids)
             window.ShowControl(id, shown);
     };
+    show({kNameLabel, kNameField}, r.name);
     show({KindLabel, Kind}, r.kind);
     show({SizeHeading, Diameter, Units}, r.size);
     show({AngleLabel, Angle, AngleSpin}, r.angle);
@@ -226,6 +228,8 @@ void mcToolEditPane::LoadTool(const mcTool* tool, bool singleTool, bool locked)
     if (!tool) {
         m_kind = -1;
         SetProfile(nullptr);
+        for (int id : {kNameLabel, kNameField})
+            Window().ShowControl(id, false);
         for (int id = KindLabel; id <= Profile; ++id)
             Window().ShowControl(id, false);
         m_modified = false;
@@ -313,12 +317,13 @@ void mcToolEditPane::WritePercentages()
 {
     utIDialogWindow& window = Window();
     const double base = PercentageBase(m_kind, ReadNumber(window, Diameter), ReadNumber(window, Second));
-    const auto write = [&](int length, int percent) {
+    const auto write = [&](int length, int percent, double& shown) {
         const double value = ReadNumber(window, length);
-        window.SetControlText(percent, base > 0.0 && value > 0.0 ? Number(value / base * 100.0, 1) : std::string());
+        shown = base > 0.0 && value > 0.0 ? value / base * 100.0 : 0.0;
+        window.SetControlText(percent, shown > 0.0 ? Number(shown, 1) : std::string());
     };
-    write(Stepover, StepoverPercent);
-    write(Clear, ClearPercent);
+    write(Stepover, StepoverPercent, m_shownPercent[0]);
+    write(Clear, ClearPercent, m_shownPercent[1]);
 }
 
 mcPaneValues mcToolEditPane::Read() const
@@ -333,6 +338,9 @@ mcPaneValues mcToolEditPane::Read() const
     d.m_diameter = ReadNumber(window, Diameter);
     values.angle = ReadNumber(window, Angle);
     values.secondSize = ReadNumber(window, Second);
+    // A form tool's diameter is its profile's, whatever the field holds.
+    if (m_kind == FormTool)
+        d.m_diameter = m_data.m_diameter;
     const double stepdown = ReadNumber(window, Stepdown);
     if (m_kind == DiamondDrag)
         values.lineWidth = stepdown;
@@ -431,8 +439,87 @@ void mcToolEditPane::OnPercentStep(bool stepover, bool up)
         return;
     const double base = PercentageBase(m_kind, diameter, ReadNumber(window, Second));
     window.SetControlText(percentId, Number(percent, 1));
+    m_shownPercent[stepover ? 0 : 1] = percent;
     window.SetControlText(stepover ? Stepover : Clear,
                           Number(base * percent / 100.0, window.GetCurSel(Units) == 1 ? 4 : 3));
+    m_modified = true;
+}
+
+void mcToolEditPane::OnPercentEdited(bool stepover)
+{
+    utIDialogWindow& window = Window();
+    const double percent = ReadNumber(window, stepover ? StepoverPercent : ClearPercent);
+    const double diameter = ReadNumber(window, Diameter);
+    if (m_writing || !(percent > 0.0) || !(diameter > 0.0) ||
+        std::abs(percent - m_recordedPercent[stepover ? 0 : 1]) <= 0.1)
+        return;
+    const double base = PercentageBase(m_kind, diameter, ReadNumber(window, Second));
+    const double length = base * percent / 100.0;
+    const bool wasWriting = std::exchange(m_writing, true);
+    window.SetControlText(stepover ? Stepover : Clear, Number(length, window.GetCurSel(Units) == 1 ? 4 : 3));
+    m_writing = wasWriting;
+    (stepover ? m_data.m_stepover : m_data.m_clearStepover) = length;
+    m_shownPercent[stepover ? 0 : 1] = percent;
+    m_modified = true;
+}
+
+void mcToolEditPane::OnLengthEdited(bool stepover)
+{
+    m_modified = true;
+    utIDialogWindow& window = Window();
+    const double length = ReadNumber(window, stepover ? Stepover : Clear);
+    const double diameter = ReadNumber(window, Diameter);
+    double& stored = stepover ? m_data.m_stepover : m_data.m_clearStepover;
+    if (m_writing || !(length > 0.0) || std::abs(length - stored) < 0.001 || !(diameter > 0.0))
+        return;
+    stored = length;
+    const double percent = length / PercentageBase(m_kind, diameter, ReadNumber(window, Second)) * 100.0;
+    const bool wasWriting = std::exchange(m_writing, true);
+    window.SetControlText(stepover ? StepoverPercent : ClearPercent, Number(percent, 1));
+    m_writing = wasWriting;
+    m_recordedPercent[stepover ? 0 : 1] = percent;
+    m_shownPercent[stepover ? 0 : 1] = percent;
+}
+
+void mcToolEditPane::OnDiameterEdited()
+{
+    if (m_kind != FormTool || m_writing)
+        return;
+    const bool wasWriting = std::exchange(m_writing, true);
+    Window().SetControlText(Diameter, Number(m_data.m_diameter, m_data.m_inMM ? 3 : 4));
+    m_writing = wasWriting;
+}
+
+double mcToolEditPane::PercentShown(bool stepover) const
+{
+    const int id = stepover ? StepoverPercent : ClearPercent;
+    const double exact = m_shownPercent[stepover ? 0 : 1];
+    const std::string text = Window().GetControlText(id);
+    return exact > 0.0 && text == Number(exact, 1) ? exact : ReadNumber(Window(), id);
+}
+
+void mcToolEditPane::OnSizeEdited(bool secondSize)
+{
+    utIDialogWindow& window = Window();
+    const double diameter = ReadNumber(window, Diameter), second = ReadNumber(window, Second);
+    const double stepoverPercent = PercentShown(true);
+    const double clearPercent = PercentShown(false);
+    if (m_writing || !(stepoverPercent > 0.0))
+        return;
+    // A radiused end mill's tip, or a second size not given, changes the lengths as the diameter.
+    const bool asDiameter = !secondSize || m_kind == RadiusedEndMill || !(second > 0.0);
+    if (asDiameter && (!(diameter > 0.0) || (IsEngravingKind(m_kind) && second > 0.0)))
+        return;
+    const double base = PercentageBase(m_kind, diameter, second);
+    const int decimals = window.GetCurSel(Units) == 1 ? 4 : 3;
+    const bool wasWriting = std::exchange(m_writing, true);
+    m_data.m_stepover = base * stepoverPercent / 100.0;
+    window.SetControlText(Stepover, Number(m_data.m_stepover, decimals));
+    if (clearPercent > 0.0) {
+        m_data.m_clearStepover = base * clearPercent / 100.0;
+        window.SetControlText(Clear, Number(m_data.m_clearStepover, decimals));
+    }
+    m_writing = wasWriting;
     m_modified = true;
 }
 

@@ -78,6 +78,16 @@ public:
     void OnAngleStep(bool up);
     void OnPercentStep(bool stepover, bool up);
     void OnToolNumberStep(bool up);
+    // A percentage typed (stepover or clear stepover): the length follows, base x percentage / 100.
+    void OnPercentEdited(bool stepover);
+    // A length typed: its percentage follows, written without counting as the user's typing.
+    void OnLengthEdited(bool stepover);
+    // The diameter typed: a form tool's comes from its profile, so the field takes it back.
+    void OnDiameterEdited();
+    // The diameter or the second size typed: the stepover and clear stepover keep their
+    // percentages of the new base width (an engraving tool's flat or tip size, once given, is the
+    // base its diameter does not change).
+    void OnSizeEdited(bool secondSize);
     // The rate-unit selector changed: with "RecalcFeedratesWhenChangeUnits" the feed and plunge
     // fields are converted from the unit shown before.
     void OnRateUnitsChanged();
@@ -115,5 +125,14 @@ private:
     std::unique_ptr<kdBulgePolyline> m_profile;
     std::string m_generatedName;
     int m_prevRateUnits = 0; // the rate unit shown before the selector's last change
+    // Set while the pane writes a percentage or a form tool's diameter itself.
+    bool m_writing = false;
+    // The percentages last written for a typed length (stepover, clear stepover): typing the
+    // same again changes nothing.
+    double m_recordedPercent[2] = {0.0, 0.0};
+    // The percentages last shown, unrounded (stepover, clear stepover): a new diameter keeps
+    // these rather than the field's one decimal.
+    double m_shownPercent[2] = {0.0, 0.0};
+    double PercentShown(bool stepover) const;
     mcDrawVectorButton m_profileButton;
 };

@@ -137,11 +137,29 @@ public:
     virtual std::intptr_t GetItemData(int id, int index) const = 0;
     virtual void SetCurSel(int id, int index) = 0;
     virtual int GetCurSel(int id) const = 0;
+    // List boxes and list controls: the row's picture, a 16 x 16 bitmap resource (0: none). A
+    // window without pictures, or a bitmap not registered, shows none.
+    virtual void SetItemImage(int id, int index, int bitmapId)
+    {
+        (void)id;
+        (void)index;
+        (void)bitmapId;
+    }
 
     // Sliders and spin controls.
     virtual void SetRange(int id, int low, int high) = 0;
     virtual void SetPos(int id, int position) = 0;
     virtual int GetPos(int id) const = 0;
+    // Slider edits (number edits of class "utSliderEdit"): the values the field's drop-down slider
+    // runs through, from minimum to maximum by step, in the field's own numbers (SetRange's whole
+    // positions cannot say 0 to 80 by 0.2). A window without slider edits ignores it.
+    virtual void SetValueRange(int id, double minimum, double step, double maximum)
+    {
+        (void)id;
+        (void)minimum;
+        (void)step;
+        (void)maximum;
+    }
 
     // Colour pickers: a 32-bit colour, red in the low byte.
     virtual void SetColour(int id, std::uint32_t colour) = 0;

@@ -202,6 +202,33 @@ TEST(StrictFakeWindow, TabsHoldRowsAndProgressBarsARangeAndNeitherHasAText)
     EXPECT_NONFATAL_FAILURE(window.GetControlText(1201), "is of kind Progress: GetControlText does not apply");
 }
 
+// Slider edits take a range in their own numbers beside the whole-number SetRange of sliders; list
+// rows take a picture.
+TEST(StrictFakeWindow, SliderEditsTakeARangeInDoublesAndListRowsAPicture)
+{
+    utDialogTemplate t(60014, 100, 60);
+    t.Add(Kind::Edit, 1684, {0, 0, 40, 12}, 0, Style::Number).className = "utSliderEdit";
+    t.Add(Kind::Edit, 1685, {0, 14, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Slider, 1686, {0, 28, 40, 12});
+    t.Add(Kind::ListBox, 1687, {50, 0, 40, 40});
+    FakeDialogWindow window(t);
+    window.SetValueRange(1684, 0.0, 0.2, 80.0);
+    EXPECT_EQ(window.At(1684).minimum, 0.0);
+    EXPECT_EQ(window.At(1684).step, 0.2);
+    EXPECT_EQ(window.At(1684).maximum, 80.0);
+    window.SetRange(1686, 0, 100);
+    EXPECT_EQ(window.At(1686).high, 100);
+    EXPECT_NONFATAL_FAILURE(window.SetValueRange(1685, 0, 1, 10), "1685 of dialog template 60014 is no slider edit");
+    EXPECT_NONFATAL_FAILURE(window.SetValueRange(1686, 0, 1, 10), "is of kind Slider: SetValueRange does not apply");
+    EXPECT_EQ(window.At(1685).maximum, 0.0) << "refused: unchanged";
+
+    window.AddString(1687, "ball");
+    window.SetItemImage(1687, 0, 140);
+    window.SetItemImage(1687, 5, 141); // no such row
+    EXPECT_EQ(window.At(1687).rows[0].image, 140);
+    EXPECT_NONFATAL_FAILURE(window.SetItemImage(1684, 0, 140), "is of kind Edit: SetItemImage does not apply");
+}
+
 TEST(StrictFakeWindow, AnUnregisteredTemplateOrADeclaredChildFails)
 {
     EXPECT_NONFATAL_FAILURE(FakeDialogWindow window(60999), "no dialog template 60999 is registered");

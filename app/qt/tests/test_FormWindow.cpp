@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/qt/FormWindow.h"
+#include "app/qt/utSliderEdit.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -184,6 +186,57 @@ TEST(FormWindow, AnswersTheFormsCallsAsTheStrictTestWindowDoes)
     EXPECT_EQ(Read(window), Read(fake));
     EXPECT_EQ(window.GetControlText(11), "Go"); // the comparison saw real values
     EXPECT_EQ(window.GetCount(26), 4);
+}
+
+// A slider edit's drop-down runs through the range in doubles (0 to 80 by 0.2, which whole-number
+// positions cannot say); other edits ignore it. List rows show their bitmap, none without one.
+TEST(FormWindow, SliderEditsTakeARangeInDoublesAndListRowsShowTheirPictures)
+{
+    utBitmapResource bitmap;
+    bitmap.width = bitmap.height = 16;
+    bitmap.bits.assign(16 * 16 * 4, 0xFF);
+    RegisterBitmapResource(60150, bitmap);
+    RegisterDialogTemplate([] {
+        utDialogTemplate t(60150, 120, 60);
+        t.Add(Kind::Edit, 1684, {2, 2, 40, 12}, 0, Style::Number).className = "utSliderEdit";
+        t.Add(Kind::Edit, 1685, {2, 16, 40, 12}, 0, Style::Number);
+        t.Add(Kind::ListBox, 1686, {50, 2, 60, 40});
+        t.Add(Kind::ListControl, 1687, {50, 44, 60, 14});
+        return t;
+    });
+    utTaskPanelDlg form;
+    FormWindow window(form, 60150);
+    ASSERT_TRUE(window.InitDialog());
+    window.SetValueRange(1684, 0.0, 0.2, 80.0);
+    window.SetValueRange(1685, 0.0, 0.2, 80.0);
+    auto* field = dynamic_cast<utSliderEdit*>(window.Control(1684));
+    ASSERT_NE(field, nullptr);
+    EXPECT_DOUBLE_EQ(field->Model().GetStep(), 0.2);
+    EXPECT_DOUBLE_EQ(field->Model().GetMaximum(), 80.0);
+    field->OnPopupPosition(25);
+    EXPECT_EQ(window.GetControlText(1684), "5.0");
+    window.SetControlText(1684, "79.8");
+    EXPECT_TRUE(field->SetValue(79.8));
+    EXPECT_FALSE(field->SetValue(80.2)) << "beyond the range";
+
+    for (int id : {1686, 1687}) {
+        window.AddString(id, "picture");
+        window.AddString(id, "unknown bitmap");
+        window.AddString(id, "none");
+        window.SetItemImage(id, 0, 60150);
+        window.SetItemImage(id, 1, 60151);
+        window.SetItemImage(id, 2, 0);
+    }
+    auto* list = qobject_cast<QListWidget*>(window.Control(1686));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->item(0)->icon().isNull());
+    EXPECT_TRUE(list->item(1)->icon().isNull());
+    EXPECT_TRUE(list->item(2)->icon().isNull());
+    auto* tree = qobject_cast<QTreeWidget*>(window.Control(1687));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->topLevelItem(0)->icon(0).isNull());
+    EXPECT_TRUE(tree->topLevelItem(1)->icon(0).isNull());
+    window.ReleaseForm();
 }
 
 TEST(FormWindow, BitmapButtonsAndStaticsWithoutAnIdShowTheirBitmapsAndTooltipsTheirTexts)

@@ -15,7 +15,9 @@
 #include "app/qt/QtColourRef.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTimerHost.h"
+#include "output/forms/uiToolpathListCtrl.h"
 #include "platform/MessageBox.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolKinds.h"
@@ -84,6 +86,7 @@ QtToolDatabaseTree::QtToolDatabaseTree(mcToolDatabaseDialog& dialog, QWidget* pa
                 ok->click();
     });
     m_dialog.onRowsChanged = [this] { Refill(); };
+    m_dialog.onCurrentChanged = [this] { SelectCurrentItem(); };
     Refill();
 }
 
@@ -91,6 +94,29 @@ QtToolDatabaseTree::~QtToolDatabaseTree()
 {
     StopAutoScroll();
     m_dialog.onRowsChanged = nullptr;
+    m_dialog.onCurrentChanged = nullptr;
+}
+
+void QtToolDatabaseTree::RegisterKindIcons()
+{
+    // The flat list's kind icons are the tree's pictures wherever the resources have none.
+    const std::vector<QPixmap>& images = QtToolpathListView::Images();
+    for (int kind = BallNose; kind <= DiamondDrag; ++kind) {
+        const int id = mcToolDatabaseDialog::KindIcon(kind);
+        if (!id || FindBitmapResource(id))
+            continue;
+        const QImage image =
+            images[size_t(uiToolpathListCtrl::ImageOfToolKind(kind))].toImage().convertToFormat(QImage::Format_ARGB32);
+        utBitmapResource bitmap{image.width(), image.height(), 32, {}};
+        bitmap.bits.reserve(size_t(image.width()) * size_t(image.height()) * 4);
+        for (int y = image.height() - 1; y >= 0; --y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                bitmap.bits.insert(bitmap.bits.end(), {std::uint8_t(qBlue(pixel)), std::uint8_t(qGreen(pixel)),
+                                                       std::uint8_t(qRed(pixel)), std::uint8_t(qAlpha(pixel))});
+            }
+        RegisterBitmapResource(id, std::move(bitmap));
+    }
 }
 
 int QtToolDatabaseTree::EntryOf(const QTreeWidgetItem* item) { return item ? item->data(0, kEntryRole).toInt() : -1; }
@@ -124,7 +150,7 @@ void QtToolDatabaseTree::Refill()
             open.push_back(item);
             expand.emplace_back(item, row.expanded);
         } else {
-            item->setIcon(0, QIcon(images[kind >= 0 && size_t(kind) < images.size() ? size_t(kind) : 0]));
+            item->setIcon(0, QIcon(images[size_t(uiToolpathListCtrl::ImageOfToolKind(kind))]));
         }
         if (row.dimmed)
             item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
@@ -148,10 +174,17 @@ void QtToolDatabaseTree::OnSelectionChanged()
     if (!selected.isEmpty() && m_dialog.SelectEntry(EntryOf(selected.front())))
         return;
     // Refused: the selection goes back to the entry shown.
+    SelectCurrentItem();
+}
+
+void QtToolDatabaseTree::SelectCurrentItem()
+{
     const bool filling = std::exchange(m_filling, true);
     for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if (EntryOf(*it) == m_dialog.GetCurrentIndex())
+        if (EntryOf(*it) == m_dialog.GetCurrentIndex() && currentItem() != *it) {
             setCurrentItem(*it);
+            scrollToItem(*it);
+        }
     m_filling = filling;
 }
 
@@ -266,6 +299,7 @@ void QtToolDatabaseTree::StopAutoScroll()
 void QtToolDatabaseTree::Register()
 {
     FormWindow::RegisterCustomControl("mcToolDatabaseTree", [](const utDialogControl&, QWidget* parent) -> QWidget* {
+        RegisterKindIcons();
         auto* window = qobject_cast<FormWindow*>(parent);
         auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
         return dialog ? new QtToolDatabaseTree(*dialog, parent) : nullptr;

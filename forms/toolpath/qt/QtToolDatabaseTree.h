@@ -24,8 +24,14 @@ public:
     // Makes the tree for the template's control of the class "mcToolDatabaseTree" in the editor's
     // window.
     static void Register();
+    // The flat list's kind icons (mcToolDatabaseDialog::KindIcon) as bitmap resources drawn like
+    // the tree's pictures, for the ids the resources lack; made with the first tree (the pictures
+    // need the application).
+    static void RegisterKindIcons();
     // Rebuilds the items from the dialog's rows and selects its current entry.
     void Refill();
+    // Selects (and scrolls to) the item of the dialog's current entry, telling the dialog nothing.
+    void SelectCurrentItem();
     // The entry index of an item (-1 for none).
     static int EntryOf(const QTreeWidgetItem* item);
     bool IsDragging() const { return m_dragItem != nullptr && m_dragging; }

@@ -13,6 +13,8 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmJobDocument.h"
+#include "components/rlfDrawableRelief.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/SheetForm.h"
@@ -323,6 +325,56 @@ TEST_F(JobSetup, AnExistingJobShowsItsReliefsMaterial)
     EXPECT_FALSE(window.IsControlEnabled(SheetForm::Colour));
     form->OnCommand(SheetForm::Ok);
     EXPECT_EQ(models.GetTextureFileName(), "oak") << "OK of an existing job keeps the relief's material";
+}
+
+// The level chosen in the list remakes the working relief at its cell budget at OK; an existing
+// job's relief that holds heights keeps them, its list off; a new job's follows a resized block.
+TEST_F(JobSetup, TheChosenResolutionRemakesTheWorkingReliefAtOk)
+{
+    cmJobDocument document;
+    testsupport::ScopedActiveDocument active(&document);
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
+    block.SetBlock(true, 250, 250, 10, 0, {0, 0}, 0);
+    models.SetWorkingResolution(KorvaneModelManager::GetModelResolutionCellCount(0));
+    auto cells = [this] {
+        const rlfDrawableRelief* working = models.GetWorkingRelief();
+        return working ? double(working->GetColumns()) * working->GetRows() : 0.0;
+    };
+    ASSERT_NEAR(cells(), 1e6, 1e4);
+
+    SheetForm::ResolutionLevel() = 2;
+    Open(Existing());
+    EXPECT_EQ(window.GetCurSel(SheetForm::Resolution), 0) << "the relief's own level";
+    ASSERT_TRUE(window.IsControlEnabled(SheetForm::Resolution));
+    window.SetCurSel(SheetForm::Resolution, 1);
+    form->OnCommand(SheetForm::Resolution, utNotify::SelChange);
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(models.GetWorkingResolutionLevel(), 1);
+    EXPECT_NEAR(cells(), 2e6, 2e4);
+
+    // Heights in the relief: the list is off and OK leaves the relief alone.
+    models.GetWorkingRelief()->SetHeight(3, 3, 1.0f);
+    const rlfDrawableRelief* modelled = models.GetWorkingRelief();
+    form.reset();
+    Open(Existing());
+    EXPECT_EQ(window.GetCurSel(SheetForm::Resolution), 1);
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::Resolution));
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::ResolutionHeading));
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(models.GetWorkingRelief(), modelled);
+
+    // A new job at the same level but a wider block: remade over the new block.
+    form.reset();
+    models.SetWorkingResolution(KorvaneModelManager::GetModelResolutionCellCount(0));
+    SheetForm::ResolutionLevel() = 0;
+    ProfileSetInt(SheetForm::kSection, "Resolution", 0);
+    Open(NewJob());
+    Type(SheetForm::Width, "500");
+    form->OnCommand(SheetForm::Ok);
+    ASSERT_NE(models.GetWorkingRelief(), nullptr);
+    EXPECT_NEAR(models.GetWorkingRelief()->GetRealWidth(), 500, 5);
+    EXPECT_EQ(models.GetWorkingResolutionLevel(), 0);
+    SheetForm::ResolutionLevel() = 0;
 }
 
 } // namespace

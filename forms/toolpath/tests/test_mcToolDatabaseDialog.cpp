@@ -2,6 +2,7 @@
 // writes and hands back, and the forms' tool picker running it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMachineList.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -154,9 +156,15 @@ TEST_F(ToolDatabaseDialog, WithoutAFileItOpensEmptyAndTheEntryButtonsWaitForASel
     for (int id : {Dialog::Copy, Dialog::Delete, Dialog::Export, Dialog::Ok})
         EXPECT_FALSE(window.IsControlEnabled(id)) << id;
     EXPECT_TRUE(messages.Boxes().empty()) << "a missing database is no error";
+    // Nothing to show: no name row either, nor while a new tool has no kind yet.
+    EXPECT_FALSE(window.IsControlVisible(Dialog::Name));
+    dialog->OnCommand(Dialog::NewTool);
+    EXPECT_FALSE(window.IsControlVisible(Dialog::Name));
+    EXPECT_TRUE(window.IsControlVisible(Pane::Kind));
 
     dialog->OnCommand(Dialog::NewGroup);
     ASSERT_EQ(dialog->GetCurrentIndex(), 0);
+    EXPECT_TRUE(window.IsControlVisible(Dialog::Name)) << "a group's name";
     for (int id : {Dialog::Copy, Dialog::Delete, Dialog::Export, Dialog::Ok})
         EXPECT_TRUE(window.IsControlEnabled(id)) << id;
     dialog->OnCommand(Dialog::Ok);
@@ -380,6 +388,7 @@ TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
     EXPECT_EQ(window.GetCount(Pane::Kind), 9) << "every tool kind with a name, groups none";
     EXPECT_EQ(window.GetCount(Pane::RateUnits), 6);
     ASSERT_TRUE(dialog->SelectEntry(6)); // vbit, 90 degrees
+    EXPECT_EQ(window.GetItemData(Dialog::ToolList, window.GetCurSel(Dialog::ToolList)), 6) << "the list follows";
     EXPECT_EQ(window.GetControlText(Pane::Angle), "90");
     EXPECT_EQ(window.GetControlText(Pane::Diameter), "6");
     EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "50.0");
@@ -409,6 +418,91 @@ TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
     ASSERT_TRUE(dialog->SelectEntry(0)); // a group: its name and notes only
     EXPECT_FALSE(window.IsControlVisible(Pane::Kind));
     EXPECT_TRUE(window.IsControlVisible(Pane::Notes));
+}
+
+// Typed percentages set their lengths as the arrows do, typed lengths their percentages; the
+// pane's own writing of a field, zero, no number or no diameter change nothing.
+TEST_F(ToolDatabaseDialog, TypedPercentagesAndLengthsKeepEachOtherInStep)
+{
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit, 6 mm, stepover 3 (50 %)
+    Type(*dialog, window, Pane::StepoverPercent, "25");
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "1.5");
+    EXPECT_TRUE(dialog->Pane().m_modified);
+    Type(*dialog, window, Pane::ClearPercent, "40");
+    EXPECT_EQ(window.GetControlText(Pane::Clear), "2.4");
+    for (const char* ignored : {"0", "-5", "x", ""}) {
+        Type(*dialog, window, Pane::StepoverPercent, ignored);
+        EXPECT_EQ(window.GetControlText(Pane::Stepover), "1.5") << ignored;
+    }
+
+    Type(*dialog, window, Pane::Stepover, "2");
+    EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "33.3");
+    // The percentage shown again (as the field's own notification of that write) keeps the length.
+    dialog->OnCommand(Pane::StepoverPercent, utNotify::EditChange);
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "2");
+    Type(*dialog, window, Pane::Clear, "3");
+    EXPECT_EQ(window.GetControlText(Pane::ClearPercent), "50.0");
+
+    // A new diameter keeps both percentages: 33.3 % and 50 % of 9.
+    Type(*dialog, window, Pane::Diameter, "9");
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "3");
+    EXPECT_EQ(window.GetControlText(Pane::Clear), "4.5");
+    Type(*dialog, window, Pane::Diameter, "6");
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "2");
+
+    // Without a diameter there is nothing to take a percentage of.
+    window.SetControlText(Pane::Diameter, "0");
+    Type(*dialog, window, Pane::StepoverPercent, "10");
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "2");
+    Type(*dialog, window, Pane::Stepover, "1");
+    EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "10");
+
+    // The applied tool holds the lengths typed last.
+    window.SetControlText(Pane::Diameter, "6");
+    dialog->OnCommand(Dialog::Apply);
+    const mcTool& applied = *dialog->State().GetTools()[6];
+    EXPECT_DOUBLE_EQ(applied.GetData().m_stepover, 1.0);
+    EXPECT_DOUBLE_EQ(applied.GetData().m_clearStepover, 3.0);
+}
+
+// The title names the machine whose database is shown (modes 1 and 2) and its material (mode 2);
+// the list shows each entry's kind icon.
+TEST_F(ToolDatabaseDialog, TheTitleNamesTheMachineAndMaterialAndTheListShowsKindIcons)
+{
+    mcMachineList& machines = mcMachineList::Program();
+    const int savedMode = machines.Mode, savedMachine = machines.SelectedMachine,
+              savedMaterial = machines.SelectedMaterial;
+    const std::vector<std::string> savedMachines = machines.MachineNames, savedMaterials = machines.MaterialNames;
+    machines.MachineNames = {"Bench", "Router"};
+    machines.MaterialNames = {"Oak", "Pine"};
+    machines.SelectedMachine = 1;
+    machines.SelectedMaterial = 0;
+    auto dialog = Open({}, path);
+    const std::pair<int, std::string> titles[] = {{mcMachineList::ModeSingle, "Tool Database"},
+                                                  {mcMachineList::ModeMachines, "Tool Database - Router"},
+                                                  {mcMachineList::ModeMaterials, "Tool Database - Router - Oak"}};
+    for (const auto& [mode, title] : titles) {
+        machines.Mode = mode;
+        EXPECT_EQ(dialog->GetTitle(), title) << mode;
+    }
+    machines.Mode = savedMode;
+    machines.SelectedMachine = savedMachine;
+    machines.SelectedMaterial = savedMaterial;
+    machines.MachineNames = savedMachines;
+    machines.MaterialNames = savedMaterials;
+
+    const std::pair<std::intptr_t, int> icons[] = {{0, 0}, {1, 141}, {3, 140}, {6, 143}};
+    const auto& rows = window.At(Dialog::ToolList).rows;
+    for (const auto& [entry, icon] : icons) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [entry](const auto& r) { return r.data == entry; });
+        ASSERT_NE(row, rows.end()) << entry;
+        EXPECT_EQ(row->image, icon) << entry;
+    }
+    EXPECT_EQ(Dialog::KindIcon(DiamondDrag), 352);
+    EXPECT_EQ(Dialog::KindIcon(FormTool), 148);
+    for (int none : {int(ToolGroupBegin), int(DrillBankTemplate), -1})
+        EXPECT_EQ(Dialog::KindIcon(none), 0) << none;
 }
 
 TEST_F(ToolDatabaseDialog, ApplyBuildsTheToolFromThePaneAndRefusesATooDeepStepdown)
@@ -578,11 +672,16 @@ TEST_F(ToolDatabaseDialog, AFormToolTakesItsProfileFromTheOneSelectedVectorOrSta
     EXPECT_FALSE(dialog->Pane().ProfileButton().GetPoints().empty());
     EXPECT_TRUE(window.IsControlVisible(Pane::Profile));
     EXPECT_EQ(window.GetControlText(Pane::Diameter), "6") << "twice the profile's width";
+    // The profile makes the diameter: typing cannot change it.
+    Type(*dialog, window, Pane::Diameter, "20");
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "6");
+    window.SetControlText(Pane::Diameter, "20"); // unannounced
     window.SetControlText(Dialog::Name, "form");
     dialog->OnCommand(Dialog::Apply);
     ASSERT_EQ(dialog->State().GetTools().size(), 8u);
     const mcTool& applied = *dialog->State().GetTools()[7];
     EXPECT_EQ(applied.GetToolType(), FormTool);
+    EXPECT_DOUBLE_EQ(applied.GetData().m_diameter, 6.0);
     EXPECT_TRUE(applied.GetProfile());
 
     // A closed vector is no profile: text 331, and the pane starts a new tool.

@@ -141,6 +141,29 @@ TEST_F(ToolpathDicer, CtrlOnCloseKeepsItOpenAndAClosedJobHidesItAndTurnsTilingOf
     EXPECT_FALSE(Tiling()->IsEnabled());
 }
 
+// Command 33354 reaches the dicer as a plain form: its cancel hides it with tiling off, its refresh
+// shows it again and reloads the controls.
+TEST_F(ToolpathDicer, TheCommandsCancelHidesAndTurnsTilingOffAndItsRefreshShowsAndReloads)
+{
+    std::vector<bool> shows;
+    dicer.show = [&](bool shown) { shows.push_back(shown); };
+    Type(1000, 600, 0, 0);
+    dicer.OnCommand(Dicer::kTiling);
+    ASSERT_TRUE(Tiling()->IsEnabled());
+    utTaskPanelDlg& form = dicer;
+    form.Refresh();
+    ASSERT_TRUE(dicer.IsShown());
+    form.OnCancel();
+    EXPECT_FALSE(dicer.IsShown());
+    EXPECT_FALSE(Tiling()->IsEnabled());
+    window.SetCheck(Dicer::kTiling, true);
+    form.Refresh();
+    EXPECT_TRUE(dicer.IsShown());
+    EXPECT_EQ(shows, (std::vector<bool>{true, false, true}));
+    EXPECT_FALSE(window.GetCheck(Dicer::kTiling)) << "reloaded from the tiling, which stays off";
+    EXPECT_FALSE(window.IsControlEnabled(Dicer::kWidth));
+}
+
 TEST_F(ToolpathDicer, ASelectClickInsideAPanelChoosesItAndOutsideSelectsAsUsual)
 {
     Type(1000, 300, 0, 1);

@@ -186,6 +186,9 @@ TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
     EXPECT_TRUE(qobject_cast<QtToolDatabaseTree*>(form.Control(mcToolDatabaseDialog::Tree)))
         << "the template's tree is the tree widget";
     ASSERT_TRUE(shown.SelectEntry(13)) << "the V-bit, its pane's rows shown";
+    auto* shownTree = qobject_cast<QtToolDatabaseTree*>(form.Control(mcToolDatabaseDialog::Tree));
+    ASSERT_NE(shownTree, nullptr);
+    EXPECT_EQ(QtToolDatabaseTree::EntryOf(shownTree->currentItem()), 13) << "the tree follows";
     form.resize(form.TemplateSize());
     form.show();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(form), "tool_database_editor"));
