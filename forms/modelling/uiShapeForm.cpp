@@ -215,6 +215,8 @@ bool uiShapeForm::OnInitDialog()
     Window().SetRange(AngleSlider, 0, shapeform::kSliderMaximum);
     Window().SetRange(BaseSlider, 0, shapeform::kSliderMaximum);
     Window().SetRange(LimitSlider, 0, shapeform::kSliderMaximum);
+    // The tilt runs from flat to 80 degrees in fifths of a degree.
+    Window().SetValueRange(TiltAngle, 0.0, 0.2, 80.0);
     for (int id : {AngleSlider, BaseSlider, LimitSlider})
         FollowSlider(id == AngleSlider ? Angle : id == BaseSlider ? BaseHeight : LimitHeight);
     UpdateControls();

@@ -144,11 +144,12 @@ TEST_F(ModellingJobWindows, TheTiltAnglesPopUpClosingRebuildsTheShape)
     const double before = form.GetCache()->GetParameters().GetTiltAngle();
     auto* field = dynamic_cast<utSliderEdit*>(window.Control(uiShapeForm::TiltAngle));
     ASSERT_NE(field, nullptr);
-    field->OnPopupPosition(25);
+    // Fifths of a degree: position 125 is 25 degrees.
+    field->OnPopupPosition(125);
     EXPECT_EQ(window.GetControlText(uiShapeForm::TiltAngle), "25.0");
     EXPECT_EQ(form.GetCache()->GetParameters().GetTiltAngle(), before);
-    field->OnPopupClosed(25);
-    EXPECT_EQ(form.GetCache()->GetParameters().GetTiltAngle(), 25.0);
+    field->OnPopupClosed(125);
+    EXPECT_DOUBLE_EQ(form.GetCache()->GetParameters().GetTiltAngle(), 25.0);
     window.ReleaseForm();
 }
 
