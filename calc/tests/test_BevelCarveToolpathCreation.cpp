@@ -3,6 +3,7 @@
 // a No or a failure, the depth button's value and recalculation through the editing table.
 #include "calc/creation/BevelCarveToolpathCreation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -188,6 +189,32 @@ TEST_F(BevelCarving, EachShapeGetsItsLevelsAndEdgePassAtTheirDepths)
     }
     // A 2D preview is shown for the toolpath.
     EXPECT_TRUE(job.FindToolpathPreview(bevel->GetId()));
+}
+
+TEST_F(BevelCarving, EachLevelClearsOnlyItsRingBesideTheEdge)
+{
+    // A 40 mm square, 3 mm deep: at the level 1 mm down the 90 degree bit's flank lies 2 mm in
+    // from the edge, at 2 mm down 1 mm in. The inside beyond that stays for the bevel face, so no
+    // clearing move of a level goes farther from the edge than its ring reaches.
+    Select(Rect(0, 0, 40, 40));
+    auto* bevel = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(bevel);
+    auto* child = dynamic_cast<mcCompositeToolpath*>(bevel->GetChild(0));
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->GetCount(), 3);
+    for (int level = 0; level < 2; ++level) {
+        const double reach = 2.0 - level;
+        int feeds = 0;
+        for (const uint8_t* r = child->GetChild(level)->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{})) {
+            if (GetRecordType(r) != mrFeed)
+                continue;
+            ++feeds;
+            const auto end = GetRecordEnd(r);
+            const double fromEdge = std::min({double(end.x), 40.0 - end.x, double(end.y), 40.0 - end.y});
+            ASSERT_LE(fromEdge, reach + 1e-3) << level << " at " << end.x << ", " << end.y;
+        }
+        EXPECT_GT(feeds, 0) << level;
+    }
 }
 
 TEST_F(BevelCarving, TheDepthQuestionAndTheBarsFullDepth)
