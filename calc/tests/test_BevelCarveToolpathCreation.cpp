@@ -164,6 +164,39 @@ protected:
     mcVBitTool vbit{90.0, Data(20, 1, 1)};
 };
 
+TEST(BevelLevels, EachRingIsTheShapeWithItsOwnInwardOffset)
+{
+    testsupport::ScopedUnits units{true};
+    kdProgress::SetSuppressed(true);
+    // A 5 mm stroke around a counter: the rings 2 mm and 1 mm in hold an offset, the one 3 mm in
+    // none (the stroke is gone there).
+    kdContourGroup shape(true);
+    shape.AddContour(Rect(0, 0, 16, 20));
+    shape.AddContour(Rect(5, 5, 11, 15, false));
+    const mcBevelLevelPlan plan = PlanBevelLevels(4.0, 1.0, [](double height) { return height; });
+    bool failed = true;
+    const std::vector<std::unique_ptr<kdContourGroup>> rings = MakeBevelLevelRings(shape, plan, nullptr, failed);
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(rings.size(), 3u);
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const double radius = plan.clearing[i].ringRadius;
+        std::unique_ptr<kdContourGroup> offset =
+            shape.CreateOffset(-radius, 0.0, 1, false, false, nullptr, false, false, nullptr, nullptr);
+        ASSERT_EQ(offset != nullptr, radius < 2.5) << radius;
+        ASSERT_EQ(rings[i]->GetCount(), shape.GetCount() + (offset ? offset->GetCount() : 0)) << radius;
+        double area = 0.0, expected = 0.0;
+        for (const kdContour* contour : rings[i]->GetContourList())
+            area += contour->GetSignedArea();
+        for (const kdContour* contour : shape.GetContourList())
+            expected += contour->GetSignedArea();
+        if (offset)
+            for (const kdContour* contour : offset->GetContourList())
+                expected += contour->GetSignedArea();
+        EXPECT_NEAR(area, expected, 1e-9) << radius;
+    }
+    kdProgress::SetSuppressed(false);
+}
+
 TEST_F(BevelCarving, EachShapeGetsItsLevelsAndEdgePassAtTheirDepths)
 {
     // The first shape has a hole: it is still one shape.
