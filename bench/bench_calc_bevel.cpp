@@ -3,7 +3,10 @@
 // each), against its peer: the same level rings, made beforehand by the calculation's own ring
 // function, each given its diagram and its area clearance directly as the calculation does. Both
 // run the same way: warmed up, CPU time, the input made outside the timing. Counters: levels
-// (clearing levels and the edge pass) and the CPU time per level.
+// (clearing levels and the edge pass) and the CPU time per level. On a loaded machine compare
+// them with --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true, so that both
+// see the same load, or by instruction counts: callgrind --toggle-collect='*CalculateBevelCarve*'
+// --toggle-collect='*PeerLevels*'.
 
 #include <benchmark/benchmark.h>
 
