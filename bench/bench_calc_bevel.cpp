@@ -1,7 +1,12 @@
 // Bevel carving of 20 bold letters ("O" outlines with their counters, 20 mm tall, 5 mm strokes),
 // cut depth 10 mm with a 90 degree V-bit of stepdown 0.5 (19 clearing levels and the edge pass
-// each), against its peer: the same level rings, made beforehand, each given its diagram and its
-// area clearance directly. Counters: levels, and the time per level.
+// each), against its peer: the same level rings, made beforehand by the calculation's own ring
+// function, each given its diagram and its area clearance directly as the calculation does. Both
+// run the same way: warmed up, CPU time, the input made outside the timing. Counters: levels
+// (clearing levels and the edge pass) and the CPU time per level. On a loaded machine compare
+// them with --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true, so that both
+// see the same load, or by instruction counts: callgrind --toggle-collect='*CalculateBevelCarve*'
+// --toggle-collect='*PeerLevels*'.
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +96,35 @@ void BM_BevelCarve(benchmark::State& state)
     state.counters["levels"] = kLetters * PlanBevelLevels(kDepth, kStepdown, vbit, true).count;
     state.counters["per level"] = benchmark::Counter(levels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BevelCarve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BevelCarve)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// The peer's timed part, on its own so that an instruction count (callgrind --toggle-collect)
+// takes it alone.
+[[gnu::noinline]] void PeerLevels(std::vector<std::unique_ptr<kdContourGroup>>& rings, const mcBevelLevelPlan& plan,
+                                  const mcVBitTool& vbit, const mcSequencingData& byLevel, const mcToolpathPosData& pos)
+{
+    const mcBevelCarveParameterData bevel;
+    for (size_t i = 0; i < rings.size(); ++i) {
+        // The level's own record, as the calculation makes it.
+        mcPocketParameterData pocket;
+        pocket.m_startDepth = plan.clearing[i % plan.clearing.size()].depth;
+        pocket.m_cutDepth = 0.0;
+        pocket.m_cutDirection = bevel.m_cutDirection;
+        pocket.m_secondFlag = true;
+        pocket.m_displayValue1 =
+            vbit.GetClearStepover(true) > 0.0 ? vbit.GetClearStepover(true) : vbit.GetStepover(true);
+        pocket.m_doRaster = false;
+        pocket.m_profileType = pocket.m_pocketProfileType = 2;
+        pocket.m_doRamping = false;
+        pocket.m_preserveArcs = false;
+        pocket.m_tolerance = 0.01;
+        kdVoronoiDiagram diagram(rings[i].get(), true, true, false, true, 1, false, nullptr, pocket.m_tolerance);
+        auto passes = CreateAreaClearancePasses(&diagram, &vbit, nullptr, pocket, mcRampingData(), byLevel, pos,
+                                                nullptr, nullptr);
+        if (passes)
+            benchmark::DoNotOptimize(ContourGroupToolpathOf(*passes).get());
+    }
+}
 
 // The peer: the rings of every letter and level made before timing; timed are their diagrams and
 // area clearances alone.
@@ -108,34 +141,19 @@ void BM_BevelPeerDiagramsAndClearances(benchmark::State& state)
         state.PauseTiming();
         std::vector<std::unique_ptr<kdContourGroup>> rings;
         for (int i = 0; i < kLetters; ++i) {
-            const std::unique_ptr<kdContourGroup> letter = Letter(i);
-            for (const mcBevelLevel& level : plan.clearing) {
-                auto ring = letter->Clone();
-                if (auto offset = letter->CreateOffset(-level.ringRadius, 0.0, 1, false, false, nullptr, false, false,
-                                                       nullptr, nullptr))
-                    ring->AbsorbGroup(std::move(offset));
+            bool failed = false;
+            for (auto& ring : MakeBevelLevelRings(*Letter(i), plan, nullptr, failed))
                 rings.push_back(std::move(ring));
-            }
+            if (failed)
+                state.SkipWithError("the rings failed");
         }
-        mcPocketParameterData pocket;
-        pocket.m_secondFlag = true;
-        pocket.m_displayValue1 = 1.0;
-        pocket.m_profileType = pocket.m_pocketProfileType = 2;
-        pocket.m_preserveArcs = false;
-        pocket.m_tolerance = 0.01;
         state.ResumeTiming();
-        for (auto& ring : rings) {
-            kdVoronoiDiagram diagram(ring.get(), true, true, false, true, 1, false, nullptr, pocket.m_tolerance);
-            auto passes = CreateAreaClearancePasses(&diagram, &vbit, nullptr, pocket, mcRampingData(), byLevel, pos,
-                                                    nullptr, nullptr);
-            if (passes)
-                benchmark::DoNotOptimize(ContourGroupToolpathOf(*passes).get());
-        }
+        PeerLevels(rings, plan, vbit, byLevel, pos);
         levels += kLetters * plan.count;
     }
     state.counters["levels"] = kLetters * plan.count;
     state.counters["per level"] = benchmark::Counter(levels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BevelPeerDiagramsAndClearances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BevelPeerDiagramsAndClearances)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 } // namespace

@@ -96,7 +96,7 @@ std::unique_ptr<mcToolpath> EdgePass(const kdContourGroup& shape, const mcBevelC
 
 // One shape's child: its clearing levels in order, then its edge pass. Null with failed set when a
 // diagram fails or the user cancels; an empty child is the caller's to drop.
-std::unique_ptr<mcCompositeToolpath> CarveShape(kdContourGroup& shape, const mcBevelLevelPlan& plan,
+std::unique_ptr<mcCompositeToolpath> CarveShape(const kdContourGroup& shape, const mcBevelLevelPlan& plan,
                                                 const mcBevelCarveParameterData& record, const mcTool& tool,
                                                 const mcToolpathPosData& posData, utProgressBar* progress, bool& failed)
 {
@@ -104,29 +104,14 @@ std::unique_ptr<mcCompositeToolpath> CarveShape(kdContourGroup& shape, const mcB
     auto child = std::make_unique<mcCompositeToolpath>(record.m_toolpathName, tool.Clone(metric), posData, nullptr);
     mcSequencingData byLevel;
     byLevel.SetSingleOption(kLevelOrderPreset);
-    // One diagram of the shape gives every level's inward offset.
-    std::unique_ptr<kdContourGroup> sorted = plan.clearing.empty() ? nullptr : shape.Clone();
-    std::unique_ptr<kdVoronoiDiagram> shapeDiagram = sorted ? DiagramOf(*sorted, false, progress) : nullptr;
-    if (!plan.clearing.empty() && !shapeDiagram) {
-        failed = true;
+    std::vector<std::unique_ptr<kdContourGroup>> rings = MakeBevelLevelRings(shape, plan, progress, failed);
+    if (failed)
         return nullptr;
-    }
-    kdOffsetCreator offsets(metric, ContourTolerance(metric));
-    for (const mcBevelLevel& level : plan.clearing) {
-        std::unique_ptr<kdContourGroup> ring = shape.Clone();
-        if (!ring) {
-            failed = true;
-            return nullptr;
-        }
-        // The ring lies between the shape and its inward offset; nothing is left to clear where
-        // the offset vanishes, and the ring is the shape's inside then.
-        if (auto offset = offsets.CreateOffset(level.ringRadius, false, *shapeDiagram, nullptr))
-            ring->AbsorbGroup(std::move(offset));
-        ring->SetZ(0.0);
-        const mcPocketParameterData pocket = LevelRecord(record, tool, level.depth, metric);
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const mcPocketParameterData pocket = LevelRecord(record, tool, plan.clearing[i].depth, metric);
         bool levelFailed = false;
-        std::unique_ptr<mcToolpath> cleared = ContourGroupToolpathFrom(*ring, tool, pocket, mcRampingData(), byLevel,
-                                                                       posData, nullptr, progress, levelFailed);
+        std::unique_ptr<mcToolpath> cleared = ContourGroupToolpathFrom(
+            *rings[i], tool, pocket, mcRampingData(), byLevel, posData, nullptr, progress, levelFailed);
         if (levelFailed || WasCancelled(progress)) {
             failed = true;
             return nullptr;
@@ -151,6 +136,47 @@ mcBevelLevelPlan PlanBevelLevels(double cutDepth, double stepdown, const mcTool&
     return PlanBevelLevels(cutDepth, stepdown, [&](double height) {
         return static_cast<double>(tool.GetProfileRadius(static_cast<float>(height), metric));
     });
+}
+
+std::vector<std::unique_ptr<kdContourGroup>>
+MakeBevelLevelRings(const kdContourGroup& shape, const mcBevelLevelPlan& plan, utProgressBar* progress, bool& failed)
+{
+    failed = false;
+    std::vector<std::unique_ptr<kdContourGroup>> rings;
+    if (plan.clearing.empty() || shape.IsEmpty())
+        return rings;
+    const bool metric = IsMetric();
+    // The group offset's own coarse tolerance, so that every ring is the one a separate offset of
+    // the shape at that distance gives.
+    const double tolerance = std::min(100 * shape.FirstContour()->GetTolerance(), metric ? 0.05 : 0.001968503937);
+    std::unique_ptr<kdContourGroup> sorted = shape.Clone();
+    if (!sorted) {
+        failed = true;
+        return rings;
+    }
+    // The kernel holds one diagram at a time: every offset is taken from the shape's diagram
+    // before the caller builds the rings' own.
+    kdVoronoiDiagram diagram(sorted.get(), true, metric, false, true, 1, false, progress, tolerance);
+    if (diagram.HasFailed()) {
+        failed = true;
+        return rings;
+    }
+    kdOffsetCreator offsets(metric, tolerance);
+    rings.reserve(plan.clearing.size());
+    for (const mcBevelLevel& level : plan.clearing) {
+        std::unique_ptr<kdContourGroup> ring = shape.Clone();
+        if (!ring) {
+            failed = true;
+            rings.clear();
+            return rings;
+        }
+        // Nothing is left to clear where the offset vanishes: the ring is the shape's inside then.
+        if (auto offset = offsets.CreateOffset(level.ringRadius, false, diagram, nullptr))
+            ring->AbsorbGroup(std::move(offset));
+        ring->SetZ(0.0);
+        rings.push_back(std::move(ring));
+    }
+    return rings;
 }
 
 bool BevelFullDepthExceedsCut(double fullDepth, double cutDepth, bool metric)

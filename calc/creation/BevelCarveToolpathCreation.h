@@ -50,6 +50,13 @@ template <class ProfileRadius>
 mcBevelLevelPlan PlanBevelLevels(double cutDepth, double stepdown, ProfileRadius profileRadius);
 mcBevelLevelPlan PlanBevelLevels(double cutDepth, double stepdown, const mcTool& tool, bool metric);
 
+// The ring of every clearing level of one shape (an outer boundary with its holes), in the plan's
+// order: a copy of the shape with its inward offset by the level's ring radius (alone where the
+// offset vanishes), at Z 0. All come from one diagram of the shape. Empty without clearing levels;
+// empty with failed set when the shape's diagram fails or the user cancels.
+std::vector<std::unique_ptr<kdContourGroup>>
+MakeBevelLevelRings(const kdContourGroup& shape, const mcBevelLevelPlan& plan, utProgressBar* progress, bool& failed);
+
 // Whether the shapes are wider than the V-bit reaches at the cut depth: the full depth is more
 // than 0.05 mm (0.001968503937 inch) below it.
 bool BevelFullDepthExceedsCut(double fullDepth, double cutDepth, bool metric);

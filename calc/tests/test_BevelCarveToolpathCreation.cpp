@@ -3,6 +3,7 @@
 // a No or a failure, the depth button's value and recalculation through the editing table.
 #include "calc/creation/BevelCarveToolpathCreation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -163,6 +164,39 @@ protected:
     mcVBitTool vbit{90.0, Data(20, 1, 1)};
 };
 
+TEST(BevelLevels, EachRingIsTheShapeWithItsOwnInwardOffset)
+{
+    testsupport::ScopedUnits units{true};
+    kdProgress::SetSuppressed(true);
+    // A 5 mm stroke around a counter: the rings 2 mm and 1 mm in hold an offset, the one 3 mm in
+    // none (the stroke is gone there).
+    kdContourGroup shape(true);
+    shape.AddContour(Rect(0, 0, 16, 20));
+    shape.AddContour(Rect(5, 5, 11, 15, false));
+    const mcBevelLevelPlan plan = PlanBevelLevels(4.0, 1.0, [](double height) { return height; });
+    bool failed = true;
+    const std::vector<std::unique_ptr<kdContourGroup>> rings = MakeBevelLevelRings(shape, plan, nullptr, failed);
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(rings.size(), 3u);
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const double radius = plan.clearing[i].ringRadius;
+        std::unique_ptr<kdContourGroup> offset =
+            shape.CreateOffset(-radius, 0.0, 1, false, false, nullptr, false, false, nullptr, nullptr);
+        ASSERT_EQ(offset != nullptr, radius < 2.5) << radius;
+        ASSERT_EQ(rings[i]->GetCount(), shape.GetCount() + (offset ? offset->GetCount() : 0)) << radius;
+        double area = 0.0, expected = 0.0;
+        for (const kdContour* contour : rings[i]->GetContourList())
+            area += contour->GetSignedArea();
+        for (const kdContour* contour : shape.GetContourList())
+            expected += contour->GetSignedArea();
+        if (offset)
+            for (const kdContour* contour : offset->GetContourList())
+                expected += contour->GetSignedArea();
+        EXPECT_NEAR(area, expected, 1e-9) << radius;
+    }
+    kdProgress::SetSuppressed(false);
+}
+
 TEST_F(BevelCarving, EachShapeGetsItsLevelsAndEdgePassAtTheirDepths)
 {
     // The first shape has a hole: it is still one shape.
@@ -188,6 +222,32 @@ TEST_F(BevelCarving, EachShapeGetsItsLevelsAndEdgePassAtTheirDepths)
     }
     // A 2D preview is shown for the toolpath.
     EXPECT_TRUE(job.FindToolpathPreview(bevel->GetId()));
+}
+
+TEST_F(BevelCarving, EachLevelClearsOnlyItsRingBesideTheEdge)
+{
+    // A 40 mm square, 3 mm deep: at the level 1 mm down the 90 degree bit's flank lies 2 mm in
+    // from the edge, at 2 mm down 1 mm in. The inside beyond that stays for the bevel face, so no
+    // clearing move of a level goes farther from the edge than its ring reaches.
+    Select(Rect(0, 0, 40, 40));
+    auto* bevel = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(bevel);
+    auto* child = dynamic_cast<mcCompositeToolpath*>(bevel->GetChild(0));
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->GetCount(), 3);
+    for (int level = 0; level < 2; ++level) {
+        const double reach = 2.0 - level;
+        int feeds = 0;
+        for (const uint8_t* r = child->GetChild(level)->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{})) {
+            if (GetRecordType(r) != mrFeed)
+                continue;
+            ++feeds;
+            const auto end = GetRecordEnd(r);
+            const double fromEdge = std::min({double(end.x), 40.0 - end.x, double(end.y), 40.0 - end.y});
+            ASSERT_LE(fromEdge, reach + 1e-3) << level << " at " << end.x << ", " << end.y;
+        }
+        EXPECT_GT(feeds, 0) << level;
+    }
 }
 
 TEST_F(BevelCarving, TheDepthQuestionAndTheBarsFullDepth)

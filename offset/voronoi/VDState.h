@@ -9,6 +9,7 @@
 // Coordinates are in a normalised frame: value = (world - shift) * scale. The numeric zeros are
 // fixed: 1e-11 for distances, 1e-22 for squared distances.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -464,7 +465,10 @@ inline const VDState& StateOf(const VDKernel& kernel) { return VDKernelAccess::S
 
 namespace vd {
 
-// Tables grow in fixed steps and keep their records; memory that cannot be had ends the run.
+// Tables grow in fixed steps and keep their records; memory that cannot be had ends the run. A
+// table smaller than its step doubles instead, from a few hundred records: a diagram of a few
+// dozen segments then does not make tens of thousands of records in every table, only to free
+// them again with the diagram.
 template <class T, class A> void VDState::Grow(std::vector<T, A>& table, size_t needed, size_t step)
 {
     // The check stays inline at every allocation of a record; the growth itself does not.
@@ -477,6 +481,13 @@ template <class T, class A> void VDState::GrowTable(std::vector<T, A>& table, si
     size_t capacity = table.size() + step;
     if (capacity < needed)
         capacity = needed + step - needed % step;
+    if (table.size() < step) {
+        constexpr size_t kFirstRecords = 256;
+        size_t doubled = std::max(2 * table.size(), kFirstRecords);
+        while (doubled < needed)
+            doubled *= 2;
+        capacity = std::min(capacity, doubled);
+    }
     try {
         table.resize(capacity);
     } catch (const std::bad_alloc&) {
