@@ -349,8 +349,19 @@ void ToolDatabaseSeeds(const fs::path& folder)
     Save(folder / "vbit.tool", single.Bytes());
 }
 
-// A database holding a 3 x 2 drill bank head and an end mill.
-void DrillBankDatabaseSeeds(const fs::path& folder)
+// The data of a 6 mm tool in mm.
+mcToolData SixMillData()
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6.0;
+    data.m_stepdown = 1.0;
+    data.m_stepover = 2.0;
+    return data;
+}
+
+// A 3 x 2 drill bank head of four spindles.
+std::unique_ptr<mcDrillBankTemplate> SeedDrillBankHead()
 {
     mcDrillBankData head;
     head.SpindlesX = 3;
@@ -360,14 +371,15 @@ void DrillBankDatabaseSeeds(const fs::path& folder)
     head.Stepdown = 3.0;
     for (int32_t i = 0; i < 4; ++i)
         head.Spindles.push_back({i, i < 3 ? i : 0, i < 3 ? 0 : 1, 1 << i, i < 3, i == 0 || i == 3, 5.0 + i});
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6.0;
-    data.m_stepdown = 1.0;
-    data.m_stepover = 2.0;
+    return std::make_unique<mcDrillBankTemplate>(head, SixMillData());
+}
+
+// A database holding a 3 x 2 drill bank head and an end mill.
+void DrillBankDatabaseSeeds(const fs::path& folder)
+{
     mcToolList list;
-    list.push_back(std::make_unique<mcDrillBankTemplate>(head, data));
-    list.push_back(std::make_unique<mcEndMillTool>(data));
+    list.push_back(SeedDrillBankHead());
+    list.push_back(std::make_unique<mcEndMillTool>(SixMillData()));
     MemoryArchiveStream stream;
     {
         Archive ar(stream, Archive::Store);
@@ -1548,24 +1560,11 @@ DrillFluteTextureRecordSeeds(Save& save, Made& made, const mcSequencingData& seq
         save(toolpath, "drill.rec");
     }
     {
-        mcDrillBankData head;
-        head.SpindlesX = 2;
-        head.SpindlesY = 1;
-        head.Pitch = 32.0;
-        head.DiameterTolerance = 0.5;
-        head.Stepdown = 3.0;
-        for (int32_t i = 0; i < 2; ++i)
-            head.Spindles.push_back({i, i, 0, 1 << i, true, i == 0, 5.0 + i});
-        mcToolData data;
-        data.m_inMM = true;
-        data.m_diameter = 5.0;
-        data.m_stepdown = 1.0;
-        data.m_stepover = 2.0;
-        const mcDrillBankTemplate bank(head, data);
+        const std::unique_ptr<mcDrillBankTemplate> bank = SeedDrillBankHead();
         mcDrillParameterData record = drill;
         record.m_toolpathName = "Bank";
         record.m_retractAboveModel = true;
-        mcDrillBankToolpath toolpath(record, &bank, mcToolpathPosData(), nullptr, bank);
+        mcDrillBankToolpath toolpath(record, bank.get(), mcToolpathPosData(), nullptr, *bank);
         TagDrillBankToolpath(kDrillBankKind, &toolpath, record, sequencing);
         save(toolpath, "drillbank.rec");
     }
