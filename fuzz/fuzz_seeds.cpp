@@ -20,9 +20,12 @@
 #include "cad/keEntityGroup.h"
 #include "calc/creation/BevelCarveToolpathCreation.h"
 #include "calc/creation/ChamfrelToolpathCreation.h"
+#include "calc/creation/DrillToolpathCreation.h"
+#include "calc/creation/FluteTextureTags.h"
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/kcTextureFile.h"
 #include "calc/creation/mcDrillBankTemplate.h"
+#include "calc/creation/mcDrillBankToolpath.h"
 #include "calc/models/triIndexedTriMesh.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
@@ -94,12 +97,14 @@
 #include "toolpaths/mcDefaultToolFile.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
+#include "toolpaths/mcFlutingParameterData.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcTextureParameterData.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -344,8 +349,19 @@ void ToolDatabaseSeeds(const fs::path& folder)
     Save(folder / "vbit.tool", single.Bytes());
 }
 
-// A database holding a 3 x 2 drill bank head and an end mill.
-void DrillBankDatabaseSeeds(const fs::path& folder)
+// The data of a 6 mm tool in mm.
+mcToolData SixMillData()
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6.0;
+    data.m_stepdown = 1.0;
+    data.m_stepover = 2.0;
+    return data;
+}
+
+// A 3 x 2 drill bank head of four spindles.
+std::unique_ptr<mcDrillBankTemplate> SeedDrillBankHead()
 {
     mcDrillBankData head;
     head.SpindlesX = 3;
@@ -355,14 +371,15 @@ void DrillBankDatabaseSeeds(const fs::path& folder)
     head.Stepdown = 3.0;
     for (int32_t i = 0; i < 4; ++i)
         head.Spindles.push_back({i, i < 3 ? i : 0, i < 3 ? 0 : 1, 1 << i, i < 3, i == 0 || i == 3, 5.0 + i});
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6.0;
-    data.m_stepdown = 1.0;
-    data.m_stepover = 2.0;
+    return std::make_unique<mcDrillBankTemplate>(head, SixMillData());
+}
+
+// A database holding a 3 x 2 drill bank head and an end mill.
+void DrillBankDatabaseSeeds(const fs::path& folder)
+{
     mcToolList list;
-    list.push_back(std::make_unique<mcDrillBankTemplate>(head, data));
-    list.push_back(std::make_unique<mcEndMillTool>(data));
+    list.push_back(SeedDrillBankHead());
+    list.push_back(std::make_unique<mcEndMillTool>(SixMillData()));
     MemoryArchiveStream stream;
     {
         Archive ar(stream, Archive::Store);
@@ -1523,6 +1540,74 @@ void DefaultToolSeeds(const fs::path& folder)
 
 // Stored toolpaths as the pocket, V-bit carving and bevel carving calculations tag them, and one
 // of an older file with the plain keys only (inches, a direction out of range).
+// The drilling, drill bank, fluting and texture records as their creations tag them, with the
+// older plain keys of the drilling and texture forms.
+template <class Save, class Made> void
+DrillFluteTextureRecordSeeds(Save& save, Made& made, const mcSequencingData& sequencing, const kcGeometryFilter& filter)
+{
+    mcDrillParameterData drill;
+    drill.m_toolpathName = "Holes";
+    drill.m_startDepth = 2;
+    drill.m_cutDepth = 5;
+    drill.m_cutDepthFormula = "z+1";
+    drill.m_peckDrill = true;
+    drill.m_retractGap = 1;
+    drill.m_useDwell = true;
+    drill.m_dwellTime = 0.5;
+    {
+        mcToolpath toolpath = made("Holes");
+        TagDrillToolpath(kDrillKind, &toolpath, drill, sequencing, filter);
+        save(toolpath, "drill.rec");
+    }
+    {
+        const std::unique_ptr<mcDrillBankTemplate> bank = SeedDrillBankHead();
+        mcDrillParameterData record = drill;
+        record.m_toolpathName = "Bank";
+        record.m_retractAboveModel = true;
+        mcDrillBankToolpath toolpath(record, bank.get(), mcToolpathPosData(), nullptr, *bank);
+        TagDrillBankToolpath(kDrillBankKind, &toolpath, record, sequencing);
+        save(toolpath, "drillbank.rec");
+    }
+    {
+        mcFlutingParameterData fluting;
+        fluting.m_toolpathName = "Flutes";
+        fluting.m_startDepth = 0.5;
+        fluting.m_cutDepth = 10;
+        fluting.m_fluteType = 2;
+        fluting.m_rampType = 1;
+        fluting.m_rampRatio = 0.25;
+        fluting.m_rampLength = 30;
+        mcToolpath toolpath = made("Flutes");
+        TagFlutingToolpath("Fluting", toolpath, fluting, sequencing, filter);
+        save(toolpath, "fluting.rec");
+    }
+    {
+        mcTextureParameterData texture;
+        texture.m_toolpathName = "Texture";
+        texture.m_startDepth = 0.2;
+        texture.m_startDepthFormula = "z/10";
+        texture.m_selectionIsPattern = true;
+        mcToolpath toolpath = made("Texture");
+        TagTextureToolpath(toolpath, texture, filter);
+        save(toolpath, "texture.rec");
+    }
+    mcToolpath olderDrill = made("Old (Drill)");
+    olderDrill.SetString("EditingDialog", "uiDrillForm");
+    olderDrill.SetBool("InMM", false);
+    olderDrill.SetDouble("StartDepth", 0.1);
+    olderDrill.SetDouble("CutDepth", 0.5);
+    olderDrill.SetBool("PeckDrill", true);
+    olderDrill.SetDouble("RetractGap", 0.04);
+    save(olderDrill, "older-drill.rec");
+    mcToolpath olderTexture = made("Old (Texture)");
+    olderTexture.SetString("EditingDialog", "TextureForm");
+    for (const char* key : {"Depth", "Length", "Stepover", "Stepalong", "Angle", "StartDepth"})
+        olderTexture.SetDouble(key, 2.5);
+    for (const char* key : {"LengthSliderVal", "DepthSliderVal", "StepoverSliderVal", "OverlapSliderVal"})
+        olderTexture.SetInt(key, 30);
+    save(olderTexture, "older-texture.rec");
+}
+
 void ToolpathRecordSeeds(const fs::path& folder)
 {
     mcToolData data;
@@ -1590,6 +1675,7 @@ void ToolpathRecordSeeds(const fs::path& folder)
     older.SetDouble("FlatDepth", 0.05);
     older.SetBool("DoFlatBottom", true);
     save(older, "older-plain.rec");
+    DrillFluteTextureRecordSeeds(save, made, sequencing, filter);
 }
 
 int main(int argc, char** argv)

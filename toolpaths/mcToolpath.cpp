@@ -179,7 +179,7 @@ void mcToolpath::Serialize(Archive& ar)
         ar << length;
         if (length > 0)
             ar.WriteLasting(m_moves.get(), static_cast<size_t>(length)); // a deep copy reads them in place
-        ar << static_cast<uint8_t>(0);
+        ar << static_cast<uint8_t>(m_contourFlag ? 1 : 0);
         ParametersSerialize(ar);
         ar << m_groupId << static_cast<uint8_t>(k3dDrawable::IsFlaggedVisible() ? 1 : 0);
         ar << m_useSimulationColour << m_colour;
@@ -195,6 +195,7 @@ void mcToolpath::Serialize(Archive& ar)
     SetVisible(true, false);
     m_useSimulationColour = 0;
     m_colour = kNoColour;
+    m_contourFlag = false;
     ar >> m_id >> m_name;
     SerialObject* tool = ar.ReadObject();
     m_tool.reset();
@@ -228,8 +229,9 @@ void mcToolpath::Serialize(Archive& ar)
     m_moves = std::move(moves);
     m_movesLength = length;
     if (version >= 2) {
-        uint8_t reserved = 0;
-        ar >> reserved;
+        uint8_t contourFlag = 0;
+        ar >> contourFlag;
+        m_contourFlag = contourFlag != 0;
     }
     if (version >= 3) {
         ParametersSerialize(ar);

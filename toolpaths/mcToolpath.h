@@ -11,8 +11,8 @@
 //
 // Stored form, version 5: int32 version, id, name, the tool (object record), the position data,
 // a byte that says whether source vectors (object record) follow, int32 buffer length and the
-// buffer's bytes, (2+) a reserved byte, (3+) the parameter list and the group id, (4+) a byte
-// visible flag, (5) int32 use-simulation-colour and uint32 colour word. A newer version throws
+// buffer's bytes, (2+) the contour flag byte, (3+) the parameter list and the group id, (4+) a
+// byte visible flag, (5) int32 use-simulation-colour and uint32 colour word. A newer version throws
 // "mcToolpath::Serialize - wrong version"; a buffer that cannot be allocated "mcToolpath::Serialize
 // - out of memory"; a buffer whose records do not lie wholly inside it or never reach an end
 // record "mcToolpath::Serialize - bad move buffer".
@@ -168,6 +168,12 @@ public:
     void GetStartPoint(float point[3]) const;
     int32_t GetMovesLength() const { return m_movesLength; }
 
+    // Set on a toolpath made straight from its vectors' closed contours (drilling); a projection
+    // onto the relief gives a toolpath without it. Stored with the toolpath; not copied by
+    // CopySettingsFrom.
+    bool GetContourFlag() const { return m_contourFlag; }
+    void SetContourFlag(bool set) { m_contourFlag = set; }
+
     bool GetShowMoves() const { return m_showMoves; }
     void SetShowMoves(bool show) { m_showMoves = show; }
     bool GetShowRuns() const { return m_showRuns; }
@@ -255,6 +261,7 @@ private:
     std::vector<gePoint3> m_scratch;
     int32_t m_machiningTime = -1;
     int32_t m_useSimulationColour = 0;
+    bool m_contourFlag = false;
     uint32_t m_colour = kNoColour;
 };
 

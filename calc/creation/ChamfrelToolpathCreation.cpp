@@ -12,6 +12,7 @@
 #include "cad/keEntityGroup.h"
 #include "calc/creation/AreaClearancePasses.h"
 #include "calc/creation/PocketToolpathCreation.h"
+#include "calc/creation/ToolWidthPreview.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -312,58 +313,6 @@ void SetColourPair(mcToolpath& toolpath, int32_t mode, uint32_t colour)
     toolpath.SetSimulationColour(colour);
 }
 
-// The preview's width code of a path end: the carving tool's radius at the end's depth, or -1
-// for an end above the surface.
-double WidthAt(double z, const mcTool& tool, bool metric)
-{
-    return z <= 1e-6 ? tool.GetProfileRadius(static_cast<float>(std::fabs(z)), metric) : -1.0;
-}
-
-// Appends the span with its ends' Z replaced by their widths, halving it (at most five times in a
-// row) while the width at its middle depth strays more than 1% from the mean of its ends'.
-void AppendWidthSpan(kdContour& into, const kdSpan& span, const mcTool& tool, bool metric, int halvings)
-{
-    const gePoint3 a = span.GetStart(), b = span.GetEnd();
-    const double ra = WidthAt(a.z, tool, metric), rb = WidthAt(b.z, tool, metric);
-    if (ra >= 0 && rb >= 0 && halvings < 5) {
-        const double mean = (ra + rb) / 2;
-        const double middle = tool.GetProfileRadius(static_cast<float>((std::fabs(a.z) + std::fabs(b.z)) / 2), metric);
-        std::unique_ptr<kdSpan> first, second;
-        if (std::fabs(middle - mean) > 0.01 * mean && span.Split(0.5, first, second) && first && second) {
-            AppendWidthSpan(into, *first, tool, metric, halvings + 1);
-            AppendWidthSpan(into, *second, tool, metric, halvings + 1);
-            return;
-        }
-    }
-    std::unique_ptr<kdSpan> copy = span.Clone();
-    copy->SetStart(gePoint3(a.x, a.y, ra));
-    copy->SetEnd(gePoint3(b.x, b.y, rb));
-    if (into.IsEmpty())
-        into.MoveTo(copy->GetStart());
-    into.AppendSpan(std::move(copy));
-}
-
-// The carving paths' preview drawn as widths: every Z becomes the tool's radius there.
-std::unique_ptr<kdContourGroup> WidthPreview(const kdContourGroup& paths, const mcTool& tool, bool metric)
-{
-    auto preview = std::make_unique<kdContourGroup>(true);
-    for (const kdContour* contour : paths.GetContourList()) {
-        auto widths = std::make_unique<kdContour>(contour->GetTolerance());
-        for (const kdSpan* span : contour->GetSpanList()) {
-            if (span->GetType() == kdSpan::TypePoint) {
-                const gePoint3 p = span->GetStart();
-                if (widths->IsEmpty())
-                    widths->MoveTo(gePoint3(p.x, p.y, WidthAt(p.z, tool, metric)));
-                continue;
-            }
-            AppendWidthSpan(*widths, *span, tool, metric, 0);
-        }
-        if (!widths->IsEmpty())
-            preview->AddContour(std::move(widths));
-    }
-    return preview;
-}
-
 } // namespace
 
 double ChamfrelDepthBelowSurface(mcToolpath& toolpath)
@@ -585,7 +534,7 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
         carving->SetId(chamfrel.m_toolpathId);
     carving->SetGroupId(chamfrel.m_calculationGroupId);
     if (carvingPreview)
-        carvingPreview = WidthPreview(*carvingPreview, *carvingTool, metric);
+        carvingPreview = ApplyToolWidthsToPreview(*carvingPreview, *carvingTool, metric);
     TagChamfrelToolpath("ChamfrelToolpath", chamfrel, pocket, sequencing, filter, *carving);
     carving->SetString("mcBaseToolpathName", chamfrel.m_toolpathName);
     SetColourPair(*carving, pocket.m_displayInt3, pocket.m_displayColour);

@@ -198,6 +198,8 @@ std::unique_ptr<mcToolpath> CreateDrillingToolpathFromContours(kdContourGroup* c
     mcTPO_Optimiser optimiser(toolpath.get(), sequencing);
     optimiser.OptimiseToolpath(toolpath.get());
     TagDrillToolpath(kDrillKind, toolpath.get(), record, sequencing, filter);
+    // Holes drilled straight from closed vectors keep that mark; a projection clears it.
+    toolpath->SetContourFlag(contours->GetOpenContourCount() == 0);
 
     if (record.m_projectToolpath) {
         cmJobDocument* job = GetActiveDocument();

@@ -9,6 +9,7 @@
 #include "calc/creation/FluteToolpathBuilders.h"
 #include "calc/creation/FlutingToolpathRules.h"
 #include "calc/creation/TextureToolpathCreation.h"
+#include "calc/creation/ToolWidthPreview.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
 #include "calc/creation/mcCreatedToolpath.h"
 #include "calc/creation/mcToolpathEditForms.h"
@@ -130,8 +131,10 @@ mcToolpath* CreateFlutingToolpath(bool interactive, const mcFlutingParameterData
             mcShowToolpathMessage(mcMsgNoToolpath);
         return nullptr;
     }
+    // Drawn as wide as the tool cuts along each flute's ramps.
     if (previews && !previews->IsEmpty())
-        (void)document->SetToolpathPreview(std::move(previews), registered->GetId(), 1, 0.0, IsMetric(), true);
+        (void)document->SetToolpathPreview(ApplyToolWidthsToPreview(*previews, *tool, IsMetric()), registered->GetId(),
+                                           1, 0.0, IsMetric(), true);
     return registered;
 }
 

@@ -564,8 +564,11 @@ std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMe
         return nullptr;
     mcToolpathProjector projector(toolpath->GetTool(), relief, true, false, -relief->GetZBase(), IsMetric(), progress);
     std::unique_ptr<mcToolpath> projected = projector.ProjectToolpath(toolpath, tolerance, true, *block);
-    if (projected)
+    if (projected) {
         projected->CopySettingsFrom(*toolpath, true, true, true, true);
+        // The projected moves no longer run along the vectors' contours.
+        projected->SetContourFlag(false);
+    }
     return projected;
 }
 

@@ -85,8 +85,8 @@ struct mcProjectOntoReliefOptions {
 };
 
 // The toolpath projected onto the relief with its tool's shape, carrying the source's vectors and
-// settings; none for no toolpath, no relief, no material block, a tool that cannot project or
-// (when the options say so) a drill bank head.
+// settings but not its contour flag; none for no toolpath, no relief, no material block, a tool
+// that cannot project or (when the options say so) a drill bank head.
 std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMeshModel* relief, double tolerance,
                                                       utProgressBar* progress,
                                                       const mcProjectOntoReliefOptions& options = {});

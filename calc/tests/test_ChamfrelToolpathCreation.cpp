@@ -395,13 +395,15 @@ TEST_F(ChamfrelCreation, TheCarvingPreviewCarriesTheCutWidthInZ)
     EXPECT_EQ(preview->GetKind(), kcCadToolpathPreview::WidthFromZ);
     ASSERT_TRUE(preview->GetContours());
     double widest = 0;
-    for (const kdContour* contour : preview->GetContours()->GetContourList())
+    for (const kdContour* contour : preview->GetContours()->GetContourList()) {
+        EXPECT_GT(contour->GetSpanList().size(), 1u) << "the whole path, not its first point alone";
         for (const kdSpan* span : contour->GetSpanList()) {
             // A 90 degree V-bit is as wide at a depth as it is deep: no radius beyond the groove's 5.
             EXPECT_GE(span->GetEnd().z, -1e-6);
             EXPECT_LE(span->GetEnd().z, 5.02);
             widest = std::max(widest, span->GetEnd().z);
         }
+    }
     EXPECT_NEAR(widest, 5.0, 0.02);
 }
 

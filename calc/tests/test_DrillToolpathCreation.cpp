@@ -215,6 +215,25 @@ TEST_F(DrillCreation, ThreeCirclesAreDrilledAtTheirCentresInSelectionOrderInOneP
     EXPECT_NEAR(pecks[1].ez, -7.0f, 1e-4);
 }
 
+TEST_F(DrillCreation, HolesOfClosedVectorsAloneCarryTheContourMark)
+{
+    SelectCircle(10, 10);
+    SelectCircle(30, 10);
+    mcToolpath* closed = Create(false);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_TRUE(closed->GetContourFlag());
+    auto line = std::make_unique<kdContour>(0.001);
+    line->MoveToXY(50, 10);
+    line->LineToXY(70, 10);
+    auto object = std::make_unique<kcCadContour>(std::move(line));
+    kcCadContour* raw = object.get();
+    job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+    job.AddToSelection(raw);
+    mcToolpath* mixed = Create(false);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_FALSE(mixed->GetContourFlag()) << "an open vector among them";
+}
+
 TEST_F(DrillCreation, WithoutSelectionOrderTheCheapestOrderIsTaken)
 {
     SelectCircle(50, 10);

@@ -457,8 +457,10 @@ TEST_F(ProfileCreation, AProjectedProfileFollowsTheReliefAndKeepsItsSettings)
     relief.Reset(-2.0f);
     EXPECT_EQ(ProjectToolpathOntoRelief(nullptr, &relief, 0.01, nullptr), nullptr);
     EXPECT_EQ(ProjectToolpathOntoRelief(toolpath, nullptr, 0.01, nullptr), nullptr);
+    toolpath->SetContourFlag(true);
     std::unique_ptr<mcToolpath> projected = ProjectToolpathOntoRelief(toolpath, &relief, 0.01, nullptr);
     ASSERT_NE(projected, nullptr);
+    EXPECT_FALSE(projected->GetContourFlag()) << "the projected moves leave the vectors' contours";
     EXPECT_EQ(projected->GetString("EditingDialog", "", false), "uiProfileMachineForm");
     EXPECT_EQ(projected->GetString("ToolpathType", "", false), "Profile Outside");
     int feeds = 0;

@@ -118,6 +118,7 @@ TEST_F(Toolpath, StoredFormReadsBackToTheSameBytes)
     toolpath.SetSimulationColour(0x123456);
     toolpath.SetSlotNumber(3);
     toolpath.SetVisible(false, false);
+    toolpath.SetContourFlag(true);
 
     const std::vector<uint8_t> first = Store(toolpath);
     std::unique_ptr<mcToolpath> read = Load(first);
@@ -134,11 +135,12 @@ TEST_F(Toolpath, StoredFormReadsBackToTheSameBytes)
     EXPECT_EQ(read->GetColourWord(), 0x03123456u);
     EXPECT_TRUE(read->GetUseSimulationColour());
     EXPECT_FALSE(read->k3dDrawable::IsFlaggedVisible());
+    EXPECT_TRUE(read->GetContourFlag());
     ASSERT_EQ(read->GetMovesLength(), moves.Length());
     EXPECT_EQ(std::vector<uint8_t>(read->GetMoves(), read->GetMoves() + moves.Length()), moves.Bytes());
 }
 
-// A version-2 record: everything up to the reserved byte, nothing of the later items.
+// A version-2 record: everything up to the contour flag byte, nothing of the later items.
 std::vector<uint8_t> VersionRecord(int32_t version, const HandMadeMoves* moves)
 {
     MemoryArchiveStream stream;

@@ -14,6 +14,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
@@ -21,10 +22,12 @@
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
+#include "geometry/kdSpan.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -187,6 +190,36 @@ TEST_F(FlutingForm, TheRampFollowsTheFluteTypeAlongA200mmLine)
             EXPECT_NEAR(DepthAt(feeds, x), -10.0, 0.06) << x;
         EXPECT_NEAR(DepthAt(feeds, c.halfAt), -5.0, 0.06);
         EXPECT_GT(DepthAt(feeds, 20.5), -1.0);
+    }
+}
+
+TEST_F(FlutingForm, ThePreviewIsAsWideAsAVBitCutsAlongTheRamp)
+{
+    SetCreate2dToolpathPreviews(true);
+    mcToolData data = EndMillData(30);
+    data.m_diameter = 30;
+    picker.tool = std::make_unique<mcVBitTool>(90.0, data);
+    F& form = Open();
+    Click(F::SelectTool);
+    Type(F::CutDepth, "10");
+    Choose({F::FluteStart, F::RampByRatio}, {F::FluteWhole, F::FluteStart, F::FluteBothEnds, F::RampByRatio});
+    Type(F::RampRatio, "50");
+    mcToolpath* made = form.OnCalculate();
+    ASSERT_TRUE(made);
+    const kcCadToolpathPreview* preview = document->FindToolpathPreview(made->GetId());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetKind(), kcCadToolpathPreview::WidthFromZ);
+    ASSERT_TRUE(preview->GetContours());
+    ASSERT_EQ(preview->GetContours()->GetCount(), 1);
+    const kdContour& flute = *preview->GetContours()->GetContourList().front();
+    // A 90 degree V-bit cuts as wide as it is deep: from nothing at the start to 10 at full depth.
+    EXPECT_NEAR(flute.StartPoint().z, 0.0, 1e-3);
+    EXPECT_NEAR(flute.EndPoint().z, 10.0, 1e-3);
+    for (const kdSpan* span : flute.GetSpanList()) {
+        const gePoint3 end = span->GetEnd();
+        if (end.x >= 20 && end.x <= 120) {
+            EXPECT_NEAR(end.z, (end.x - 20) / 10.0, 0.06) << end.x;
+        }
     }
 }
 

@@ -1,8 +1,10 @@
-// The 3D finishing and roughing forms and the plate production dialog in their real windows,
-// offscreen: their templates built and their pictures.
+// The 3D finishing and roughing forms, the fluting and texture forms (each with the stand-in's
+// tool chosen) and the plate production dialog in their real windows, offscreen: their templates
+// built and their pictures.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/qt/FormWindow.h"
 #include "cad/kcCadContour.h"
@@ -12,8 +14,11 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiFinishMachineForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiPlateProductionDialog.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiRoughMachineForm.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "geometry/kdContour.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/qt/QtTestSupport.h"
@@ -31,18 +36,34 @@ protected:
         document = std::make_unique<KorvaneCadDoc>(&manager);
         DefaultNameCounter("FinishMachine") = 1;
         DefaultNameCounter("RoughMachine") = 1;
+        DefaultNameCounter("Fluting") = 1;
+        DefaultNameCounter("Texture") = 1;
+        // The tool database's dialog is no part of these windows: Select picks the stand-in's tool.
+        savedPicker = UseToolPicker(&GetStandInToolPicker());
     }
-    void TearDown() override { manager.RemoveAll(); }
-    template <class Form> void Shows(Form& form, const char* golden)
+    void TearDown() override
+    {
+        UseToolPicker(savedPicker);
+        manager.RemoveAll();
+    }
+    // selectTool: the command that picks a tool once the window is up (0 for none), toolText the
+    // label that then names it.
+    template <class Form> void Shows(Form& form, const char* golden, int selectTool = 0, int toolText = 0)
     {
         form.SetBackgroundColour(0xF0F0F0);
         FormWindow window(form);
         ASSERT_TRUE(window.IsBuilt());
         ASSERT_TRUE(window.InitDialog());
+        if (selectTool != 0) {
+            const std::string before = window.GetControlText(toolText);
+            ASSERT_TRUE(form.OnCommand(selectTool));
+            ASSERT_NE(window.GetControlText(toolText), before) << "the label names the chosen tool";
+        }
         window.resize(window.TemplateSize());
         EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), golden, 60));
     }
 
+    uiIToolPicker* savedPicker = nullptr;
     testsupport::ScopedSettings settings;
     testsupport::ScopedUnits units{true};
     mcMaterialBlock block;
@@ -61,6 +82,18 @@ TEST_F(ReliefAndPlateWindows, TheRoughingFormShowsItsZLevelStrategy)
 {
     uiRoughMachineForm form(true);
     Shows(form, "rough-machine-form");
+}
+
+TEST_F(ReliefAndPlateWindows, TheFlutingFormShowsItsDefaultsWithATool)
+{
+    uiFlutingForm form(true);
+    Shows(form, "fluting-form", uiFlutingForm::SelectTool, uiFlutingForm::ToolText);
+}
+
+TEST_F(ReliefAndPlateWindows, TheTextureFormShowsItsSlidersAtTheirMiddleWithATool)
+{
+    uiTextureForm form(true);
+    Shows(form, "texture-form", uiTextureForm::SelectTool, uiTextureForm::ToolText);
 }
 
 TEST_F(ReliefAndPlateWindows, ThePlateProductionDialogShowsTheSheetAndThePlate)
