@@ -17,6 +17,7 @@
 #include "platform/Archive.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordBytes.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -42,9 +43,7 @@ struct SimulationController : ::testing::Test {
     // A folder tree of empty files under a fresh temporary folder.
     std::filesystem::path MakeTree(const std::vector<std::string>& files)
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("calvora_materials_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = testsupport::FreshFolder("materials");
         std::filesystem::remove_all(folder);
         for (const std::string& f : files) {
             const std::filesystem::path path = folder / "Root" / f;

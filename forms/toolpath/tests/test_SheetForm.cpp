@@ -29,6 +29,7 @@
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathManager.h"
 
 namespace {
@@ -262,9 +263,7 @@ TEST_F(JobSetup, AMiddleZOriginStaysInTheMiddleUnlessARadioIsPicked)
 
 // The simulation materials "Oak" and "Pine" after the list's first entry.
 struct MaterialList {
-    std::filesystem::path root =
-        std::filesystem::temp_directory_path() /
-        ("calvora_sheet_materials_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path root = testsupport::FreshFolder("sheet_materials");
     MaterialList()
     {
         mcSimulationController::ClearMaterialList();

@@ -33,6 +33,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMachineList.h"
 #include "tools/mcToolKinds.h"
@@ -73,8 +74,7 @@ protected:
                         {125, "mm"},
                         {259, "edit tool"},
                         {269, "stepdown %s %s beyond %s %s"}});
-        folder = std::filesystem::temp_directory_path() /
-                 ("calvora_tooldb_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        folder = testsupport::FreshFolder("tooldb_dialog");
         std::filesystem::create_directories(folder);
         path = folder / "tools.tool_db";
         // Cutters (expanded) { end6, Small (collapsed) { ball3 } } vbit

@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
+#include "testsupport/TestEnvironment.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -276,9 +277,7 @@ TEST(ToolDatabaseTree, TheFirstEntryShownIsThePreselectedToolOrTheFirstAllowedOn
 
 TEST(ToolDatabaseTree, ARefusedOrBrokenDatabaseIsNeverSavedOver)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("calvora_tooldb_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path folder = testsupport::FreshFolder("tooldb");
     std::filesystem::create_directories(folder);
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};

@@ -12,6 +12,7 @@
 #include "forms/toolpath/uiPlateProductionRules.h"
 #include "foundation/params/utParameterObject.h"
 #include "testsupport/FreshProfile.h"
+#include "testsupport/TestEnvironment.h"
 #include "text/plTextData.h"
 #include "text/txtVariable.h"
 
@@ -404,9 +405,7 @@ TEST(PlateProductionRules, DataFilesReadAsUtf8OrWindows1252InBoundedLines)
     const std::string read = PlateDataTextFromBytes(many);
     EXPECT_EQ(read.substr(read.size() - 4), "1000"); // lines 0 to 1000, then reading stops
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("calvora_plates_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path folder = testsupport::FreshFolder("plates");
     std::filesystem::create_directories(folder);
     std::string text = "kept";
     EXPECT_EQ(ReadPlateDataFile((folder / "missing.txt").string(), text), 474u);

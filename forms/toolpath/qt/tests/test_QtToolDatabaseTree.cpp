@@ -26,6 +26,7 @@
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/qt/QtTestSupport.h"
 #include "tools/mcToolKinds.h"
 
@@ -48,8 +49,7 @@ protected:
     {
         RegisterToolpathForms();
         RegisterToolpathListWidgets();
-        folder = std::filesystem::temp_directory_path() /
-                 ("calvora_tooldb_tree_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        folder = testsupport::FreshFolder("tooldb_tree");
         std::filesystem::create_directories(folder);
         // Cutters (expanded) { end1 ... end8 } Small (collapsed) { ball3 } vbit
         mcToolDatabase db;
