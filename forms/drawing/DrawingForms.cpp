@@ -4,6 +4,7 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiArcForm.h"
@@ -36,6 +37,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&MoveForm::Template);
     RegisterDialogTemplate(&PolygonForm::Template);
     RegisterDialogTemplate(&StarForm::Template);
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
@@ -51,6 +53,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiTrimForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["MoveForm"] = OnDocument<MoveForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
     // The opener's mode: 1 the rectangle, 0 the ellipse.
     factories["RectangleEllipseForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
