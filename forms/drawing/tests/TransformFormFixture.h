@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcSelectionList.h"
 #include "document/umUndoRedoManager.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/SizeForm.h"
 #include "forms/drawing/tests/DrawingFormFixture.h"
+#include "geometry/kdContour.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "view2d/kcShapeBuilders.h"
 
@@ -23,10 +26,19 @@ protected:
     {
         drawingformtest::DrawingFormTest::TearDown();
         MoveForm::ResetChoices();
+        SizeForm::ResetChoices();
     }
     kcCadObject* AddRectangle(double x, double y, double width, double height)
     {
         return Add(CreateRectangle(width, height, {x, y}, 0));
+    }
+    // An open straight vector from a to b.
+    kcCadObject* AddLine(const gePoint2& a, const gePoint2& b)
+    {
+        auto line = std::make_unique<kcCadContour>(std::make_unique<kdContour>());
+        line->GetContour()->MoveTo2D(a);
+        line->GetContour()->LineTo2D(b);
+        return Add(std::move(line));
     }
     // The objects selected in that order.
     void SelectAll(const std::vector<kcCadObject*>& objects)
