@@ -7,6 +7,7 @@
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
+#include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiExtendForm.h"
@@ -52,6 +53,7 @@ void RegisterDrawingForms()
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
+    RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
@@ -61,6 +63,7 @@ void RegisterDrawingForms()
     factories["RectangleEllipseForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<RectangleEllipseForm>(arguments.document, arguments.mode != 0);
     };
+    factories["RotateForm"] = OnDocument<RotateForm>();
     factories["SizeForm"] = OnDocument<SizeForm>();
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();

@@ -12,6 +12,7 @@
 #include "cad/kcSelectionList.h"
 #include "document/umUndoRedoManager.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/tests/DrawingFormFixture.h"
 #include "geometry/kdContour.h"
@@ -27,6 +28,7 @@ protected:
         drawingformtest::DrawingFormTest::TearDown();
         MoveForm::ResetChoices();
         SizeForm::ResetChoices();
+        RotateForm::ResetChoices();
     }
     kcCadObject* AddRectangle(double x, double y, double width, double height)
     {
