@@ -4,6 +4,7 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
@@ -39,7 +40,9 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&MirrorForm::Template);
     RegisterDialogTemplate(&MoveForm::Template);
+    RegisterSelectionMirror();
     RegisterDialogTemplate(&PolygonForm::Template);
     RegisterDialogTemplate(&StarForm::Template);
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
@@ -57,6 +60,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["MirrorForm"] = OnDocument<MirrorForm>();
     factories["MoveForm"] = OnDocument<MoveForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
     // The opener's mode: 1 the rectangle, 0 the ellipse.
