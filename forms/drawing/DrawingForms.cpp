@@ -10,6 +10,7 @@
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
@@ -47,6 +48,8 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&StarForm::Template);
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
+    RegisterDialogTemplate(&uiAlignmentForm::Template);
+    RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
@@ -70,6 +73,7 @@ void RegisterDrawingForms()
     factories["RotateForm"] = OnDocument<RotateForm>();
     factories["SizeForm"] = OnDocument<SizeForm>();
     factories["StarForm"] = OnDocument<StarForm>();
+    factories["uiAlignmentForm"] = OnDocument<uiAlignmentForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
