@@ -6,7 +6,7 @@ kcISelectionMirror* g_mirror = nullptr;
 
 } // namespace
 
-kcISelectionMirror* InstallSelectionMirror(kcISelectionMirror* mirror)
+kcISelectionMirror* RegisterSelectionMirror(kcISelectionMirror* mirror)
 {
     kcISelectionMirror* old = g_mirror;
     g_mirror = mirror;

@@ -1,7 +1,7 @@
 #pragma once
-// What the select tool's H and V keys mirror the selection with: the drawing forms install the
-// mirror form's operation at start-up, so that the 2D view needs no form of its own. Without one
-// installed the keys do nothing.
+// What the select tool's H and V keys mirror the selection with: the drawing forms register the
+// mirror form's operation at start-up, as they register their templates, so that the 2D view
+// needs no form of its own. Without one registered the keys do nothing.
 
 class kcISelectionMirror {
 public:
@@ -12,6 +12,6 @@ public:
     virtual bool MirrorSelection(int mode, bool copy, bool aboutJobCentre) = 0;
 };
 
-// Installs the mirror (none: the keys do nothing) and answers the one it replaced.
-kcISelectionMirror* InstallSelectionMirror(kcISelectionMirror* mirror);
+// Registers the mirror (none: the keys do nothing) and answers the one it replaced.
+kcISelectionMirror* RegisterSelectionMirror(kcISelectionMirror* mirror);
 kcISelectionMirror* GetSelectionMirror();

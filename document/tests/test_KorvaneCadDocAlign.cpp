@@ -225,12 +225,12 @@ TEST_F(Alignment, SpacingSharesTheRangeBetweenTheObjects)
     const GUID unknown = GUID::Create();
     std::vector<geMatrix3> matrices;
     std::vector<GUID> moved;
-    EXPECT_FALSE(document->SpaceObjectsEvenly({unknown, lone->GetId()}, 12, geBox2({0, 0}, {100, 100}), false,
-                                              matrices, &moved));
+    EXPECT_FALSE(document->SpaceObjectsEvenly({unknown, lone->GetId()}, 12, geBox2({0, 0}, {100, 100}), false, matrices,
+                                              &moved));
     EXPECT_NEAR(lone->GetExtents().min.x, 500, 1e-9);
     EXPECT_TRUE(matrices.empty());
-    ASSERT_TRUE(document->SpaceObjectsEvenly({unknown, lone->GetId()}, 12, geBox2({0, 0}, {100, 100}), true,
-                                             matrices, &moved));
+    ASSERT_TRUE(
+        document->SpaceObjectsEvenly({unknown, lone->GetId()}, 12, geBox2({0, 0}, {100, 100}), true, matrices, &moved));
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0], lone->GetId());
     EXPECT_EQ(matrices.size(), 1u);

@@ -43,7 +43,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&CCircleForm::Template);
     RegisterDialogTemplate(&MirrorForm::Template);
     RegisterDialogTemplate(&MoveForm::Template);
-    RegisterSelectionMirror();
+    RegisterMirrorFormKeys();
     RegisterDialogTemplate(&PolygonForm::Template);
     RegisterDialogTemplate(&StarForm::Template);
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);

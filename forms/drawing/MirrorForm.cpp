@@ -26,10 +26,10 @@ int g_changing = 0;
 // Set while a mirror runs, from the form's buttons or the select tool's keys.
 uint8_t g_mirroring = 0;
 
-constexpr int kEdgeButtons[] = {MirrorForm::MirrorLeft,           MirrorForm::MirrorRight,
-                                MirrorForm::MirrorUp,             MirrorForm::MirrorDown,
-                                MirrorForm::MirrorVerticalCentre, MirrorForm::MirrorHorizontalCentre,
-                                MirrorForm::CreateCopy,           MirrorForm::AboutJobCentre};
+constexpr int kEdgeButtons[] = {
+    MirrorForm::MirrorLeft, MirrorForm::MirrorRight,          MirrorForm::MirrorUp,
+    MirrorForm::MirrorDown, MirrorForm::MirrorVerticalCentre, MirrorForm::MirrorHorizontalCentre,
+    MirrorForm::CreateCopy, MirrorForm::AboutJobCentre};
 
 bool HoldsToolpathOutline(const kcSelectionList& selection)
 {
@@ -183,8 +183,8 @@ void MirrorForm::Changed()
     UpdateControls();
 }
 
-void RegisterSelectionMirror()
+void RegisterMirrorFormKeys()
 {
     static FormSelectionMirror mirror;
-    InstallSelectionMirror(&mirror);
+    RegisterSelectionMirror(&mirror);
 }

@@ -3,7 +3,7 @@
 // line: the four edges of the selection's box, its centre lines (or the job's), or the line
 // through the ends of an open vector selected last. Each click is one undo step (325). The
 // operation behind the buttons, MirrorSelection, also serves the select tool's H and V keys
-// (kcISelectionMirror, installed by RegisterSelectionMirror).
+// (kcISelectionMirror, registered by RegisterMirrorFormKeys).
 //
 // Settings, section "MirrorForm": "CreateCopy" and "AboutJobCentre", read in the constructor
 // and written in the destructor.
@@ -63,5 +63,5 @@ private:
     bool m_aboutJobCentre = false;
 };
 
-// Installs MirrorSelection as the select tool's mirror (kcISelectionMirror).
-void RegisterSelectionMirror();
+// Registers MirrorSelection as the select tool's mirror (kcISelectionMirror).
+void RegisterMirrorFormKeys();

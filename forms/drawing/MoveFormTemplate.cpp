@@ -21,8 +21,8 @@ utDialogTemplate MoveForm::Template()
     t.Add(Kind::RadioButton, RelativeRadio, {12, 40, 110, 10}, Text(4));
     t.Add(Kind::Static, AnchorCaption, {8, 56, 114, 9}, Text(5), Style::Bold);
     // The anchor radios as the corners and the centre of a box.
-    const utDialogUnitRect places[] = {{20, 68, 10, 10}, {80, 68, 10, 10}, {20, 92, 10, 10}, {80, 92, 10, 10},
-                                       {50, 80, 10, 10}};
+    const utDialogUnitRect places[] = {
+        {20, 68, 10, 10}, {80, 68, 10, 10}, {20, 92, 10, 10}, {80, 92, 10, 10}, {50, 80, 10, 10}};
     for (int i = 0; i < 5; ++i)
         t.Add(Kind::RadioButton, kAnchorRadios[i], places[i], 0, i == 0 ? Style::Group : 0);
     t.Add(Kind::Static, CaptionX, {12, 114, 14, 8}, Text(6), Style::Bold);

@@ -23,9 +23,17 @@ constexpr double kNegligibleAngle = 0.0001;
 constexpr uint32_t kRotationMask = 2;
 
 constexpr int kCentreRadios[] = {1090, 1091, 1092, 1093, 1094, RotateForm::OtherPointRadio};
-constexpr int kEnabledWithSelection[] = {RotateForm::CentreCaption, 1090, 1091, 1092, 1093, 1094,
-                                         RotateForm::OtherPointRadio, RotateForm::AngleCaption, RotateForm::Angle,
-                                         RotateForm::CentreX, RotateForm::CentreY};
+constexpr int kEnabledWithSelection[] = {RotateForm::CentreCaption,
+                                         1090,
+                                         1091,
+                                         1092,
+                                         1093,
+                                         1094,
+                                         RotateForm::OtherPointRadio,
+                                         RotateForm::AngleCaption,
+                                         RotateForm::Angle,
+                                         RotateForm::CentreX,
+                                         RotateForm::CentreY};
 
 bool EndsInBlank(const std::string& text)
 {
@@ -98,9 +106,9 @@ void RotateForm::DoDataExchange(utDataExchange& dx)
         return;
     utIDialogWindow& window = Window();
     int mode = CentreMode();
-    dx.Radio({kCentreRadios[0], kCentreRadios[1], kCentreRadios[2], kCentreRadios[3], kCentreRadios[4],
-              kCentreRadios[5]},
-             mode);
+    dx.Radio(
+        {kCentreRadios[0], kCentreRadios[1], kCentreRadios[2], kCentreRadios[3], kCentreRadios[4], kCentreRadios[5]},
+        mode);
     if (!dx.IsSaving()) {
         if (m_document && !m_document->GetSelectToolAnchor().isUnset())
             m_centre = m_document->GetSelectToolAnchor();

@@ -20,8 +20,8 @@ utDialogTemplate RotateForm::Template()
     t.Add(Kind::Static, AngleCaption, {8, 18, 40, 8}, Text(2), Style::Bold);
     t.Add(Kind::Edit, Angle, {50, 16, 50, 12}, 0, Style::Number);
     t.Add(Kind::Static, CentreCaption, {8, 36, 114, 9}, Text(3), Style::Bold);
-    const utDialogUnitRect places[] = {{20, 48, 10, 10}, {80, 48, 10, 10}, {20, 72, 10, 10}, {80, 72, 10, 10},
-                                       {50, 60, 10, 10}};
+    const utDialogUnitRect places[] = {
+        {20, 48, 10, 10}, {80, 48, 10, 10}, {20, 72, 10, 10}, {80, 72, 10, 10}, {50, 60, 10, 10}};
     for (int i = 0; i < 5; ++i)
         t.Add(Kind::RadioButton, kAnchorRadios[i], places[i], 0, i == 0 ? Style::Group : 0);
     t.Add(Kind::RadioButton, OtherPointRadio, {8, 90, 114, 10}, Text(4));

@@ -15,9 +15,9 @@ namespace {
 int g_changing = 0;
 
 constexpr int kEnabledWithSelection[] = {
-    SizeForm::CaptionWidth, SizeForm::CaptionHeight,     SizeForm::UnitsWidth,         SizeForm::UnitsHeight,
-    SizeForm::Width,        SizeForm::Height,            SizeForm::WidthPercentLabel,  SizeForm::HeightPercentLabel,
-    SizeForm::WidthPercent, SizeForm::HeightPercent,     SizeForm::AnchorCaption};
+    SizeForm::CaptionWidth, SizeForm::CaptionHeight, SizeForm::UnitsWidth,        SizeForm::UnitsHeight,
+    SizeForm::Width,        SizeForm::Height,        SizeForm::WidthPercentLabel, SizeForm::HeightPercentLabel,
+    SizeForm::WidthPercent, SizeForm::HeightPercent, SizeForm::AnchorCaption};
 
 // Sizes closer than this to the start size are the start size.
 double SizeTolerance() { return IsMetric() ? 0.001 : 0.0001; }

@@ -29,8 +29,8 @@ utDialogTemplate SizeForm::Template()
     t.Add(Kind::Edit, HeightPercent, {46, 62, 38, 12}, 0, Style::Number);
     t.Add(Kind::CheckBox, KeepProportions, {8, 82, 114, 10}, Text(5), Style::Bold);
     t.Add(Kind::Static, AnchorCaption, {8, 98, 114, 9}, Text(6), Style::Bold);
-    const utDialogUnitRect places[] = {{20, 110, 10, 10}, {80, 110, 10, 10}, {20, 134, 10, 10}, {80, 134, 10, 10},
-                                       {50, 122, 10, 10}};
+    const utDialogUnitRect places[] = {
+        {20, 110, 10, 10}, {80, 110, 10, 10}, {20, 134, 10, 10}, {80, 134, 10, 10}, {50, 122, 10, 10}};
     for (int i = 0; i < 5; ++i)
         t.Add(Kind::RadioButton, kAnchorRadios[i], places[i], 0, i == 0 ? Style::Group : 0);
     t.Add(Kind::Button, ApplyButton, {8, 160, 54, 14}, kApplyText, Style::TaskPanelButton);

@@ -22,22 +22,22 @@ struct Icon {
 };
 
 constexpr Icon kIcons[] = {
-    {978, {2, 2, 29, 29}, {10, 10, 21, 21}},  // centre on the material
-    {980, {2, 2, 29, 29}, {10, 4, 21, 13}},   // centre on the material in X
-    {979, {2, 2, 29, 29}, {4, 10, 13, 21}},   // centre on the material in Y
-    {949, {4, 4, 27, 27}, {11, 11, 20, 20}},  // centre on the reference
-    {951, {4, 16, 27, 27}, {11, 3, 20, 12}},  // centre on the reference in X
-    {956, {16, 4, 27, 27}, {3, 11, 12, 20}},  // centre on the reference in Y
-    {952, {4, 18, 27, 27}, {4, 4, 15, 13}},   // left edges
-    {961, {4, 18, 27, 27}, {16, 4, 27, 13}},  // right edges
-    {955, {18, 4, 27, 27}, {4, 4, 13, 15}},   // top edges
-    {950, {18, 4, 27, 27}, {4, 16, 13, 27}},  // bottom edges
-    {954, {16, 8, 27, 23}, {3, 11, 14, 20}},  // placed left of the reference
-    {953, {4, 8, 15, 23}, {17, 11, 28, 20}},  // placed right of the reference
-    {959, {8, 4, 23, 15}, {11, 17, 20, 28}},  // placed below
-    {960, {8, 16, 23, 27}, {11, 3, 20, 14}},  // placed above
-    {957, {2, 12, 7, 19}, {13, 12, 18, 19}},  // distribute horizontally (a third box follows)
-    {958, {12, 2, 19, 7}, {12, 13, 19, 18}},  // distribute vertically
+    {978, {2, 2, 29, 29}, {10, 10, 21, 21}}, // centre on the material
+    {980, {2, 2, 29, 29}, {10, 4, 21, 13}},  // centre on the material in X
+    {979, {2, 2, 29, 29}, {4, 10, 13, 21}},  // centre on the material in Y
+    {949, {4, 4, 27, 27}, {11, 11, 20, 20}}, // centre on the reference
+    {951, {4, 16, 27, 27}, {11, 3, 20, 12}}, // centre on the reference in X
+    {956, {16, 4, 27, 27}, {3, 11, 12, 20}}, // centre on the reference in Y
+    {952, {4, 18, 27, 27}, {4, 4, 15, 13}},  // left edges
+    {961, {4, 18, 27, 27}, {16, 4, 27, 13}}, // right edges
+    {955, {18, 4, 27, 27}, {4, 4, 13, 15}},  // top edges
+    {950, {18, 4, 27, 27}, {4, 16, 13, 27}}, // bottom edges
+    {954, {16, 8, 27, 23}, {3, 11, 14, 20}}, // placed left of the reference
+    {953, {4, 8, 15, 23}, {17, 11, 28, 20}}, // placed right of the reference
+    {959, {8, 4, 23, 15}, {11, 17, 20, 28}}, // placed below
+    {960, {8, 16, 23, 27}, {11, 3, 20, 14}}, // placed above
+    {957, {2, 12, 7, 19}, {13, 12, 18, 19}}, // distribute horizontally (a third box follows)
+    {958, {12, 2, 19, 7}, {12, 13, 19, 18}}, // distribute vertically
 };
 
 bool Inside(const Box& box, int x, int y) { return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1; }
@@ -50,9 +50,7 @@ utBitmapResource Draw(const Icon& icon)
 {
     // The distribution icons repeat the object once more beyond it.
     const bool distribute = icon.id == 957 || icon.id == 958;
-    const Box third = icon.id == 957   ? Box{24, 12, 29, 19}
-                      : icon.id == 958 ? Box{12, 24, 19, 29}
-                                       : Box{-1, -1, -2, -2};
+    const Box third = icon.id == 957 ? Box{24, 12, 29, 19} : icon.id == 958 ? Box{12, 24, 19, 29} : Box{-1, -1, -2, -2};
     utBitmapResource bitmap;
     bitmap.width = bitmap.height = kSize;
     bitmap.bitsPerPixel = 32;
@@ -68,9 +66,9 @@ utBitmapResource Draw(const Icon& icon)
             const bool object = Inside(icon.object, x, row) || (distribute && Inside(third, x, row));
             if (object)
                 argb = OnEdge(icon.object, x, row) || (distribute && OnEdge(third, x, row)) ? 0xFF1F4E9Au : 0xFF6F9FE0u;
-            bitmap.bits.insert(bitmap.bits.end(), {static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 8),
-                                                   static_cast<std::uint8_t>(argb >> 16),
-                                                   static_cast<std::uint8_t>(argb >> 24)});
+            bitmap.bits.insert(bitmap.bits.end(),
+                               {static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 8),
+                                static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 24)});
         }
     return bitmap;
 }

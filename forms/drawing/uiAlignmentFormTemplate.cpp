@@ -11,11 +11,11 @@ constexpr unsigned Text(int n) { return utTemplateTextId(uiAlignmentForm::kTempl
 } // namespace
 
 const uiAlignmentForm::AlignButton uiAlignmentForm::kAlignButtons[14] = {
-    {CentreMaterial, 978, 0, 0},   {CentreMaterialX, 980, 1, 0},  {CentreMaterialY, 979, 2, 0},
-    {CentreReference, 949, 3, 2},  {CentreReferenceX, 951, 12, 2}, {CentreReferenceY, 956, 13, 2},
-    {LeftEdges, 952, 4, 2},        {RightEdges, 961, 5, 2},       {TopEdges, 955, 6, 2},
-    {BottomEdges, 950, 7, 2},      {RightToLeft, 954, 14, 2},     {LeftToRight, 953, 15, 2},
-    {TopToBottom, 959, 16, 2},     {BottomToTop, 960, 17, 2},
+    {CentreMaterial, 978, 0, 0},  {CentreMaterialX, 980, 1, 0},   {CentreMaterialY, 979, 2, 0},
+    {CentreReference, 949, 3, 2}, {CentreReferenceX, 951, 12, 2}, {CentreReferenceY, 956, 13, 2},
+    {LeftEdges, 952, 4, 2},       {RightEdges, 961, 5, 2},        {TopEdges, 955, 6, 2},
+    {BottomEdges, 950, 7, 2},     {RightToLeft, 954, 14, 2},      {LeftToRight, 953, 15, 2},
+    {TopToBottom, 959, 16, 2},    {BottomToTop, 960, 17, 2},
 };
 
 utDialogTemplate uiAlignmentForm::Template()

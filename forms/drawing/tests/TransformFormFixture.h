@@ -15,8 +15,8 @@
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/tests/DrawingFormFixture.h"
-#include "geometry/kdContour.h"
 #include "foundation/services/umUndoRedoState.h"
+#include "geometry/kdContour.h"
 #include "view2d/kcShapeBuilders.h"
 
 namespace transformformtest {

@@ -106,8 +106,8 @@ TEST_F(MoveFormTest, NothingSelectedDisablesAllButClose)
 {
     Form* form = OpenMove();
     ASSERT_NE(form, nullptr);
-    for (int id : {int{Form::FieldX}, int{Form::FieldY}, int{Form::ApplyButton}, int{Form::AbsoluteRadio}, int{Form::RelativeRadio},
-                   kAnchorRadios[0], kAnchorRadios[4]})
+    for (int id : {int{Form::FieldX}, int{Form::FieldY}, int{Form::ApplyButton}, int{Form::AbsoluteRadio},
+                   int{Form::RelativeRadio}, kAnchorRadios[0], kAnchorRadios[4]})
         EXPECT_FALSE(window->IsControlEnabled(id)) << id;
     EXPECT_TRUE(window->IsControlEnabled(Form::CloseButton));
     EXPECT_EQ(Text(Form::FieldX), "");

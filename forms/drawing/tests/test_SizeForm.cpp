@@ -109,9 +109,9 @@ TEST(SelectionTransforms, SizeFactorsTable)
         bool any;
         double sx, sy;
     } cases[] = {
-        {200, 100, 100, 50, true, true, true, 2, 2},   {200, 25, 100, 50, true, false, true, 0.5, 0.5},
-        {200, 0, 100, 0, true, false, true, 2, 2},     {0, 0, 100, 50, true, true, false, 0, 0},
-        {50, 50, 100, 50, false, true, true, 0.5, 1},  {80, 0, 40, 0, false, true, true, 2, 1},
+        {200, 100, 100, 50, true, true, true, 2, 2},  {200, 25, 100, 50, true, false, true, 0.5, 0.5},
+        {200, 0, 100, 0, true, false, true, 2, 2},    {0, 0, 100, 50, true, true, false, 0, 0},
+        {50, 50, 100, 50, false, true, true, 0.5, 1}, {80, 0, 40, 0, false, true, true, 2, 1},
         {-1, 100, 100, 50, false, true, true, 1, 2},
     };
     for (const auto& c : cases) {
