@@ -269,14 +269,12 @@ void RotateForm::Rotate()
 
 void RotateForm::Changed()
 {
-    m_handlingSelectionChange = true;
-    if (g_changing > 0 || !m_document) {
-        if (m_document)
-            m_centre = gePoint2();
-        m_handlingSelectionChange = false;
+    if (g_changing > 0)
         return;
-    }
     m_centre = gePoint2();
+    if (!m_document)
+        return;
+    m_handlingSelectionChange = true;
     {
         kcReentryScope scope(g_changing);
         kcSelectionList& selection = m_document->GetSelection();
