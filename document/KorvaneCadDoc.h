@@ -971,10 +971,12 @@ public:
     void AlignSelection(int type, int reference);
     // Spaces the objects of the GUIDs over the range, left to right (direction 12) or top down
     // (any other), with equal gaps, also before the first and after the last with endGaps. Each
-    // object's move is appended to the matrices; no undo record is made. False for no GUIDs or
-    // an unset range; unknown GUIDs are passed over.
+    // object's move is appended to the matrices and, when given, its GUID to moved, in step; no
+    // undo record is made. False, nothing moved, for no GUIDs, an unset range, or one object
+    // without end gaps (no gap to share); unknown GUIDs and objects without extents are passed
+    // over, so only moved pairs each matrix with its object.
     bool SpaceObjectsEvenly(const std::vector<GUID>& ids, int direction, const geBox2& range, bool endGaps,
-                            std::vector<geMatrix3>& matrices);
+                            std::vector<geMatrix3>& matrices, std::vector<GUID>* moved = nullptr);
     // Mirrors the objects about the edges of their union box (types 0 to 3, with a gap of the units
     // tolerance when asked), its or the material's centre (4, 5) or the line through a and b (6);
     // the matrix goes to out when given. No undo record is made. False for no GUIDs, an unknown

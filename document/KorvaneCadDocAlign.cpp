@@ -195,7 +195,7 @@ void KorvaneCadDoc::AlignSelection(int type, int reference)
 // -- Spacing and mirroring
 
 bool KorvaneCadDoc::SpaceObjectsEvenly(const std::vector<GUID>& ids, int direction, const geBox2& range, bool endGaps,
-                                       std::vector<geMatrix3>& matrices)
+                                       std::vector<geMatrix3>& matrices, std::vector<GUID>* moved)
 {
     if (ids.empty() || range.isUnset())
         return false;
@@ -209,9 +209,11 @@ bool KorvaneCadDoc::SpaceObjectsEvenly(const std::vector<GUID>& ids, int directi
     }
     const int n = static_cast<int>(objects.size());
     const int divisions = endGaps ? n + 1 : n - 1;
+    // A lone object without end gaps has no gap to share: nothing to space, nothing moves.
+    if (divisions <= 0)
+        return false;
     const double span = horizontal ? range.width() : range.height();
-    // A lone object without end gaps has no gap to share: it goes to the range's start.
-    const double gap = divisions > 0 ? (span - total) / divisions : 0.0;
+    const double gap = (span - total) / divisions;
 
     cmCompositeUpdateLock lock(m_modelManager.get(), false, false);
     double cursor = horizontal ? range.min.x + (endGaps ? gap : 0.0) : range.max.y - (endGaps ? gap : 0.0);
@@ -223,6 +225,8 @@ bool KorvaneCadDoc::SpaceObjectsEvenly(const std::vector<GUID>& ids, int directi
         const geMatrix3 move = geMatrix3::translation(offset);
         object->Transform(move);
         matrices.push_back(move);
+        if (moved)
+            moved->push_back(object->GetId());
         cursor = horizontal ? cursor + b.width() + gap : cursor - b.height() - gap;
     }
     m_selection.InvalidateExtents();

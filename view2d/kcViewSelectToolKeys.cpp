@@ -12,6 +12,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utMessages.h"
 #include "view2d/kcCadView.h"
+#include "view2d/kcSelectionMirror.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -89,6 +90,8 @@ void kcViewSelectTool::KeyDown(kcICadView* view, int key, int, uint32_t, int32_t
             if (m_hooks.mirrorSelection)
                 m_hooks.mirrorSelection(document, view, key == kKeyH ? kMirrorLeftRight : kMirrorTopBottom, shift,
                                         ctrl);
+            else if (kcISelectionMirror* mirror = GetSelectionMirror())
+                mirror->MirrorSelection(key == kKeyH ? kMirrorLeftRight : kMirrorTopBottom, ctrl, shift);
             break;
         default: break;
         }

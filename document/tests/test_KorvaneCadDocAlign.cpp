@@ -218,6 +218,23 @@ TEST_F(Alignment, SpacingSharesTheRangeBetweenTheObjects)
         }
     }
     EXPECT_EQ(UndoCount(), 0u);
+
+    // The GUIDs handed back pair each matrix with the object it moved, unknown GUIDs left out;
+    // one object without end gaps has no gap to share and stays.
+    kcCadContour* lone = AddRect(500, 500, 510, 505);
+    const GUID unknown = GUID::Create();
+    std::vector<geMatrix3> matrices;
+    std::vector<GUID> moved;
+    EXPECT_FALSE(document->SpaceObjectsEvenly({unknown, lone->GetId()}, 12, geBox2({0, 0}, {100, 100}), false, matrices,
+                                              &moved));
+    EXPECT_NEAR(lone->GetExtents().min.x, 500, 1e-9);
+    EXPECT_TRUE(matrices.empty());
+    ASSERT_TRUE(
+        document->SpaceObjectsEvenly({unknown, lone->GetId()}, 12, geBox2({0, 0}, {100, 100}), true, matrices, &moved));
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0], lone->GetId());
+    EXPECT_EQ(matrices.size(), 1u);
+    EXPECT_NEAR(lone->GetExtents().min.x, 45, 1e-9);
     std::vector<geMatrix3> none;
     EXPECT_FALSE(document->SpaceObjectsEvenly({}, 12, geBox2({0, 0}, {1, 1}), false, none));
     EXPECT_FALSE(document->SpaceObjectsEvenly({GUID::Create()}, 12, geBox2(), false, none));

@@ -4,8 +4,13 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/MirrorForm.h"
+#include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
+#include "forms/drawing/RotateForm.h"
+#include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
@@ -36,10 +41,15 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&MirrorForm::Template);
+    RegisterDialogTemplate(&MoveForm::Template);
+    RegisterMirrorFormKeys();
     RegisterDialogTemplate(&PolygonForm::Template);
     RegisterDialogTemplate(&StarForm::Template);
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
+    RegisterDialogTemplate(&uiAlignmentForm::Template);
+    RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
@@ -49,14 +59,21 @@ void RegisterDrawingForms()
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
+    RegisterDialogTemplate(&RotateForm::Template);
+    RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["MirrorForm"] = OnDocument<MirrorForm>();
+    factories["MoveForm"] = OnDocument<MoveForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
     // The opener's mode: 1 the rectangle, 0 the ellipse.
     factories["RectangleEllipseForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<RectangleEllipseForm>(arguments.document, arguments.mode != 0);
     };
+    factories["RotateForm"] = OnDocument<RotateForm>();
+    factories["SizeForm"] = OnDocument<SizeForm>();
     factories["StarForm"] = OnDocument<StarForm>();
+    factories["uiAlignmentForm"] = OnDocument<uiAlignmentForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
