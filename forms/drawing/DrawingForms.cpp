@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
@@ -33,6 +34,7 @@ template <class Form> kcFormFactory OnDocument()
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
+    RegisterDialogTemplate(&BlockCopyForm::Template);
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
@@ -50,6 +52,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
     kcFormFactories factories = GetFormFactories();
+    factories["BlockCopyForm"] = OnDocument<BlockCopyForm>();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
     // The opener's mode: 1 the rectangle, 0 the ellipse.

@@ -1,0 +1,228 @@
+#include "forms/drawing/CopyPlacements.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "cad/kcSelectionList.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "components/KorvaneModelManager.h"
+#include "document/KorvaneCadDoc.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/uiProgressBar.h"
+#include "foundation/services/umUndoRedoState.h"
+#include "foundation/services/utDialogWindow.h"
+#include "foundation/text/ExpressionEvaluator.h"
+#include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr double kSmallestAngle = 0.001;
+
+} // namespace
+
+std::vector<gePoint2> BlockCopyOffsets(int rows, int columns, double dx, double dy)
+{
+    std::vector<gePoint2> offsets;
+    if (rows < 1 || columns < 1)
+        return offsets;
+    offsets.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const int k = j % 2 == 0 ? i : columns - 1 - i;
+            offsets.push_back({k * dx, j * dy});
+        }
+    return offsets;
+}
+
+bool IsBlockCopyValid(int rows, int columns, bool spacingIsGaps, double xSpacing, double ySpacing)
+{
+    if (rows < 1 || columns < 1 || static_cast<int64_t>(rows) * columns <= 1)
+        return false;
+    if (!std::isfinite(xSpacing) || !std::isfinite(ySpacing))
+        return false;
+    if (spacingIsGaps)
+        return true;
+    return (columns == 1 || xSpacing != 0) && (rows == 1 || ySpacing != 0);
+}
+
+double CircularCopyStep(double angle, int items, bool isTotal)
+{
+    if (items < 2 || !std::isfinite(angle) || std::fabs(angle) < kSmallestAngle)
+        return 0;
+    return -(isTotal ? angle / items : angle);
+}
+
+geMatrix3 CircularCopyTransform(int item, double step, const gePoint2& centre, const gePoint2& boxCentre, bool rotate)
+{
+    const geMatrix3 rotation = geMatrix3::rotation(item * step, centre);
+    if (rotate)
+        return rotation;
+    const gePoint2 moved = rotation * boxCentre;
+    return geMatrix3::translation({moved.x - boxCentre.x, moved.y - boxCentre.y});
+}
+
+std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance,
+                                       bool evenSpacing, int count)
+{
+    std::vector<double> positions;
+    if (!std::isfinite(length) || length < 0)
+        return positions;
+    int64_t copies = 0;
+    double step = 0;
+    if (useDistance) {
+        if (!(distance > 0) || !std::isfinite(distance))
+            return positions;
+        const double quotient = std::trunc(length / distance);
+        if (quotient > static_cast<double>(INT32_MAX))
+            return positions;
+        int64_t n = static_cast<int64_t>(quotient);
+        if (evenSpacing) {
+            if (length - n * distance > distance / 2)
+                ++n;
+            step = n == 0 ? length : length / n;
+        } else {
+            step = distance;
+        }
+        copies = n + 1;
+        if (closed && copies > 1)
+            --copies;
+    } else {
+        copies = count < 1 ? 1 : count;
+        if (copies == 1)
+            step = length;
+        else
+            step = closed ? length / copies : length / (copies - 1);
+    }
+    positions.reserve(static_cast<size_t>(copies));
+    for (int64_t i = 0; i < copies; ++i)
+        positions.push_back(i * step);
+    return positions;
+}
+
+bool ReadFormulaField(const utIDialogWindow& window, int id, double& value)
+{
+    std::string result, error;
+    const std::string text = window.GetControlText(id);
+    if (text.find_first_not_of(" \t") == std::string::npos || !EvaluateExpression(text, result, error))
+        return false;
+    char* end = nullptr;
+    const double read = std::strtod(result.c_str(), &end);
+    if (end == result.c_str() || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool ConfirmCopyCount(int64_t copies)
+{
+    if (copies <= kCopiesWithoutAsking)
+        return true;
+    std::string text = LoadStringId(kManyCopiesText);
+    const std::string marker = "%d";
+    if (const size_t at = text.find(marker); at != std::string::npos)
+        text.replace(at, marker.size(), std::to_string(copies));
+    return ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+utFormDisabledScope::utFormDisabledScope(utIDialogWindow* window) : m_window(window)
+{
+    if (!m_window)
+        return;
+    for (const utDialogChild& child : m_window->Children())
+        if (child.id > 0 && m_window->IsControlEnabled(child.id)) {
+            m_window->EnableControl(child.id, false);
+            m_disabled.push_back(child.id);
+        }
+}
+
+utFormDisabledScope::~utFormDisabledScope()
+{
+    if (m_window)
+        for (int id : m_disabled)
+            m_window->EnableControl(id, true);
+}
+
+kcPasteCopyRun::kcPasteCopyRun(KorvaneCadDoc& document, int undoName, uint8_t* busy, utIDialogWindow* window)
+    : m_document(document), m_undoName(undoName), m_working(std::make_unique<utWorkingFlag>(busy, nullptr)),
+      m_disabled(std::make_unique<utFormDisabledScope>(window))
+{
+}
+
+kcPasteCopyRun::~kcPasteCopyRun()
+{
+    ReleaseLoop();
+    End();
+}
+
+bool kcPasteCopyRun::AfterCopy(bool copied)
+{
+    if (!copied) {
+        // The clipboard still holds what it held: pasting it would copy something else.
+        End();
+        m_stopped = true;
+    }
+    return copied;
+}
+
+bool kcPasteCopyRun::BeginWithSelection()
+{
+    m_document.AddUndoState(std::make_unique<umBatchUndoRedoState>(m_undoName, true));
+    m_begun = true;
+    return AfterCopy(m_document.CopySelection());
+}
+
+bool kcPasteCopyRun::BeginWithObjects(const kcCadObjectList& objects)
+{
+    m_document.AddUndoState(std::make_unique<umBatchUndoRedoState>(m_undoName, true));
+    m_begun = true;
+    return AfterCopy(m_document.CopyToClipboard(&objects));
+}
+
+void kcPasteCopyRun::HoldLoop()
+{
+    if (!m_lock)
+        m_lock = std::make_unique<cmCompositeUpdateLock>(m_document.GetModelManager(), true, true);
+    if (!m_progress)
+        m_progress = std::make_unique<uiProgressBar>(" ", true);
+}
+
+void kcPasteCopyRun::ReleaseLoop()
+{
+    m_progress.reset();
+    m_lock.reset();
+}
+
+bool kcPasteCopyRun::Paste(const geMatrix3& matrix, bool ownLayers)
+{
+    if (m_stopped)
+        return false;
+    kcSelectionList& selection = m_document.GetSelection();
+    if (!m_document.DoEditPaste(ownLayers, true) || selection.IsEmpty()) {
+        End();
+        m_stopped = true;
+        return false;
+    }
+    ++m_pastes;
+    m_document.AddUndoState(std::make_unique<umVectorTransformState>(m_undoName, &selection, matrix));
+    selection.TransformAll(matrix);
+    return true;
+}
+
+bool kcPasteCopyRun::Progress(int percent)
+{
+    if (!m_progress)
+        return true;
+    m_progress->SetPercentProgress(percent);
+    return !m_progress->IsCancelled();
+}
+
+void kcPasteCopyRun::End()
+{
+    if (!m_begun || m_ended)
+        return;
+    m_ended = true;
+    m_document.AddUndoState(std::make_unique<umBatchUndoRedoState>(m_undoName, false));
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Where the copy forms put their copies, and the paste run they share.
+//
+// The places are plain functions: the block copy's offsets in serpentine order, the circular
+// copy's angular step and matrices, and the distances along a vector at which the copies along
+// vectors go. The paste run is the loop around them: the selection copied once to the clipboard,
+// pasted for every further place and moved there, the whole run one undo step under one name,
+// the form disabled and the application busy meanwhile, a progress window whose Cancel keeps the
+// copies made so far.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cad/kcCadObjectList.h"
+#include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/gePoint.h"
+
+class KorvaneCadDoc;
+class cmCompositeUpdateLock;
+class uiProgressBar;
+class utIDialogWindow;
+class utWorkingFlag;
+
+// More copies than this are made only after the user agrees.
+inline constexpr int64_t kCopiesWithoutAsking = 10000;
+// The question asked then (Yes goes on).
+inline constexpr unsigned kManyCopiesText = 142420;
+
+// The offsets of a rows x columns array, row by row, rising columns in even rows and falling in
+// odd ones; the first is (0, 0), the source objects' own place. Empty for a count below 1.
+std::vector<gePoint2> BlockCopyOffsets(int rows, int columns, double dx, double dy);
+// Whether such an array makes copies: more than one place, and with centre distances no zero
+// spacing in a direction that holds several copies. Counted in 64 bits.
+bool IsBlockCopyValid(int rows, int columns, bool spacingIsGaps, double xSpacing, double ySpacing);
+
+// The angle in degrees from one item to the next: negative (clockwise) for a positive angle; the
+// total shared by all items (not by the gaps) when isTotal. 0 for fewer than 2 items or an angle
+// below 0.001 degrees in size.
+double CircularCopyStep(double angle, int items, bool isTotal);
+// The matrix of item i: the rotation by i steps about the centre, or without rotate the
+// translation that carries the box centre to its rotated place.
+geMatrix3 CircularCopyTransform(int item, double step, const gePoint2& centre, const gePoint2& boxCentre, bool rotate);
+
+// The distances along a vector of the length at which copies go. Distance mode: n = L / d
+// truncated, with even spacing one more when the remainder exceeds d / 2 and the step L / n;
+// n + 1 copies, one less on a closed vector with more than one. Count mode: count copies (at
+// least 1), the step L / (count - 1) open and L / count closed. Empty for a distance not above 0
+// or a length that is no number.
+std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance,
+                                       bool evenSpacing, int count);
+
+// The value of a number field that may hold a formula; false (value untouched) for an empty
+// field, a formula that fails, or a result that is no finite number.
+bool ReadFormulaField(const utIDialogWindow& window, int id, double& value);
+
+// Above kCopiesWithoutAsking copies the user is asked; false when the answer is No.
+bool ConfirmCopyCount(int64_t copies);
+
+// The controls of a form disabled for the time of the scope, enabled again when it ends (only
+// those that were enabled).
+class utFormDisabledScope {
+public:
+    explicit utFormDisabledScope(utIDialogWindow* window);
+    ~utFormDisabledScope();
+    utFormDisabledScope(const utFormDisabledScope&) = delete;
+    utFormDisabledScope& operator=(const utFormDisabledScope&) = delete;
+
+private:
+    utIDialogWindow* m_window;
+    std::vector<int> m_disabled;
+};
+
+// One run of pastes. Begin opens the undo batch and puts what is to be copied on the clipboard;
+// each Paste puts the clipboard's objects into the job and moves them by the matrix; End closes
+// the batch once (the destructor does when nothing else did).
+class kcPasteCopyRun {
+public:
+    // busy is the form's flag (set for the run), window the form's controls (disabled).
+    kcPasteCopyRun(KorvaneCadDoc& document, int undoName, uint8_t* busy, utIDialogWindow* window);
+    ~kcPasteCopyRun();
+    kcPasteCopyRun(const kcPasteCopyRun&) = delete;
+    kcPasteCopyRun& operator=(const kcPasteCopyRun&) = delete;
+
+    // The batch begun and the selection (or the objects) on the clipboard. False when the
+    // clipboard refused: the batch is closed then and nothing may be pasted, since the clipboard
+    // still holds whatever it held before.
+    bool BeginWithSelection();
+    bool BeginWithObjects(const kcCadObjectList& objects);
+    // The composite updates held back and the progress window shown until ReleaseLoop.
+    void HoldLoop();
+    void ReleaseLoop();
+    // One paste onto the objects' own layers (ownLayers), moved by the matrix with its own record;
+    // the pasted objects are the selection then. False when the paste gave nothing: the batch is
+    // closed and the run stopped.
+    bool Paste(const geMatrix3& matrix, bool ownLayers = true);
+    // The progress; false when Cancel was pressed.
+    bool Progress(int percent);
+    // The batch's end marker, once.
+    void End();
+    bool IsStopped() const { return m_stopped; }
+    int GetPasteCount() const { return m_pastes; }
+
+private:
+    bool AfterCopy(bool copied);
+
+    KorvaneCadDoc& m_document;
+    int m_undoName;
+    std::unique_ptr<utWorkingFlag> m_working;
+    std::unique_ptr<utFormDisabledScope> m_disabled;
+    std::unique_ptr<cmCompositeUpdateLock> m_lock;
+    std::unique_ptr<uiProgressBar> m_progress;
+    bool m_begun = false;
+    bool m_ended = false;
+    bool m_stopped = false;
+    int m_pastes = 0;
+};
