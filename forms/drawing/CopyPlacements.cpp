@@ -105,8 +105,13 @@ std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDista
 bool ReadFormulaField(const utIDialogWindow& window, int id, double& value)
 {
     std::string result, error;
-    const std::string text = window.GetControlText(id);
-    if (text.find_first_not_of(" \t") == std::string::npos || !EvaluateExpression(text, result, error))
+    // Enter reaches the form as the text with a line feed at its end.
+    std::string text = window.GetControlText(id);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return false;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (!EvaluateExpression(text, result, error))
         return false;
     char* end = nullptr;
     const double read = std::strtod(result.c_str(), &end);

@@ -8,6 +8,7 @@
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiCircularCopyForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
@@ -43,6 +44,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterDialogTemplate(&uiCircularCopyForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
@@ -61,6 +63,7 @@ void RegisterDrawingForms()
     };
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
+    factories["uiCircularCopyForm"] = OnDocument<uiCircularCopyForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();

@@ -215,6 +215,7 @@ TEST_F(BlockCopyTest, GapsAndCentreDistancesPlaceTheArray)
         ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
         EXPECT_EQ(Objects().size(), 1u) << "one undo removes every copy";
         shell.drawing.RemoveForm();
+        document->ClearSelection();
         for (kcCadObject* object : Objects())
             Layer().RemoveObject(object);
         document->GetUndoManager().Clear();

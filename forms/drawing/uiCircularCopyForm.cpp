@@ -1,0 +1,282 @@
+#include "forms/drawing/uiCircularCopyForm.h"
+
+#include <cmath>
+#include <string>
+
+#include "cad/kcCadObject.h"
+#include "cad/kcCadObjectList.h"
+#include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/drawing/CopyPlacements.h"
+#include "forms/drawing/DrawingFormPattern.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/settings/utProfile.h"
+#include "view2d/kcViewSelectTool.h"
+
+gePoint2& uiCircularCopyForm::Centre()
+{
+    static gePoint2 centre{kUnsetCentre, kUnsetCentre};
+    return centre;
+}
+
+void uiCircularCopyForm::ResetCentre() { Centre() = {kUnsetCentre, kUnsetCentre}; }
+
+uiCircularCopyForm::uiCircularCopyForm(KorvaneCadDoc* document) : m_document(document)
+{
+    DeclareFormClass("uiCircularCopyForm");
+    gePoint2& centre = Centre();
+    geBox2 material;
+    if (centre.x == kUnsetCentre && centre.y == kUnsetCentre && document && document->GetMaterialExtents(material))
+        centre = {(material.min.x + material.max.x) / 2, (material.min.y + material.max.y) / 2};
+    ProfileGetBool(kSection, "InMM", IsMetric());
+    m_items = ProfileGetInt(kSection, "CircNumItems", m_items);
+    m_isTotalAngle = ProfileGetBool(kSection, "CircIsTotalAngle", m_isTotalAngle);
+    m_angle = ProfileGetDouble(kSection, "CircAngle", m_angle);
+    m_rotateCopies = ProfileGetBool(kSection, "CircRotateCopies", m_rotateCopies);
+    m_groupCopies = ProfileGetBool(kSection, "CircGroupCopies", m_groupCopies);
+    if (m_items < 2)
+        m_items = 2;
+    if (!std::isfinite(m_angle))
+        m_angle = 360;
+    StartDrawingForm(*this, document, 1, this);
+
+    for (int id : {Items, Angle})
+        MapCommand(id, utNotify::EditChange, [this] { OnFieldChanged(); });
+    for (int id : {RotateCheck, TotalRadio, BetweenRadio})
+        MapCommand(id, [this] { OnFieldChanged(); });
+    for (int id : {CentreX, CentreY}) {
+        MapCommand(id, utNotify::EditChange, [this] { OnCentreTyped(true); });
+        MapCommand(id, utNotify::KillFocus, [this] { OnCentreTyped(false); });
+    }
+    MapCommand(ItemsSpin, utNotify::SpinUp, [this] { OnSpin(-1); });
+    MapCommand(ItemsSpin, utNotify::SpinDown, [this] { OnSpin(1); });
+    MapCommand(CopyButton, [this] { Copy(); });
+    MapCommand(CloseButton, [this] {
+        if (m_busy)
+            return;
+        ShowCentreOnTool(false);
+        CloseDrawingForm(*this, m_document);
+    });
+}
+
+uiCircularCopyForm::~uiCircularCopyForm()
+{
+    if (m_document)
+        m_document->ActivateSelectTool(0, 0);
+    kcSelectionMonitor::Detach();
+}
+
+bool uiCircularCopyForm::OnInitDialog()
+{
+    if (!uiDrawingPanelDialog::OnInitDialog() || !m_document)
+        return false;
+    m_document->AddRotationHandleMonitor(this);
+    Changed();
+    ShowCentreOnTool(true);
+    const gePoint2 anchor = m_document->GetSelectToolAnchor();
+    if (!anchor.isUnset())
+        WriteCentre(anchor);
+    m_initialised = true;
+    return true;
+}
+
+void uiCircularCopyForm::ShowCentreOnTool(bool shown)
+{
+    if (auto* select = dynamic_cast<kcViewSelectTool*>(m_document ? m_document->GetActiveTool() : nullptr))
+        select->SetCentreShownByForm(shown);
+}
+
+void uiCircularCopyForm::DoDataExchange(utDataExchange& dx)
+{
+    utIDialogWindow& window = Window();
+    if (dx.IsSaving()) {
+        gePoint2 centre = Centre();
+        bool valid = ReadFormulaField(window, CentreX, centre.x) && ReadFormulaField(window, CentreY, centre.y);
+        double angle = m_angle;
+        valid = ReadFormulaField(window, Angle, angle) && valid;
+        m_fieldsValid = valid;
+        if (valid) {
+            Centre() = centre;
+            m_angle = angle;
+        }
+        int items = ReadFieldInt(window, Items);
+        if (items <= 0) {
+            items = 2;
+            window.SetControlText(Items, "2");
+        }
+        m_items = items;
+        m_isTotalAngle = window.GetCheck(TotalRadio) != 0;
+        m_rotateCopies = window.GetCheck(RotateCheck) != 0;
+        m_groupCopies = window.GetCheck(GroupCheck) != 0;
+    } else {
+        WriteCentre(Centre());
+        WriteField(window, Angle, m_angle);
+        window.SetControlText(Items, std::to_string(m_items));
+        window.SetCheck(TotalRadio, m_isTotalAngle ? 1 : 0);
+        window.SetCheck(BetweenRadio, m_isTotalAngle ? 0 : 1);
+        window.SetCheck(RotateCheck, m_rotateCopies ? 1 : 0);
+        window.SetCheck(GroupCheck, m_groupCopies ? 1 : 0);
+    }
+}
+
+void uiCircularCopyForm::WriteCentre(const gePoint2& point)
+{
+    m_writingFields = true;
+    WriteField(Window(), CentreX, point.x);
+    WriteField(Window(), CentreY, point.y);
+    m_writingFields = false;
+}
+
+bool uiCircularCopyForm::IsCopyValid()
+{
+    if (!m_document || !m_fieldsValid)
+        return false;
+    kcSelectionList& selection = m_document->GetSelection();
+    if (selection.IsEmpty() || selection.GetExtents().isUnset())
+        return false;
+    return m_items > 1 && m_angle != 0;
+}
+
+void uiCircularCopyForm::EnableControls(bool hasBox)
+{
+    utIDialogWindow& window = Window();
+    if (!hasBox) {
+        window.SetControlText(SelectionWidth, "");
+        window.SetControlText(SelectionHeight, "");
+    }
+    for (int id : {CentreX, CentreY, CentreLabel, XLabel, YLabel, Items, ItemsSpin, TotalRadio, BetweenRadio, Angle,
+                   AngleLabel, AngleKindLabel, RotateCheck, GroupCheck})
+        window.EnableControl(id, hasBox);
+    SetImageState(RotatePicture, m_rotateCopies ? 1 : 0);
+    SetImageState(KeepPicture, m_rotateCopies ? 0 : 1);
+    SetImageState(TotalPicture, m_isTotalAngle ? 1 : 0);
+    SetImageState(BetweenPicture, m_isTotalAngle ? 0 : 1);
+    window.EnableControl(CopyButton, IsCopyValid());
+}
+
+void uiCircularCopyForm::OnFieldChanged()
+{
+    if (!m_initialised)
+        return;
+    UpdateData(true);
+    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
+}
+
+void uiCircularCopyForm::OnCentreTyped(bool needNumber)
+{
+    if (m_writingFields || !m_document || !HasWindow())
+        return;
+    gePoint2 centre = Centre();
+    const bool x = ReadFormulaField(Window(), CentreX, centre.x);
+    const bool y = ReadFormulaField(Window(), CentreY, centre.y);
+    if (needNumber && !(x && y))
+        return;
+    Centre() = centre;
+    m_writingCentre = true;
+    m_document->SetSelectToolAnchor(centre.x, centre.y);
+    m_writingCentre = false;
+    m_document->InvalidateCadView(true);
+}
+
+void uiCircularCopyForm::CentreSet(const gePoint2& point)
+{
+    if (point.isUnset() || m_writingCentre || !HasWindow())
+        return;
+    Centre() = point;
+    WriteCentre(point);
+}
+
+void uiCircularCopyForm::OnSpin(int delta)
+{
+    const int next = delta < 1 ? m_items + 1 : m_items - 1;
+    if (next < 2)
+        return;
+    m_items = next;
+    Window().SetControlText(Items, std::to_string(next));
+    UpdateData(true);
+    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
+}
+
+void uiCircularCopyForm::Changed()
+{
+    if (m_busy || !HasWindow())
+        return;
+    if (m_document && !m_document->GetSelection().IsEmpty()) {
+        const geBox2 box = m_document->GetSelection().GetExtents();
+        if (!box.isUnset()) {
+            EnableControls(true);
+            WriteField(Window(), SelectionWidth, box.width());
+            WriteField(Window(), SelectionHeight, box.height());
+            return;
+        }
+    }
+    EnableControls(false);
+}
+
+void uiCircularCopyForm::Copy()
+{
+    if (m_busy)
+        return;
+    UpdateData(true);
+    if (!m_fieldsValid) {
+        BeepRefused();
+        return;
+    }
+    if (!IsCopyValid() || CircularCopyStep(m_angle, m_items, m_isTotalAngle) == 0)
+        return;
+    if (!ConfirmCopyCount(static_cast<int64_t>(m_items) - 1))
+        return;
+    RunCopy();
+    SaveSettings();
+    GetAppShell().RefreshSelectionStatus();
+    m_document->InvalidateCadView(true);
+    FocusCadView(m_document);
+}
+
+void uiCircularCopyForm::RunCopy()
+{
+    const double step = CircularCopyStep(m_angle, m_items, m_isTotalAngle);
+    const gePoint2 centre = Centre();
+    kcSelectionList& selection = m_document->GetSelection();
+    const geBox2 box = selection.GetExtents();
+    const gePoint2 boxCentre{(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2};
+    kcCadObjectList placed(false);
+    for (kcCadObject* object : selection)
+        placed.AddTail(object);
+    kcPasteCopyRun run(*m_document, kUndoName, &m_busy, HasWindow() ? &Window() : nullptr);
+    if (!run.BeginWithSelection()) {
+        selection.Clear();
+        selection.AppendList(placed, true);
+        return;
+    }
+    run.HoldLoop();
+    for (int i = 1; i < m_items; ++i) {
+        if (!run.Paste(CircularCopyTransform(i, step, centre, boxCentre, m_rotateCopies)))
+            break;
+        for (kcCadObject* object : selection)
+            placed.AddTail(object);
+        if (!run.Progress(static_cast<int>(static_cast<double>(i) / m_items * 100)))
+            break;
+    }
+    run.ReleaseLoop();
+    selection.Clear();
+    selection.AppendList(placed, true);
+    if (run.IsStopped())
+        return;
+    selection.GetRotationAnchor().SetPoint(centre);
+    if (m_groupCopies)
+        m_document->GroupSelection(m_document->GetCadView());
+    run.End();
+}
+
+void uiCircularCopyForm::SaveSettings() const
+{
+    ProfileSetBool(kSection, "InMM", IsMetric());
+    ProfileSetDouble(kSection, "CircCentreX", Centre().x);
+    ProfileSetDouble(kSection, "CircCentreY", Centre().y);
+    ProfileSetInt(kSection, "CircNumItems", m_items);
+    ProfileSetBool(kSection, "CircIsTotalAngle", m_isTotalAngle);
+    ProfileSetDouble(kSection, "CircAngle", m_angle);
+    ProfileSetBool(kSection, "CircRotateCopies", m_rotateCopies);
+    ProfileSetBool(kSection, "CircGroupCopies", m_groupCopies);
+}
