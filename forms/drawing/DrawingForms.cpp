@@ -14,6 +14,7 @@
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "forms/drawing/uiTrimForm.h"
@@ -47,6 +48,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiCircularCopyForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
+    RegisterDialogTemplate(&uiPasteAlongVectors::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
     RegisterNodePropertiesOpener();
     RegisterDialogTemplate(&uiGuidePropertiesDialog::Template);
@@ -67,6 +69,7 @@ void RegisterDrawingForms()
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
+    factories["uiPasteAlongVectors"] = OnDocument<uiPasteAlongVectors>();
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();
