@@ -282,9 +282,8 @@ TEST_F(BlockCopyTest, RefusedClipboardPastesNothing)
     ASSERT_TRUE(document->CopySelection());
     Form* form = OpenOnRectangle();
     SetArray(*form, 2, 2, true, 10, 10);
-    GetMemoryClipboard().refusals = 1000;
+    GetMemoryClipboard().refusals = 1; // the copy's one try; the pastes after it would open
     form->OnCommand(Form::CopyButton);
-    GetMemoryClipboard().refusals = 0;
     EXPECT_EQ(Objects().size(), 2u);
     EXPECT_EQ(document->GetUndoManager().GetBatchDepth(), 0);
     EXPECT_FALSE(form->IsBusy());

@@ -192,7 +192,7 @@ TEST_F(PasteAlongTest, RefusedClipboardMakesNoCopies)
     kcCadContour* line = Line({0, 50}, {100, 50});
     Form* form = OpenOn({line});
     const size_t before = UndoCount();
-    GetMemoryClipboard().refusals = 100;
+    GetMemoryClipboard().refusals = 1;
     form->OnCommand(Form::ApplyButton);
     EXPECT_EQ(&Layer(), sourceLayer) << "no layer made";
     EXPECT_EQ(UndoCount(), before);
