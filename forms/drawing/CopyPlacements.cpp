@@ -64,8 +64,8 @@ geMatrix3 CircularCopyTransform(int item, double step, const gePoint2& centre, c
     return geMatrix3::translation({moved.x - boxCentre.x, moved.y - boxCentre.y});
 }
 
-std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance,
-                                       bool evenSpacing, int count)
+std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance, bool evenSpacing,
+                                       int count)
 {
     std::vector<double> positions;
     if (!std::isfinite(length) || length < 0)

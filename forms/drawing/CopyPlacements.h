@@ -48,8 +48,8 @@ geMatrix3 CircularCopyTransform(int item, double step, const gePoint2& centre, c
 // n + 1 copies, one less on a closed vector with more than one. Count mode: count copies (at
 // least 1), the step L / (count - 1) open and L / count closed. Empty for a distance not above 0
 // or a length that is no number.
-std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance,
-                                       bool evenSpacing, int count);
+std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance, bool evenSpacing,
+                                       int count);
 
 // The value of a number field that may hold a formula; false (value untouched) for an empty
 // field, a formula that fails, or a result that is no finite number.

@@ -70,11 +70,11 @@ TEST(CopyPlacements, BlockValidity)
         double x, y;
         bool valid;
     } cases[] = {
-        {1, 1, true, 10, 10, false},     // no copy
-        {1, 2, false, 0, 10, false},     // two columns stacked
-        {2, 1, false, 0, 10, true},      // one column: X spacing unused
-        {1, 2, true, 0, 0, true},        // gaps of 0 still place side by side
-        {2, 2, false, 10, 0, false},     // rows stacked
+        {1, 1, true, 10, 10, false},        // no copy
+        {1, 2, false, 0, 10, false},        // two columns stacked
+        {2, 1, false, 0, 10, true},         // one column: X spacing unused
+        {1, 2, true, 0, 0, true},           // gaps of 0 still place side by side
+        {2, 2, false, 10, 0, false},        // rows stacked
         {100000, 100000, true, 1, 1, true}, // counted without overflow
         {1, 2, true, NAN, 1, false},
     };
@@ -122,7 +122,8 @@ TEST(CopyPlacements, PositionsAlongAVector)
         {100, false, true, -5, true, 0, {}},
     };
     for (const Case& c : cases) {
-        const std::vector<double> got = CopyPositionsAlong(c.length, c.closed, c.useDistance, c.distance, c.even, c.count);
+        const std::vector<double> got =
+            CopyPositionsAlong(c.length, c.closed, c.useDistance, c.distance, c.even, c.count);
         ASSERT_EQ(got.size(), c.expected.size()) << c.length << " d " << c.distance << " n " << c.count;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], c.expected[i], 1e-9) << i;

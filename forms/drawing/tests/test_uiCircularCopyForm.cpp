@@ -10,8 +10,8 @@
 #include "cad/kcCadContour.h"
 #include "document/kcClipboard.h"
 #include "document/umUndoRedoManager.h"
-#include "forms/drawing/uiCircularCopyForm.h"
 #include "forms/drawing/tests/ViewedFormFixture.h"
+#include "forms/drawing/uiCircularCopyForm.h"
 #include "view2d/kcShapeBuilders.h"
 #include "view2d/kcViewSelectTool.h"
 

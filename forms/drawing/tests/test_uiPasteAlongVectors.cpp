@@ -91,7 +91,8 @@ protected:
             const geBox2 box = copy->GetExtents();
             out.push_back({(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, box.width(), box.height()});
         }
-        std::sort(out.begin(), out.end(), [](const Copy& a, const Copy& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        std::sort(out.begin(), out.end(),
+                  [](const Copy& a, const Copy& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
         return out;
     }
     size_t UndoCount() { return document->GetUndoManager().GetUndoCount(); }
@@ -161,7 +162,8 @@ TEST_F(PasteAlongTest, CancelOnTheFirstVectorStillFillsTheSecond)
     Distance(*form, 25, false);
     form->OnCommand(Form::ApplyButton);
     const std::vector<Copy> copies = Copies();
-    const auto onSecond = std::count_if(copies.begin(), copies.end(), [](const Copy& c) { return std::fabs(c.y - 80) < 1e-6; });
+    const auto onSecond =
+        std::count_if(copies.begin(), copies.end(), [](const Copy& c) { return std::fabs(c.y - 80) < 1e-6; });
     EXPECT_EQ(copies.size() - onSecond, 1u);
     EXPECT_EQ(onSecond, 5);
 }
