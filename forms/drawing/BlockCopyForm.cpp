@@ -61,18 +61,8 @@ void BlockCopyForm::DoDataExchange(utDataExchange& dx)
 {
     utIDialogWindow& window = Window();
     if (dx.IsSaving()) {
-        int rows = ReadFieldInt(window, Rows);
-        int columns = ReadFieldInt(window, Columns);
-        if (rows <= 0) {
-            rows = 1;
-            window.SetControlText(Rows, "1");
-        }
-        if (columns <= 0) {
-            columns = 1;
-            window.SetControlText(Columns, "1");
-        }
-        m_rows = rows;
-        m_columns = columns;
+        m_rows = ReadCountField(window, Rows, 1);
+        m_columns = ReadCountField(window, Columns, 1);
         m_spacingIsGaps = window.GetCheck(GapsRadio) != 0;
         double x = m_xSpacing, y = m_ySpacing;
         m_fieldsValid = ReadFormulaField(window, XSpacing, x) && ReadFormulaField(window, YSpacing, y);
@@ -127,12 +117,8 @@ void BlockCopyForm::OnFieldChanged()
 
 void BlockCopyForm::OnSpin(int id, int delta)
 {
-    int& count = id == RowsSpin ? m_rows : m_columns;
-    const int next = delta < 1 ? count + 1 : count - 1;
-    if (next < 1)
+    if (!StepCountField(Window(), id == RowsSpin ? Rows : Columns, id == RowsSpin ? m_rows : m_columns, delta, 1))
         return;
-    count = next;
-    Window().SetControlText(id == RowsSpin ? Rows : Columns, std::to_string(next));
     UpdateData(true);
     EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
 }
@@ -141,16 +127,7 @@ void BlockCopyForm::Changed()
 {
     if (m_busy || !HasWindow())
         return;
-    if (m_document && !m_document->GetSelection().IsEmpty()) {
-        const geBox2 box = m_document->GetSelection().GetExtents();
-        if (!box.isUnset()) {
-            EnableControls(true);
-            WriteField(Window(), SelectionWidth, box.width());
-            WriteField(Window(), SelectionHeight, box.height());
-            return;
-        }
-    }
-    EnableControls(false);
+    EnableControls(ShowSelectionSize(Window(), m_document, SelectionWidth, SelectionHeight));
 }
 
 void BlockCopyForm::Copy()
@@ -175,41 +152,16 @@ void BlockCopyForm::Copy()
 
 void BlockCopyForm::RunCopy()
 {
-    kcSelectionList& selection = m_document->GetSelection();
-    const geBox2 box = selection.GetExtents();
-    kcCadObjectList placed(false);
-    for (kcCadObject* object : selection)
-        placed.AddTail(object);
-    kcPasteCopyRun run(*m_document, kUndoName, &m_busy, HasWindow() ? &Window() : nullptr);
-    if (!run.BeginWithSelection()) {
-        selection.Clear();
-        selection.AppendList(placed, true);
-        return;
-    }
+    const geBox2 box = m_document->GetSelection().GetExtents();
     double dx = m_xSpacing, dy = m_ySpacing;
     if (m_spacingIsGaps) {
         dx += box.width();
         dy += box.height();
     }
     const std::vector<gePoint2> offsets = BlockCopyOffsets(m_rows, m_columns, dx, dy);
-    const double places = static_cast<double>(offsets.size());
-    run.HoldLoop();
-    for (size_t i = 1; i < offsets.size(); ++i) {
-        if (!run.Paste(geMatrix3::translation(offsets[i])))
-            break;
-        for (kcCadObject* object : selection)
-            placed.AddTail(object);
-        if (!run.Progress(static_cast<int>(static_cast<double>(i) / places * 100)))
-            break;
-    }
-    run.ReleaseLoop();
-    selection.Clear();
-    selection.AppendList(placed, true);
-    if (run.IsStopped())
-        return;
-    if (m_groupCopies)
-        m_document->GroupSelection(m_document->GetCadView());
-    run.End();
+    CopySelectionToPlaces(
+        *m_document, kUndoName, &m_busy, HasWindow() ? &Window() : nullptr, static_cast<int>(offsets.size()),
+        [&offsets](int i) { return geMatrix3::translation(offsets[static_cast<size_t>(i)]); }, m_groupCopies, nullptr);
 }
 
 void BlockCopyForm::SaveSettings() const

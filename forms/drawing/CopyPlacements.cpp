@@ -8,6 +8,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/umUndoRedoState.h"
@@ -119,6 +120,69 @@ bool ReadFormulaField(const utIDialogWindow& window, int id, double& value)
         return false;
     value = read;
     return true;
+}
+
+int ReadCountField(utIDialogWindow& window, int id, int minimum)
+{
+    const utControlText text(window, id);
+    const int count = ReadEditInt(text);
+    if (count > 0)
+        return count;
+    window.SetControlText(id, std::to_string(minimum));
+    return minimum;
+}
+
+bool StepCountField(utIDialogWindow& window, int id, int& count, int delta, int minimum)
+{
+    const int next = delta < 1 ? count + 1 : count - 1;
+    if (next < minimum)
+        return false;
+    count = next;
+    window.SetControlText(id, std::to_string(next));
+    return true;
+}
+
+bool ShowSelectionSize(utIDialogWindow& window, KorvaneCadDoc* document, int widthId, int heightId)
+{
+    if (!document || document->GetSelection().IsEmpty())
+        return false;
+    const geBox2 box = document->GetSelection().GetExtents();
+    if (box.isUnset())
+        return false;
+    WriteField(window, widthId, box.width());
+    WriteField(window, heightId, box.height());
+    return true;
+}
+
+void CopySelectionToPlaces(KorvaneCadDoc& document, int undoName, uint8_t* busy, utIDialogWindow* window, int places,
+                           const std::function<geMatrix3(int)>& place, bool group, const gePoint2* anchor)
+{
+    kcSelectionList& selection = document.GetSelection();
+    kcCadObjectList placed(false);
+    for (kcCadObject* object : selection)
+        placed.AddTail(object);
+    kcPasteCopyRun run(document, undoName, busy, window);
+    if (run.BeginWithSelection()) {
+        run.HoldLoop();
+        for (int i = 1; i < places; ++i) {
+            if (!run.Paste(place(i)))
+                break;
+            for (kcCadObject* object : selection)
+                placed.AddTail(object);
+            if (!run.Progress(static_cast<int>(static_cast<double>(i) / places * 100)))
+                break;
+        }
+        run.ReleaseLoop();
+    }
+    selection.Clear();
+    selection.AppendList(placed, true);
+    if (run.IsStopped())
+        return;
+    if (anchor)
+        selection.GetRotationAnchor().SetPoint(*anchor);
+    if (group)
+        document.GroupSelection(document.GetCadView());
+    run.End();
 }
 
 bool ConfirmCopyCount(int64_t copies)

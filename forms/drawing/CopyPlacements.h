@@ -55,6 +55,21 @@ std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDista
 // field, a formula that fails, or a result that is no finite number.
 bool ReadFormulaField(const utIDialogWindow& window, int id, double& value);
 
+// A count field: 0 or less reads as the minimum, which is written back.
+int ReadCountField(utIDialogWindow& window, int id, int minimum);
+// A spin step of a count field: a delta below 1 adds one, any other removes one; a result below
+// the minimum is ignored (false), otherwise it is stored and written into the field.
+bool StepCountField(utIDialogWindow& window, int id, int& count, int delta, int minimum);
+// The size of the selection's box into the two fields when it has one; whether it has.
+bool ShowSelectionSize(utIDialogWindow& window, KorvaneCadDoc* document, int widthId, int heightId);
+
+// The block and circular copies: the selection copied to places 1 to places - 1 (place 0 is the
+// source), each paste moved by place(i), as one undo step; the progress is i / places. Then the
+// sources and copies selected, the rotation anchor set when given and the selection grouped when
+// asked. A refused clipboard or an empty paste ends it with what was made, ungrouped.
+void CopySelectionToPlaces(KorvaneCadDoc& document, int undoName, uint8_t* busy, utIDialogWindow* window, int places,
+                           const std::function<geMatrix3(int)>& place, bool group, const gePoint2* anchor);
+
 // Above kCopiesWithoutAsking copies the user is asked; false when the answer is No.
 bool ConfirmCopyCount(int64_t copies);
 

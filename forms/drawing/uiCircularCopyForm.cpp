@@ -99,12 +99,7 @@ void uiCircularCopyForm::DoDataExchange(utDataExchange& dx)
             Centre() = centre;
             m_angle = angle;
         }
-        int items = ReadFieldInt(window, Items);
-        if (items <= 0) {
-            items = 2;
-            window.SetControlText(Items, "2");
-        }
-        m_items = items;
+        m_items = ReadCountField(window, Items, 2);
         m_isTotalAngle = window.GetCheck(TotalRadio) != 0;
         m_rotateCopies = window.GetCheck(RotateCheck) != 0;
         m_groupCopies = window.GetCheck(GroupCheck) != 0;
@@ -188,11 +183,8 @@ void uiCircularCopyForm::CentreSet(const gePoint2& point)
 
 void uiCircularCopyForm::OnSpin(int delta)
 {
-    const int next = delta < 1 ? m_items + 1 : m_items - 1;
-    if (next < 2)
+    if (!StepCountField(Window(), Items, m_items, delta, 2))
         return;
-    m_items = next;
-    Window().SetControlText(Items, std::to_string(next));
     UpdateData(true);
     EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
 }
@@ -201,16 +193,7 @@ void uiCircularCopyForm::Changed()
 {
     if (m_busy || !HasWindow())
         return;
-    if (m_document && !m_document->GetSelection().IsEmpty()) {
-        const geBox2 box = m_document->GetSelection().GetExtents();
-        if (!box.isUnset()) {
-            EnableControls(true);
-            WriteField(Window(), SelectionWidth, box.width());
-            WriteField(Window(), SelectionHeight, box.height());
-            return;
-        }
-    }
-    EnableControls(false);
+    EnableControls(ShowSelectionSize(Window(), m_document, SelectionWidth, SelectionHeight));
 }
 
 void uiCircularCopyForm::Copy()
@@ -237,36 +220,12 @@ void uiCircularCopyForm::RunCopy()
 {
     const double step = CircularCopyStep(m_angle, m_items, m_isTotalAngle);
     const gePoint2 centre = Centre();
-    kcSelectionList& selection = m_document->GetSelection();
-    const geBox2 box = selection.GetExtents();
+    const geBox2 box = m_document->GetSelection().GetExtents();
     const gePoint2 boxCentre{(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2};
-    kcCadObjectList placed(false);
-    for (kcCadObject* object : selection)
-        placed.AddTail(object);
-    kcPasteCopyRun run(*m_document, kUndoName, &m_busy, HasWindow() ? &Window() : nullptr);
-    if (!run.BeginWithSelection()) {
-        selection.Clear();
-        selection.AppendList(placed, true);
-        return;
-    }
-    run.HoldLoop();
-    for (int i = 1; i < m_items; ++i) {
-        if (!run.Paste(CircularCopyTransform(i, step, centre, boxCentre, m_rotateCopies)))
-            break;
-        for (kcCadObject* object : selection)
-            placed.AddTail(object);
-        if (!run.Progress(static_cast<int>(static_cast<double>(i) / m_items * 100)))
-            break;
-    }
-    run.ReleaseLoop();
-    selection.Clear();
-    selection.AppendList(placed, true);
-    if (run.IsStopped())
-        return;
-    selection.GetRotationAnchor().SetPoint(centre);
-    if (m_groupCopies)
-        m_document->GroupSelection(m_document->GetCadView());
-    run.End();
+    const bool rotate = m_rotateCopies;
+    CopySelectionToPlaces(
+        *m_document, kUndoName, &m_busy, HasWindow() ? &Window() : nullptr, m_items,
+        [&](int i) { return CircularCopyTransform(i, step, centre, boxCentre, rotate); }, m_groupCopies, &centre);
 }
 
 void uiCircularCopyForm::SaveSettings() const

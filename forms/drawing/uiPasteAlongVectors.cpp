@@ -136,12 +136,7 @@ void uiPasteAlongVectors::DoDataExchange(utDataExchange& dx)
             m_circleDia = dia;
             m_distance = distance;
         }
-        int copies = ReadFieldInt(window, NumCopies);
-        if (copies <= 0) {
-            copies = 1;
-            window.SetControlText(NumCopies, "1");
-        }
-        m_numCopies = copies;
+        m_numCopies = ReadCountField(window, NumCopies, 1);
         m_evenSpacing = window.GetCheck(EvenCheck) != 0;
         m_alignCopies = window.GetCheck(AlignCheck) != 0;
         m_newLayer = window.GetCheck(NewLayerCheck) != 0;
@@ -201,14 +196,7 @@ void uiPasteAlongVectors::Changed()
     UpdateControls();
 }
 
-void uiPasteAlongVectors::OnSpin(int delta)
-{
-    const int next = delta <= 0 ? m_numCopies + 1 : m_numCopies - 1;
-    if (next < 1)
-        return;
-    m_numCopies = next;
-    Window().SetControlText(NumCopies, std::to_string(next));
-}
+void uiPasteAlongVectors::OnSpin(int delta) { StepCountField(Window(), NumCopies, m_numCopies, delta, 1); }
 
 void uiPasteAlongVectors::Apply()
 {

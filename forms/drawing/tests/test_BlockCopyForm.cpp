@@ -13,7 +13,7 @@
 #include "document/umUndoRedoManager.h"
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CopyPlacements.h"
-#include "forms/drawing/tests/ViewedFormFixture.h"
+#include "forms/drawing/tests/CopyFormFixture.h"
 #include "foundation/services/AppProgress.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
@@ -21,34 +21,9 @@
 
 namespace {
 
-using drawingformtest::ViewedFormTest;
+using copyformtest::CopyFormTest;
+using copyformtest::ScriptedProgressWindow;
 using Form = BlockCopyForm;
-
-// The progress window of the copy loops: Cancel reported once it was set `allowed` times; what
-// the busy count and the form's copy button were while it ran.
-class CountingWindow : public utProgressWindow {
-public:
-    CountingWindow(int allowed, std::function<void()> seen) : m_allowed(allowed), m_seen(std::move(seen)) {}
-    bool SetPercentProgress(int) override
-    {
-        ++m_set;
-        if (m_seen)
-            m_seen();
-        return true;
-    }
-    bool StepProgress() override { return true; }
-    bool IsCancelled() override { return m_allowed >= 0 && m_set >= m_allowed; }
-    void SetText(const std::string&, bool) override {}
-    bool SetRange(int, int, int, bool, bool) override { return true; }
-    void SetPosition(int, bool) override {}
-    void Step() override {}
-    void PumpMessages() override {}
-
-private:
-    int m_allowed;
-    int m_set = 0;
-    std::function<void()> m_seen;
-};
 
 TEST(CopyPlacements, BlockOffsetsRunInSerpentineOrder)
 {
@@ -144,21 +119,8 @@ TEST(CopyPlacements, ManyCopiesAskFirst)
     EXPECT_NE(boxes.Boxes()[0].text.find("9999999999"), std::string::npos);
 }
 
-class BlockCopyTest : public ViewedFormTest {
+class BlockCopyTest : public CopyFormTest {
 protected:
-    void SetUp() override
-    {
-        ViewedFormTest::SetUp();
-        document->AddView(&view);
-        GetMemoryClipboard().Clear();
-        GetMemoryClipboard().refusals = 0;
-    }
-    void TearDown() override
-    {
-        GetMemoryClipboard().Clear();
-        GetMemoryClipboard().refusals = 0;
-        ViewedFormTest::TearDown();
-    }
     // A 20 x 30 rectangle at the origin, selected, and the form over it.
     Form* OpenOnRectangle()
     {
@@ -215,11 +177,7 @@ TEST_F(BlockCopyTest, GapsAndCentreDistancesPlaceTheArray)
         EXPECT_EQ(UndoCount(), before + 1);
         ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
         EXPECT_EQ(Objects().size(), 1u) << "one undo removes every copy";
-        shell.drawing.RemoveForm();
-        document->ClearSelection();
-        for (kcCadObject* object : Objects())
-            Layer().RemoveObject(object);
-        document->GetUndoManager().Clear();
+        ClearJob();
     }
 }
 
@@ -314,7 +272,7 @@ TEST_F(BlockCopyTest, CancelAfterTwentyKeepsThoseSelectedInOneStep)
     bool copyEnabledInLoop = true;
     testsupport::ScopedProgressWindowHooks progress{
         {[&](const std::string&, bool, bool, int) -> std::unique_ptr<utProgressWindow> {
-            return std::make_unique<CountingWindow>(20, [&] {
+            return std::make_unique<ScriptedProgressWindow>(20, [&] {
                 busyInLoop = GetWorkingCount();
                 copyEnabledInLoop = window->IsControlEnabled(Form::CopyButton);
             });

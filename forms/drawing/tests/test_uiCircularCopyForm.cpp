@@ -10,14 +10,14 @@
 #include "cad/kcCadContour.h"
 #include "document/kcClipboard.h"
 #include "document/umUndoRedoManager.h"
-#include "forms/drawing/tests/ViewedFormFixture.h"
+#include "forms/drawing/tests/CopyFormFixture.h"
 #include "forms/drawing/uiCircularCopyForm.h"
 #include "view2d/kcShapeBuilders.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
 
-using drawingformtest::ViewedFormTest;
+using copyformtest::CopyFormTest;
 using Form = uiCircularCopyForm;
 
 // The strict window whose edits tell the form of every text written into them, as real edits do:
@@ -45,19 +45,16 @@ public:
     int set = 0, moved = 0;
 };
 
-class CircularCopyTest : public ViewedFormTest {
+class CircularCopyTest : public CopyFormTest {
 protected:
     void SetUp() override
     {
-        ViewedFormTest::SetUp();
+        CopyFormTest::SetUp();
         Form::ResetCentre();
-        document->AddView(&view);
-        GetMemoryClipboard().Clear();
     }
     void TearDown() override
     {
-        GetMemoryClipboard().Clear();
-        ViewedFormTest::TearDown();
+        CopyFormTest::TearDown();
         Form::ResetCentre();
     }
     // The form over a w x h rectangle centred on (10, 0), the circle's centre typed as (0, 0).
@@ -138,11 +135,7 @@ TEST_F(CircularCopyTest, CopiesFollowClockwiseSteps)
         const gePoint2 anchor = document->GetSelection().GetRotationAnchor().GetPoint();
         EXPECT_NEAR(anchor.x, 0, 1e-9);
         EXPECT_NEAR(anchor.y, 0, 1e-9);
-        shell.drawing.RemoveForm();
-        document->ClearSelection();
-        for (kcCadObject* object : Objects())
-            Layer().RemoveObject(object);
-        document->GetUndoManager().Clear();
+        ClearJob();
     }
 }
 
@@ -163,10 +156,7 @@ TEST_F(CircularCopyTest, WithoutRotationEachCopyKeepsItsOrientation)
             const bool quarter = std::fabs(std::fabs(y) - 10) < 1e-9;
             EXPECT_EQ(upright, !rotate || !quarter) << "rotate " << rotate << " at " << x << "," << y;
         }
-        shell.drawing.RemoveForm();
-        document->ClearSelection();
-        for (kcCadObject* object : Objects())
-            Layer().RemoveObject(object);
+        ClearJob();
     }
 }
 

@@ -11,7 +11,7 @@
 #include "cad/kcCadContour.h"
 #include "document/kcClipboard.h"
 #include "document/umUndoRedoManager.h"
-#include "forms/drawing/tests/ViewedFormFixture.h"
+#include "forms/drawing/tests/CopyFormFixture.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
@@ -20,41 +20,12 @@
 
 namespace {
 
-using drawingformtest::ViewedFormTest;
+using copyformtest::CopyFormTest;
+using copyformtest::ScriptedProgressWindow;
 using Form = uiPasteAlongVectors;
 
-// A progress window that answers Cancel from its first percentage when told to.
-class CancelWindow : public utProgressWindow {
-public:
-    explicit CancelWindow(bool cancel) : m_cancel(cancel) {}
-    bool SetPercentProgress(int) override { return true; }
-    bool StepProgress() override { return true; }
-    bool IsCancelled() override { return m_cancel; }
-    void SetText(const std::string&, bool) override {}
-    bool SetRange(int, int, int, bool, bool) override { return true; }
-    void SetPosition(int, bool) override {}
-    void Step() override {}
-    void PumpMessages() override {}
-
-private:
-    bool m_cancel;
-};
-
-class PasteAlongTest : public ViewedFormTest {
+class PasteAlongTest : public CopyFormTest {
 protected:
-    void SetUp() override
-    {
-        ViewedFormTest::SetUp();
-        document->AddView(&view);
-        GetMemoryClipboard().Clear();
-        GetMemoryClipboard().refusals = 0;
-    }
-    void TearDown() override
-    {
-        GetMemoryClipboard().Clear();
-        GetMemoryClipboard().refusals = 0;
-        ViewedFormTest::TearDown();
-    }
     kcCadContour* Line(gePoint2 a, gePoint2 b)
     {
         auto polyline = std::make_unique<kcCadPolyline>();
@@ -157,7 +128,7 @@ TEST_F(PasteAlongTest, CancelOnTheFirstVectorStillFillsTheSecond)
     int windows = 0;
     testsupport::ScopedProgressWindowHooks progress{
         {[&](const std::string&, bool, bool, int) -> std::unique_ptr<utProgressWindow> {
-            return std::make_unique<CancelWindow>(windows++ == 0);
+            return std::make_unique<ScriptedProgressWindow>(windows++ == 0 ? 0 : -1);
         }}};
     Distance(*form, 25, false);
     form->OnCommand(Form::ApplyButton);
@@ -178,7 +149,7 @@ TEST_F(PasteAlongTest, ReversedVectorIsPutBackAfterAnEmptyPaste)
     testsupport::ScopedProgressWindowHooks progress{
         {[&](const std::string&, bool, bool, int) -> std::unique_ptr<utProgressWindow> {
             GetMemoryClipboard().refusals = 100; // every paste from now on finds the clipboard held
-            return std::make_unique<CancelWindow>(false);
+            return std::make_unique<ScriptedProgressWindow>(-1);
         }}};
     form->OnCommand(Form::ApplyButton);
     EXPECT_TRUE(Copies().empty());
