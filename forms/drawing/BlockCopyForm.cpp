@@ -9,7 +9,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utProfile.h"
 
-BlockCopyForm::BlockCopyForm(KorvaneCadDoc* document) : m_document(document)
+BlockCopyForm::BlockCopyForm(KorvaneCadDoc* document) : uiSelectionCopyForm(document)
 {
     DeclareFormClass("BlockCopyForm");
     const double spacing = IsMetric() ? 100.0 : 4.0;
@@ -84,12 +84,7 @@ void BlockCopyForm::DoDataExchange(utDataExchange& dx)
 
 bool BlockCopyForm::IsCopyValid()
 {
-    if (!m_document || !m_fieldsValid)
-        return false;
-    kcSelectionList& selection = m_document->GetSelection();
-    if (selection.IsEmpty() || selection.GetExtents().isUnset())
-        return false;
-    return IsBlockCopyValid(m_rows, m_columns, m_spacingIsGaps, m_xSpacing, m_ySpacing);
+    return CanCopySelection() && IsBlockCopyValid(m_rows, m_columns, m_spacingIsGaps, m_xSpacing, m_ySpacing);
 }
 
 void BlockCopyForm::EnableControls(bool hasBox)
@@ -107,47 +102,11 @@ void BlockCopyForm::EnableControls(bool hasBox)
     window.EnableControl(CopyButton, IsCopyValid());
 }
 
-void BlockCopyForm::OnFieldChanged()
-{
-    if (!m_initialised)
-        return;
-    UpdateData(true);
-    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
-}
-
 void BlockCopyForm::OnSpin(int id, int delta)
 {
     if (!StepCountField(Window(), id == RowsSpin ? Rows : Columns, id == RowsSpin ? m_rows : m_columns, delta, 1))
         return;
-    UpdateData(true);
-    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
-}
-
-void BlockCopyForm::Changed()
-{
-    if (m_busy || !HasWindow())
-        return;
-    EnableControls(ShowSelectionSize(Window(), m_document, SelectionWidth, SelectionHeight));
-}
-
-void BlockCopyForm::Copy()
-{
-    if (m_busy)
-        return;
-    UpdateData(true);
-    if (!m_fieldsValid) {
-        BeepRefused();
-        return;
-    }
-    if (!IsCopyValid())
-        return;
-    if (!ConfirmCopyCount(static_cast<int64_t>(m_rows) * m_columns - 1))
-        return;
-    RunCopy();
-    SaveSettings();
-    GetAppShell().RefreshSelectionStatus();
-    m_document->InvalidateCadView(true);
-    FocusCadView(m_document);
+    ReadAndEnable();
 }
 
 void BlockCopyForm::RunCopy()

@@ -12,13 +12,12 @@
 
 #include <cstdint>
 
-#include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/drawing/CopyPlacements.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;
 
-class BlockCopyForm : public uiDrawingPanelDialog, public kcSelectionMonitor {
+class BlockCopyForm : public uiSelectionCopyForm {
 public:
     enum Control : int {
         CopyButton = 1,
@@ -54,33 +53,23 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(utDataExchange& dx) override;
 
-    // The copy button: the array made from the fields, as one undo step.
-    void Copy();
-    // The enable rule; hasBox tells whether the selection has a box.
-    void EnableControls(bool hasBox);
-    bool IsCopyValid();
+    void EnableControls(bool hasBox) override;
+    bool IsCopyValid() override;
 
     int GetRows() const { return m_rows; }
     int GetColumns() const { return m_columns; }
-    bool IsBusy() const { return m_busy != 0; }
-
-protected:
-    void Changed() override;
 
 private:
-    void OnFieldChanged();
+    int64_t CopyCount() const override { return static_cast<int64_t>(m_rows) * m_columns - 1; }
+    // The array made from the fields, as one undo step.
+    void RunCopy() override;
+    void SaveSettings() const override;
     void OnSpin(int id, int delta);
-    void RunCopy();
-    void SaveSettings() const;
 
-    KorvaneCadDoc* m_document;
     int m_rows = 2;
     int m_columns = 2;
     bool m_spacingIsGaps = true;
     double m_xSpacing;
     double m_ySpacing;
     bool m_groupCopies = false;
-    bool m_fieldsValid = true;
-    bool m_initialised = false;
-    uint8_t m_busy = 0;
 };

@@ -7,6 +7,7 @@
 #include "cad/kcSelectionList.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "components/KorvaneModelManager.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppProgress.h"
@@ -294,4 +295,49 @@ void kcPasteCopyRun::End()
         return;
     m_ended = true;
     m_document.AddUndoState(std::make_unique<umBatchUndoRedoState>(m_undoName, false));
+}
+
+void uiSelectionCopyForm::Copy()
+{
+    if (m_busy)
+        return;
+    UpdateData(true);
+    if (!m_fieldsValid) {
+        BeepRefused();
+        return;
+    }
+    if (!IsCopyValid() || !ConfirmCopyCount(CopyCount()))
+        return;
+    RunCopy();
+    SaveSettings();
+    GetAppShell().RefreshSelectionStatus();
+    m_document->InvalidateCadView(true);
+    FocusCadView(m_document);
+}
+
+void uiSelectionCopyForm::Changed()
+{
+    if (m_busy || !HasWindow())
+        return;
+    EnableControls(ShowSelectionSize(Window(), m_document, kSelectionWidth, kSelectionHeight));
+}
+
+void uiSelectionCopyForm::OnFieldChanged()
+{
+    if (m_initialised)
+        ReadAndEnable();
+}
+
+void uiSelectionCopyForm::ReadAndEnable()
+{
+    UpdateData(true);
+    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
+}
+
+bool uiSelectionCopyForm::CanCopySelection()
+{
+    if (!m_document || !m_fieldsValid)
+        return false;
+    kcSelectionList& selection = m_document->GetSelection();
+    return !selection.IsEmpty() && !selection.GetExtents().isUnset();
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cad/kcCadObjectList.h"
+#include "cad/kcSelectionList.h"
+#include "forms/drawing/uiDrawingPanelDialog.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/gePoint.h"
 
@@ -130,4 +132,41 @@ private:
     bool m_ended = false;
     bool m_stopped = false;
     int m_pastes = 0;
+};
+
+// The base of the block and circular copy forms: a form over the selection that shows its size
+// (1012 and 1013), re-reads its fields and applies its enable rule on every change, and copies the
+// selection with its Copy button. The derived form gives the rule, the count, the copy and its
+// settings.
+class uiSelectionCopyForm : public uiDrawingPanelDialog, public kcSelectionMonitor {
+public:
+    static constexpr int kSelectionWidth = 1012, kSelectionHeight = 1013;
+
+    explicit uiSelectionCopyForm(KorvaneCadDoc* document) : m_document(document) {}
+
+    // The copy button: nothing while busy; the fields read (a field that is no number refuses
+    // with a beep); nothing for a copy that is not valid or a count the user declines; then the
+    // copy, the settings, the status bar, the view and its focus.
+    void Copy();
+    // The enable rule; hasBox tells whether the selection has a box.
+    virtual void EnableControls(bool hasBox) = 0;
+    virtual bool IsCopyValid() = 0;
+    bool IsBusy() const { return m_busy != 0; }
+
+protected:
+    // The selection's size shown and the enable rule (nothing while a copy runs).
+    void Changed() override;
+    // A field changed: read again and the enable rule (nothing before initialisation).
+    void OnFieldChanged();
+    void ReadAndEnable();
+    // A job, valid fields and a selection with a box.
+    bool CanCopySelection();
+    virtual int64_t CopyCount() const = 0;
+    virtual void RunCopy() = 0;
+    virtual void SaveSettings() const = 0;
+
+    KorvaneCadDoc* m_document;
+    bool m_fieldsValid = true;
+    bool m_initialised = false;
+    uint8_t m_busy = 0;
 };

@@ -21,7 +21,7 @@ gePoint2& uiCircularCopyForm::Centre()
 
 void uiCircularCopyForm::ResetCentre() { Centre() = {kUnsetCentre, kUnsetCentre}; }
 
-uiCircularCopyForm::uiCircularCopyForm(KorvaneCadDoc* document) : m_document(document)
+uiCircularCopyForm::uiCircularCopyForm(KorvaneCadDoc* document) : uiSelectionCopyForm(document)
 {
     DeclareFormClass("uiCircularCopyForm");
     gePoint2& centre = Centre();
@@ -124,12 +124,7 @@ void uiCircularCopyForm::WriteCentre(const gePoint2& point)
 
 bool uiCircularCopyForm::IsCopyValid()
 {
-    if (!m_document || !m_fieldsValid)
-        return false;
-    kcSelectionList& selection = m_document->GetSelection();
-    if (selection.IsEmpty() || selection.GetExtents().isUnset())
-        return false;
-    return m_items > 1 && m_angle != 0;
+    return CanCopySelection() && m_items > 1 && CircularCopyStep(m_angle, m_items, m_isTotalAngle) != 0;
 }
 
 void uiCircularCopyForm::EnableControls(bool hasBox)
@@ -147,14 +142,6 @@ void uiCircularCopyForm::EnableControls(bool hasBox)
     SetImageState(TotalPicture, m_isTotalAngle ? 1 : 0);
     SetImageState(BetweenPicture, m_isTotalAngle ? 0 : 1);
     window.EnableControl(CopyButton, IsCopyValid());
-}
-
-void uiCircularCopyForm::OnFieldChanged()
-{
-    if (!m_initialised)
-        return;
-    UpdateData(true);
-    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
 }
 
 void uiCircularCopyForm::OnCentreTyped(bool needNumber)
@@ -185,35 +172,7 @@ void uiCircularCopyForm::OnSpin(int delta)
 {
     if (!StepCountField(Window(), Items, m_items, delta, 2))
         return;
-    UpdateData(true);
-    EnableControls(m_document && !m_document->GetSelection().GetExtents().isUnset());
-}
-
-void uiCircularCopyForm::Changed()
-{
-    if (m_busy || !HasWindow())
-        return;
-    EnableControls(ShowSelectionSize(Window(), m_document, SelectionWidth, SelectionHeight));
-}
-
-void uiCircularCopyForm::Copy()
-{
-    if (m_busy)
-        return;
-    UpdateData(true);
-    if (!m_fieldsValid) {
-        BeepRefused();
-        return;
-    }
-    if (!IsCopyValid() || CircularCopyStep(m_angle, m_items, m_isTotalAngle) == 0)
-        return;
-    if (!ConfirmCopyCount(static_cast<int64_t>(m_items) - 1))
-        return;
-    RunCopy();
-    SaveSettings();
-    GetAppShell().RefreshSelectionStatus();
-    m_document->InvalidateCadView(true);
-    FocusCadView(m_document);
+    ReadAndEnable();
 }
 
 void uiCircularCopyForm::RunCopy()

@@ -16,14 +16,13 @@
 #include <cstdint>
 
 #include "cad/kcCentreOfRotationHandle.h"
-#include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/drawing/CopyPlacements.h"
 #include "foundation/ge/gePoint.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;
 
-class uiCircularCopyForm : public uiDrawingPanelDialog, public kcSelectionMonitor, public kcRotationHandleMonitor {
+class uiCircularCopyForm : public uiSelectionCopyForm, public kcRotationHandleMonitor {
 public:
     enum Control : int {
         CopyButton = 1,
@@ -66,38 +65,29 @@ public:
     static gePoint2& Centre();
     static void ResetCentre();
 
-    void Copy();
-    void EnableControls(bool hasBox);
-    bool IsCopyValid();
+    void EnableControls(bool hasBox) override;
+    bool IsCopyValid() override;
 
     // -- The centre-of-rotation handle's news.
     void CentreSet(const gePoint2& point) override;
     void CentreMoved(const gePoint2& point) override { CentreSet(point); }
 
     int GetItems() const { return m_items; }
-    bool IsBusy() const { return m_busy != 0; }
-
-protected:
-    void Changed() override;
 
 private:
-    void OnFieldChanged();
+    int64_t CopyCount() const override { return static_cast<int64_t>(m_items) - 1; }
+    void RunCopy() override;
+    void SaveSettings() const override;
     void OnCentreTyped(bool needNumber);
     void OnSpin(int delta);
     void WriteCentre(const gePoint2& point);
-    void RunCopy();
-    void SaveSettings() const;
     void ShowCentreOnTool(bool shown);
 
-    KorvaneCadDoc* m_document;
     int m_items = 12;
     bool m_isTotalAngle = true;
     double m_angle = 360;
     bool m_rotateCopies = true;
     bool m_groupCopies = false;
-    bool m_fieldsValid = true;
-    bool m_initialised = false;
     bool m_writingFields = false;
     bool m_writingCentre = false;
-    uint8_t m_busy = 0;
 };
