@@ -155,6 +155,18 @@ bool ShowSelectionSize(utIDialogWindow& window, KorvaneCadDoc* document, int wid
     return true;
 }
 
+bool ReadFieldsForAction(utTaskPanelDlg& form, bool busy, const bool& fieldsValid)
+{
+    if (busy)
+        return false;
+    form.UpdateData(true);
+    if (!fieldsValid) {
+        BeepRefused();
+        return false;
+    }
+    return true;
+}
+
 void CopySelectionToPlaces(KorvaneCadDoc& document, int undoName, uint8_t* busy, utIDialogWindow* window, int places,
                            const std::function<geMatrix3(int)>& place, bool group, const gePoint2* anchor)
 {
@@ -299,14 +311,7 @@ void kcPasteCopyRun::End()
 
 void uiSelectionCopyForm::Copy()
 {
-    if (m_busy)
-        return;
-    UpdateData(true);
-    if (!m_fieldsValid) {
-        BeepRefused();
-        return;
-    }
-    if (!IsCopyValid() || !ConfirmCopyCount(CopyCount()))
+    if (!ReadFieldsForAction(*this, m_busy != 0, m_fieldsValid) || !IsCopyValid() || !ConfirmCopyCount(CopyCount()))
         return;
     RunCopy();
     SaveSettings();

@@ -23,6 +23,7 @@ class KorvaneCadDoc;
 class cmCompositeUpdateLock;
 class uiProgressBar;
 class utIDialogWindow;
+class utTaskPanelDlg;
 class utWorkingFlag;
 
 // More copies than this are made only after the user agrees.
@@ -64,6 +65,10 @@ int ReadCountField(utIDialogWindow& window, int id, int minimum);
 bool StepCountField(utIDialogWindow& window, int id, int& count, int delta, int minimum);
 // The size of the selection's box into the two fields when it has one; whether it has.
 bool ShowSelectionSize(utIDialogWindow& window, KorvaneCadDoc* document, int widthId, int heightId);
+
+// The start of a copy form's main action: false while busy; otherwise the fields read, and false
+// with a beep when the reading left fieldsValid false (a formula that fails, no finite number).
+bool ReadFieldsForAction(utTaskPanelDlg& form, bool busy, const bool& fieldsValid);
 
 // The block and circular copies: the selection copied to places 1 to places - 1 (place 0 is the
 // source), each paste moved by place(i), as one undo step; the progress is i / places. Then the

@@ -200,14 +200,7 @@ void uiPasteAlongVectors::OnSpin(int delta) { StepCountField(Window(), NumCopies
 
 void uiPasteAlongVectors::Apply()
 {
-    if (m_busy)
-        return;
-    UpdateData(true);
-    if (!m_fieldsValid) {
-        BeepRefused();
-        return;
-    }
-    if (!m_document || !IsSelectionValid())
+    if (!ReadFieldsForAction(*this, m_busy != 0, m_fieldsValid) || !m_document || !IsSelectionValid())
         return;
     kcSelectionList& selection = m_document->GetSelection();
     GUID newest{};
