@@ -66,41 +66,48 @@ geMatrix3 CircularCopyTransform(int item, double step, const gePoint2& centre, c
     return geMatrix3::translation({moved.x - boxCentre.x, moved.y - boxCentre.y});
 }
 
+kcCopiesAlong CountCopiesAlong(double length, bool closed, bool useDistance, double distance, bool evenSpacing,
+                               int count)
+{
+    kcCopiesAlong copies;
+    if (!std::isfinite(length) || length < 0)
+        return copies;
+    if (useDistance) {
+        if (!(distance > 0) || !std::isfinite(distance))
+            return copies;
+        const double quotient = std::trunc(length / distance);
+        // Beyond this no count is asked for or made.
+        if (!(quotient < 1e15))
+            return copies;
+        int64_t n = static_cast<int64_t>(quotient);
+        if (evenSpacing) {
+            if (length - static_cast<double>(n) * distance > distance / 2)
+                ++n;
+            copies.step = n == 0 ? length : length / static_cast<double>(n);
+        } else {
+            copies.step = distance;
+        }
+        copies.count = n + 1;
+        if (closed && copies.count > 1)
+            --copies.count;
+    } else {
+        copies.count = count < 1 ? 1 : count;
+        if (copies.count == 1)
+            copies.step = length;
+        else
+            copies.step = length / static_cast<double>(closed ? copies.count : copies.count - 1);
+    }
+    return copies;
+}
+
 std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance, bool evenSpacing,
                                        int count)
 {
+    const kcCopiesAlong copies = CountCopiesAlong(length, closed, useDistance, distance, evenSpacing, count);
     std::vector<double> positions;
-    if (!std::isfinite(length) || length < 0)
-        return positions;
-    int64_t copies = 0;
-    double step = 0;
-    if (useDistance) {
-        if (!(distance > 0) || !std::isfinite(distance))
-            return positions;
-        const double quotient = std::trunc(length / distance);
-        if (quotient > static_cast<double>(INT32_MAX))
-            return positions;
-        int64_t n = static_cast<int64_t>(quotient);
-        if (evenSpacing) {
-            if (length - n * distance > distance / 2)
-                ++n;
-            step = n == 0 ? length : length / n;
-        } else {
-            step = distance;
-        }
-        copies = n + 1;
-        if (closed && copies > 1)
-            --copies;
-    } else {
-        copies = count < 1 ? 1 : count;
-        if (copies == 1)
-            step = length;
-        else
-            step = closed ? length / copies : length / (copies - 1);
-    }
-    positions.reserve(static_cast<size_t>(copies));
-    for (int64_t i = 0; i < copies; ++i)
-        positions.push_back(i * step);
+    positions.reserve(static_cast<size_t>(copies.count));
+    for (int64_t i = 0; i < copies.count; ++i)
+        positions.push_back(static_cast<double>(i) * copies.step);
     return positions;
 }
 

@@ -46,11 +46,18 @@ double CircularCopyStep(double angle, int items, bool isTotal);
 // translation that carries the box centre to its rotated place.
 geMatrix3 CircularCopyTransform(int item, double step, const gePoint2& centre, const gePoint2& boxCentre, bool rotate);
 
-// The distances along a vector of the length at which copies go. Distance mode: n = L / d
-// truncated, with even spacing one more when the remainder exceeds d / 2 and the step L / n;
-// n + 1 copies, one less on a closed vector with more than one. Count mode: count copies (at
-// least 1), the step L / (count - 1) open and L / count closed. Empty for a distance not above 0
-// or a length that is no number.
+// The copies along a vector of the length: how many, and the distance from one to the next.
+// Distance mode: n = L / d truncated, with even spacing one more when the remainder exceeds d / 2
+// and the step L / n; n + 1 copies, one less on a closed vector with more than one. Count mode:
+// count copies (at least 1), the step L / (count - 1) open and L / count closed. No copies for a
+// distance not above 0 or a length that is no number. Counted in 64 bits; nothing is allocated.
+struct kcCopiesAlong {
+    int64_t count = 0;
+    double step = 0;
+};
+kcCopiesAlong CountCopiesAlong(double length, bool closed, bool useDistance, double distance, bool evenSpacing,
+                               int count);
+// The distances of those copies from the vector's start (for a count a caller has accepted).
 std::vector<double> CopyPositionsAlong(double length, bool closed, bool useDistance, double distance, bool evenSpacing,
                                        int count);
 

@@ -231,6 +231,12 @@ void uiPasteAlongVectors::Apply()
         return;
     const gePoint2 reference{(extents.min.x + extents.max.x) / 2, (extents.min.y + extents.max.y) / 2};
 
+    int64_t total = 0;
+    for (kcCadObject* vector : vectors)
+        total += CountCopies(*vector);
+    if (!ConfirmCopyCount(total))
+        return;
+
     kcCadObjectList copied(false);
     copied.AddTail(object);
     {
@@ -262,6 +268,24 @@ void uiPasteAlongVectors::Apply()
     GetAppShell().RefreshSelectionStatus();
 }
 
+int64_t uiPasteAlongVectors::CountCopies(kcCadObject& object) const
+{
+    if (auto* vector = dynamic_cast<kcCadContour*>(&object)) {
+        txtBaseCurve curve(vector->GetContour());
+        if (!curve.IsUsable() || !curve.BuildPolyline())
+            return 0;
+        curve.ComputeLengths();
+        return CountCopiesAlong(curve.GetTotalLength(), vector->IsClosed(), m_useDistance, m_distance, m_evenSpacing,
+                                m_numCopies)
+            .count;
+    }
+    int64_t total = 0;
+    if (auto* group = dynamic_cast<kcCadObjectGroup*>(&object))
+        for (kcCadObject* child : group->GetChildren())
+            total += CountCopies(*child);
+    return total;
+}
+
 bool uiPasteAlongVectors::CopiesAlongObject(kcPasteCopyRun& run, kcCadObject& object, const gePoint2& reference)
 {
     if (auto* vector = dynamic_cast<kcCadContour*>(&object))
@@ -280,17 +304,16 @@ bool uiPasteAlongVectors::CopiesAlong(kcPasteCopyRun& run, kcCadContour& vector,
     if (!curve.IsUsable() || !curve.BuildPolyline())
         return true;
     curve.ComputeLengths();
-    const std::vector<double> positions = CopyPositionsAlong(curve.GetTotalLength(), vector.IsClosed(), m_useDistance,
-                                                             m_distance, m_evenSpacing, m_numCopies);
-    if (positions.empty())
+    const kcCopiesAlong copies = CountCopiesAlong(curve.GetTotalLength(), vector.IsClosed(), m_useDistance, m_distance,
+                                                  m_evenSpacing, m_numCopies);
+    if (copies.count == 0)
         return false;
     run.HoldLoop();
     txtCurveCursor cursor;
     cursor.Init(&curve, 0, 0);
-    const double copies = static_cast<double>(positions.size());
     bool pasted = true;
-    for (size_t i = 0; i < positions.size(); ++i) {
-        cursor.Restart(positions[i], 0);
+    for (int64_t i = 0; i < copies.count; ++i) {
+        cursor.Restart(static_cast<double>(i) * copies.step, 0);
         const gePoint2 point = cursor.GetPoint();
         geMatrix3 matrix = geMatrix3::translation({point.x - reference.x, point.y - reference.y});
         if (m_alignCopies) {
@@ -303,7 +326,7 @@ bool uiPasteAlongVectors::CopiesAlong(kcPasteCopyRun& run, kcCadContour& vector,
             pasted = false;
             break;
         }
-        if (!run.Progress(static_cast<int>(static_cast<double>(i) / copies * 100)))
+        if (!run.Progress(static_cast<int>(static_cast<double>(i) / static_cast<double>(copies.count) * 100)))
             break;
     }
     run.ReleaseLoop();

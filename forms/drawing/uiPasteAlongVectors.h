@@ -77,6 +77,8 @@ private:
     // The copies along one vector; false when a paste gave nothing (every vector stops then).
     bool CopiesAlong(kcPasteCopyRun& run, kcCadContour& vector, const gePoint2& reference);
     bool CopiesAlongObject(kcPasteCopyRun& run, kcCadObject& object, const gePoint2& reference);
+    // The copies the settings make along the vector or the group's vectors.
+    int64_t CountCopies(kcCadObject& object) const;
     void OnSpin(int delta);
     void SaveSettings() const;
 

@@ -105,6 +105,14 @@ TEST(CopyPlacements, PositionsAlongAVector)
     }
 }
 
+TEST(CopyPlacements, CountsAlongAVectorNeedNoMemory)
+{
+    const kcCopiesAlong copies = CountCopiesAlong(10000, false, true, 1e-9, false, 0);
+    EXPECT_EQ(copies.count, int64_t{10000000000000} + 1);
+    EXPECT_DOUBLE_EQ(copies.step, 1e-9);
+    EXPECT_EQ(CountCopiesAlong(1, false, true, 1e-300, false, 0).count, 0) << "beyond any count asked for";
+}
+
 TEST(CopyPlacements, ManyCopiesAskFirst)
 {
     RecordingMessageHandler boxes;
@@ -206,6 +214,21 @@ TEST_F(BlockCopyTest, CountsNeverBelowOne)
     form->OnCommand(Form::ColumnsSpin, utNotify::SpinUp);
     EXPECT_EQ(form->GetColumns(), 2);
     EXPECT_EQ(Text(Form::Columns), "2");
+}
+
+TEST_F(BlockCopyTest, ManyCopiesAskAndNoChangesNothing)
+{
+    RecordingMessageHandler boxes;
+    testsupport::ScopedMessageHandler scope{&boxes};
+    Form* form = OpenOnRectangle();
+    SetArray(*form, 200, 100, true, 1, 1);
+    const size_t before = UndoCount();
+    boxes.QueueAnswer(IDNO);
+    form->OnCommand(Form::CopyButton);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("19999"), std::string::npos);
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(UndoCount(), before);
 }
 
 TEST_F(BlockCopyTest, FailingFormulaRefusesWithABeep)

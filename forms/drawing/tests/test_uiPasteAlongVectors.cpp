@@ -15,6 +15,7 @@
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "view2d/kcShapeBuilders.h"
 
@@ -168,6 +169,23 @@ TEST_F(PasteAlongTest, RefusedClipboardMakesNoCopies)
     GetMemoryClipboard().refusals = 1;
     form->OnCommand(Form::ApplyButton);
     EXPECT_EQ(&Layer(), sourceLayer) << "no layer made";
+    EXPECT_EQ(UndoCount(), before);
+}
+
+TEST_F(PasteAlongTest, ManyCopiesAskAndNoChangesNothing)
+{
+    RecordingMessageHandler boxes;
+    testsupport::ScopedMessageHandler scope{&boxes};
+    kcCadContour* first = Line({0, 50}, {100, 50});
+    kcCadContour* second = Line({0, 80}, {100, 80});
+    Form* form = OpenOn({first, second});
+    Distance(*form, 0.02, false);
+    const size_t before = UndoCount();
+    boxes.QueueAnswer(IDNO);
+    form->OnCommand(Form::ApplyButton);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("10002"), std::string::npos) << "both vectors counted";
+    EXPECT_EQ(&Layer(), sourceLayer);
     EXPECT_EQ(UndoCount(), before);
 }
 
