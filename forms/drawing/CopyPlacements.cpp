@@ -321,6 +321,8 @@ void uiSelectionCopyForm::Copy()
     if (!ReadFieldsForAction(*this, m_busy != 0, m_fieldsValid) || !IsCopyValid() || !ConfirmCopyCount(CopyCount()))
         return;
     RunCopy();
+    // The copy's own selection changes came while the form was busy: the new size shown now.
+    Changed();
     SaveSettings();
     GetAppShell().RefreshSelectionStatus();
     m_document->InvalidateCadView(true);

@@ -265,6 +265,7 @@ void uiPasteAlongVectors::Apply()
         SaveSettings();
         m_document->GetLastUndoStateId(m_lastUndo);
     }
+    UpdateControls();
     GetAppShell().RefreshSelectionStatus();
 }
 

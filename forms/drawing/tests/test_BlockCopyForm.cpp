@@ -182,6 +182,7 @@ TEST_F(BlockCopyTest, GapsAndCentreDistancesPlaceTheArray)
         form->OnCommand(Form::CopyButton);
         EXPECT_EQ(Corners(), c.corners) << "gaps " << c.gaps;
         EXPECT_EQ(document->GetSelection().GetCount(), 6);
+        EXPECT_EQ(Text(Form::SelectionWidth), c.gaps ? "50.0" : "30.0") << "the new selection's size";
         EXPECT_EQ(UndoCount(), before + 1);
         ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
         EXPECT_EQ(Objects().size(), 1u) << "one undo removes every copy";

@@ -96,6 +96,29 @@ TEST_F(PasteAlongTest, CopiesAlongAnOpenVectorTurnedToFollowIt)
     EXPECT_EQ(document->GetSelection().GetCount(), 2u) << "the object and the vector selected again";
 }
 
+TEST_F(PasteAlongTest, CirclesByCountAlongEveryVector)
+{
+    kcCadContour* line = Line({0, 50}, {100, 50});
+    Select(line);
+    Form* form = Open<Form>("uiPasteAlongVectors");
+    window->SetCheck(Form::ObjectRadio, 0);
+    window->SetCheck(Form::CircleRadio, 1);
+    form->OnCommand(Form::CircleRadio);
+    window->SetCheck(Form::DistanceRadio, 0);
+    window->SetCheck(Form::CountRadio, 1);
+    form->OnCommand(Form::CountRadio);
+    window->SetControlText(Form::NumCopies, "3");
+    form->OnCommand(Form::ApplyButton);
+    const std::vector<Copy> copies = Copies();
+    ASSERT_EQ(copies.size(), 3u);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_NEAR(copies[i].x, 50.0 * i, 1e-6);
+        EXPECT_NEAR(copies[i].y, 50, 1e-6);
+        EXPECT_NEAR(copies[i].w, 2.5, 1e-3) << "the default diameter of a mm job";
+    }
+    EXPECT_EQ(document->GetSelection().GetCount(), 1u) << "the vector alone: the circle was never in the job";
+}
+
 TEST_F(PasteAlongTest, ClosedVectorDropsTheLastCopy)
 {
     kcCadContour* square = Add(CreateRectangle(25, 25, {0, 0}, 0));
