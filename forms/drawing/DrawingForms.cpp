@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
@@ -12,11 +13,13 @@
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiCircularCopyForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "forms/drawing/uiTrimForm.h"
@@ -38,6 +41,7 @@ template <class Form> kcFormFactory OnDocument()
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
+    RegisterDialogTemplate(&BlockCopyForm::Template);
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
@@ -51,8 +55,10 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiAlignmentForm::Template);
     RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterDialogTemplate(&uiCircularCopyForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
+    RegisterDialogTemplate(&uiPasteAlongVectors::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
     RegisterNodePropertiesOpener();
     RegisterDialogTemplate(&uiGuidePropertiesDialog::Template);
@@ -62,6 +68,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
+    factories["BlockCopyForm"] = OnDocument<BlockCopyForm>();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["MirrorForm"] = OnDocument<MirrorForm>();
     factories["MoveForm"] = OnDocument<MoveForm>();
@@ -75,9 +82,11 @@ void RegisterDrawingForms()
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiAlignmentForm"] = OnDocument<uiAlignmentForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
+    factories["uiCircularCopyForm"] = OnDocument<uiCircularCopyForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
+    factories["uiPasteAlongVectors"] = OnDocument<uiPasteAlongVectors>();
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();

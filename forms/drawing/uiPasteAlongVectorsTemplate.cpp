@@ -1,0 +1,41 @@
+// The copy-along-vectors form's template: what to copy (the first selected object or a circle of
+// a diameter), the spacing (a distance, evened out or not, or a number of copies), the three
+// check boxes, Apply and Close at the bottom.
+#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
+#include "foundation/services/utDialogTemplate.h"
+
+namespace {
+
+constexpr unsigned Text(int n) { return utTemplateTextId(uiPasteAlongVectors::kTemplateId, n); }
+
+} // namespace
+
+utDialogTemplate uiPasteAlongVectors::Template()
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    utDialogTemplate t(kTemplateId, 130, 250);
+    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 246}, Text(1));
+    t.Add(Kind::Static, -1, {8, 16, 114, 9}, Text(2), Style::Bold);
+    t.Add(Kind::RadioButton, ObjectRadio, {12, 28, 100, 10}, Text(3), Style::Group);
+    t.Add(Kind::Static, ObjectLabel, {24, 40, 90, 8}, Text(4));
+    t.Add(Kind::RadioButton, CircleRadio, {12, 52, 100, 10}, Text(5));
+    t.Add(Kind::Static, CircleLabel, {24, 66, 30, 8}, Text(6));
+    t.Add(Kind::Edit, CircleDia, {56, 64, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Static, CircleUnits, {100, 66, 24, 8}, kMillimetresText);
+    t.Add(Kind::Static, Caption, {8, 84, 114, 9}, Text(7), Style::Bold);
+    t.Add(Kind::RadioButton, DistanceRadio, {12, 96, 60, 10}, Text(8), Style::Group);
+    t.Add(Kind::Edit, Distance, {56, 108, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Static, DistanceUnits, {100, 110, 24, 8}, kMillimetresText);
+    t.Add(Kind::CheckBox, EvenCheck, {24, 124, 90, 10}, Text(9));
+    t.Add(Kind::RadioButton, CountRadio, {12, 140, 60, 10}, Text(10));
+    t.Add(Kind::Edit, NumCopies, {56, 152, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Spin, CountSpin, {96, 152, 10, 12});
+    t.Add(Kind::CheckBox, AlignCheck, {12, 172, 100, 10}, Text(11));
+    t.Add(Kind::CheckBox, NewLayerCheck, {12, 186, 100, 10}, Text(12));
+    t.Add(Kind::CheckBox, ReverseCheck, {12, 200, 100, 10}, Text(13));
+    t.Add(Kind::Button, ApplyButton, {8, 228, 54, 14}, kApplyText, Style::TaskPanelButton);
+    t.Add(Kind::Button, CloseButton, {68, 228, 54, 14}, Text(14), Style::TaskPanelButton);
+    return t;
+}
