@@ -5,12 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/utXPGroupBox.h"
+#include "cad/keEntityGroup.h"
 #include "calc/creation/QuickEngraveToolpathCreation.h"
 #include "calc/creation/mcToolpathEditForms.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
@@ -19,6 +23,7 @@
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/mcDefaultToolFile.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
@@ -56,7 +61,10 @@ double ReadLength(const char* key, double value)
     return ProfileGetDouble(uiQuickEngraveDialog::kSection, key, value);
 }
 
-void WriteLength(const char* key, double value) { ProfileSetDouble(uiQuickEngraveDialog::kSection, UnitKey(key), value); }
+void WriteLength(const char* key, double value)
+{
+    ProfileSetDouble(uiQuickEngraveDialog::kSection, UnitKey(key), value);
+}
 
 } // namespace
 
@@ -98,6 +106,9 @@ uiQuickEngraveDialog::uiQuickEngraveDialog()
         MapCommand(id, [this] { Refresh(); });
     MapCommand(NoseConeSpin, utNotify::SpinUp, [this] { StepPasses(+1); });
     MapCommand(NoseConeSpin, utNotify::SpinDown, [this] { StepPasses(-1); });
+    MapCommand(SelectVectors, [this] { OnSelectVectors(); });
+    if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())
+        (void)kcSelectionMonitor::Attach(&document->GetSelection());
     MapCommand(ToolpathName, utNotify::EditChange, [this] {
         if (!m_loading)
             m_record.m_objectId = GUID::Null();
@@ -120,7 +131,8 @@ void uiQuickEngraveDialog::LoadSettings()
     m_record.m_displayInt1 = ProfileGetBool(kSection, "UseNoseCone", m_record.m_displayInt1 != 0) ? 1 : 0;
     m_record.m_displayInt2 =
         std::clamp(ProfileGetInt(kSection, "NoseConeNumPasses", m_record.m_displayInt2), 1, kMostPasses);
-    std::vector<std::unique_ptr<mcTool>> tools = ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
+    std::vector<std::unique_ptr<mcTool>> tools =
+        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
     if (tools.size() == 1 && tools.front())
         m_tool = std::move(tools.front());
 }
@@ -162,6 +174,13 @@ bool uiQuickEngraveDialog::OnInitDialog()
     const bool shown = mcToolpathSaver::OnInitDialog();
     MapCommand(IdSave, [this] { OnSaveToolpath(); });
     utIDialogWindow& w = Window();
+    for (int id : {HeaderTop, HeaderCut, HeaderFill, HeaderPosition, HeaderOutput})
+        if (w.HasControl(id)) {
+            auto box = std::make_unique<utXPGroupBox>();
+            box->AttachToDialogControl(*this, id);
+            box->ApplyStandardLook();
+            m_headers.push_back(std::move(box));
+        }
     const std::string units = DrillUnitsText();
     for (int id : {DepthUnits, StepoverUnits, NoseConeUnits})
         w.SetControlText(id, units);
@@ -232,8 +251,8 @@ bool uiQuickEngraveDialog::UpdateControls()
     for (int id : {RasterCaption, RasterAngle, RasterAngleUnits, CrossHatch})
         w.EnableControl(id, raster);
     const bool nose = m_record.m_displayInt1 != 0;
-    for (int id : {NoseConeDepthCaption, NoseConeDepth, NoseConeUnits, NoseConePassesCaption, NoseConePasses,
-                   NoseConeSpin})
+    for (int id :
+         {NoseConeDepthCaption, NoseConeDepth, NoseConeUnits, NoseConePassesCaption, NoseConePasses, NoseConeSpin})
         w.EnableControl(id, nose);
     ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
     w.EnableControl(SelectTool, true);
@@ -259,9 +278,9 @@ void uiQuickEngraveDialog::ChooseTool(bool edit)
 {
     if (edit && !m_tool)
         return;
-    const std::vector<int> kinds{mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,
-                                 mcToolType::BallNose,  mcToolType::Engraving,         mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool,  mcToolType::DiamondDrag};
+    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
+                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
+                                 mcToolType::FormTool, mcToolType::DiamondDrag};
     std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
     if (!picked)
         return;
@@ -316,4 +335,44 @@ void uiQuickEngraveDialog::OnSaveToolpath()
     }
     // A toolpath calculated without 2D previews is saved like any other.
     mcToolpathSaver::OnSave();
+}
+
+// -- The vectors
+
+void uiQuickEngraveDialog::OnSelectVectors()
+{
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    if (!document)
+        return;
+    m_filter.allowToolDia = false;
+    m_filter.SetToolDiameter(0.0);
+    m_filter.allowOpen = true;
+    bool filterUsed = m_filter.filterUsed;
+    if (!IsKeyDown(kKeyControl)) {
+        const bool was = std::exchange(m_changingSelection, true);
+        // Cancel puts the filter and the selection back itself.
+        uiGeometrySelectorDialog dialog(&m_filter, true, false, document);
+        dialog.useFilter = m_filter.filterUsed;
+        const bool chosen = GetAppShell().RunModalDialog(dialog) == IDOK;
+        m_changingSelection = was;
+        if (!chosen)
+            return;
+        filterUsed = dialog.useFilter;
+    }
+    std::unique_ptr<keEntityGroup> group = m_filter.SelectMatching(document->GetLayerManager(), nullptr, nullptr);
+    const bool was = std::exchange(m_changingSelection, true);
+    if (group)
+        (void)document->SelectGroup(group.get());
+    m_changingSelection = was;
+    m_filter.filterUsed = group && filterUsed;
+    UpdateControls();
+}
+
+void uiQuickEngraveDialog::Changed()
+{
+    if (m_changingSelection || !m_filter.filterUsed)
+        return;
+    m_filter.filterUsed = false;
+    if (HasWindow())
+        Window().SetControlText(SelectionText, LoadStringId(kUserSelection));
 }

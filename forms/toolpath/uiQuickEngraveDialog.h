@@ -10,8 +10,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cad/kcGeometryFilter.h"
+#include "cad/kcSelectionList.h"
 #include "output/forms/mcToolpathSaver.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcToolpathDrawer.h"
@@ -19,6 +21,7 @@
 
 class mcTool;
 class mcToolpath;
+class utXPGroupBox;
 struct utDialogTemplate;
 
 // Turns the three move switches off and puts them back, then redraws the 3D view.
@@ -33,7 +36,7 @@ private:
     mcMoveDisplayFlags m_saved;
 };
 
-class uiQuickEngraveDialog : public mcToolpathSaver {
+class uiQuickEngraveDialog : public mcToolpathSaver, public kcSelectionMonitor {
 public:
     static constexpr int kTemplateId = 427, kCaptionId = 497, kIconId = 277;
     static constexpr unsigned kNameFormat = 496;
@@ -85,6 +88,9 @@ public:
 
     uiQuickEngraveDialog();
     ~uiQuickEngraveDialog() override;
+    // Both bases attach: the form to its window, the monitor to the job's selection.
+    using kcSelectionMonitor::Attach;
+    using utTaskPanelDlg::Attach;
 
     int GetTemplateId() const override { return kTemplateId; }
     int GetCaptionId() const override { return kCaptionId; }
@@ -102,6 +108,13 @@ public:
     // Save (1063): calculates first when the form has no toolpath yet, then saves the current
     // toolpath when it is the form's own (else message 498).
     void OnSaveToolpath();
+    // Select (1959): the geometry selector without the depth option, open vectors allowed and no
+    // tool width; Ctrl selects by the filter as it stands.
+    void OnSelectVectors();
+
+    // -- kcSelectionMonitor: a selection the user changed is no longer the filter's.
+
+    void Changed() override;
 
     static utDialogTemplate Template();
 
@@ -120,4 +133,6 @@ private:
     mcMoveDisplayFlagsScope m_displayFlags;
     bool m_exchangeFailed = false;
     bool m_loading = false;
+    bool m_changingSelection = false;
+    std::vector<std::unique_ptr<utXPGroupBox>> m_headers;
 };

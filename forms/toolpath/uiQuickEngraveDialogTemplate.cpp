@@ -1,5 +1,5 @@
-// The quick engrave form's template (427): the tool, the depth, outline or fill with the fill's
-// stepover and raster options and their pictures, the nose cone, the position, the vectors, the
+// The quick engrave form's template (427): the tool, the depth, outline or fill, the nose cone,
+// the fill's stepover and raster options with their pictures, the position, the vectors, the
 // name, Calculate and Close, then the saver's output controls and Save.
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -32,6 +32,16 @@ utDialogTemplate uiQuickEngraveDialog::Template()
     t.Add(Kind::RadioButton, F::Outline, {6, y, 80, 10}, text(7), Style::Group);
     y += 12;
     t.Add(Kind::RadioButton, F::Fill, {6, y, 80, 10}, text(8));
+    y += 16;
+    t.Add(Kind::CheckBox, F::NoseCone, {6, y, 120, 10}, text(16));
+    y += 14;
+    t.Add(Kind::Static, F::NoseConeDepthCaption, {16, y + 2, 50, 8}, text(17));
+    t.Add(Kind::Edit, F::NoseConeDepth, {70, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::NoseConeUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Static, F::NoseConePassesCaption, {16, y + 2, 50, 8}, text(18));
+    t.Add(Kind::Edit, F::NoseConePasses, {70, y, 30, 12}, 0, Style::Number);
+    t.Add(Kind::Spin, F::NoseConeSpin, {100, y, 10, 12});
     y += 20;
     t.Add(Kind::GroupBox, F::HeaderFill, {2, y, 196, 12}, text(9), Style::Bold);
     y += 16;
@@ -51,22 +61,15 @@ utDialogTemplate uiQuickEngraveDialog::Template()
     y += 16;
     t.Add(Kind::CheckBox, F::CrossHatch, {16, y, 120, 10}, text(15));
     y += 16;
-    t.Add(Kind::CheckBox, F::NoseCone, {6, y, 120, 10}, text(16));
-    y += 14;
-    t.Add(Kind::Static, F::NoseConeDepthCaption, {16, y + 2, 50, 8}, text(17));
-    t.Add(Kind::Edit, F::NoseConeDepth, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::NoseConeUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Static, F::NoseConePassesCaption, {16, y + 2, 50, 8}, text(18));
-    t.Add(Kind::Edit, F::NoseConePasses, {70, y, 30, 12}, 0, Style::Number);
-    t.Add(Kind::Spin, F::NoseConeSpin, {100, y, 10, 12});
-    y += 20;
+    y += 4;
     t.Add(Kind::GroupBox, F::HeaderPosition, {2, y, 196, 12}, text(19), Style::Bold);
     y += 16;
-    t.Add(Kind::Static, F::SafeZ, {6, y, 188, 8});
+    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(26));
+    t.Add(Kind::Static, F::SafeZ, {50, y, 140, 8});
     y += 10;
-    t.Add(Kind::Static, F::HomePosition, {6, y, 188, 8});
-    y += 12;
+    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(27));
+    t.Add(Kind::Static, F::HomePosition, {50, y, 140, 8});
+    y += 14;
     t.Add(Kind::Static, F::SelectionCaption, {6, y + 2, 40, 8}, text(20));
     t.Add(Kind::Static, F::SelectionText, {48, y + 2, 100, 8});
     t.Add(Kind::Button, F::SelectVectors, {150, y, 44, 12}, text(21));
@@ -74,8 +77,8 @@ utDialogTemplate uiQuickEngraveDialog::Template()
     t.Add(Kind::Static, -1, {6, y + 2, 30, 8}, text(22));
     t.Add(Kind::Edit, F::ToolpathName, {40, y, 154, 12});
     y += 16;
-    t.Add(Kind::Button, F::CalculateButton, {6, y, 90, 14}, text(23));
-    t.Add(Kind::Button, F::CloseButton, {104, y, 90, 14}, text(24));
+    t.Add(Kind::Button, F::CalculateButton, {6, y, 90, 14}, text(23), Style::TaskPanelButton);
+    t.Add(Kind::Button, F::CloseButton, {104, y, 90, 14}, text(24), Style::TaskPanelButton);
     y += 20;
     t.Add(Kind::GroupBox, F::HeaderOutput, {2, y, 196, 12}, text(25), Style::Bold);
     y += 16;

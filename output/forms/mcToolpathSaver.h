@@ -18,8 +18,8 @@
 
 #include "output/mcPostProcessorScanner.h"
 #include "output/mcToolpathSaveRoutes.h"
-#include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcDicedPanelManager.h"
+#include "toolpaths/mcEditingDialogs.h"
 
 class mcToolpath;
 class mcToolpathInfo;

@@ -338,3 +338,22 @@ TEST_F(QuickEngrave, MoveSwitchesAreOffWhileOpenAndBackAfterClosingOrAnException
     EXPECT_TRUE(GetMoveDisplayFlags().retracts);
     GetMoveDisplayFlags() = {};
 }
+
+TEST_F(QuickEngrave, ToolKindsIncludeTheDiamondDragAndAHandMadeSelectionIsNoLongerTheFilters)
+{
+    auto form = std::make_unique<F>();
+    form->m_filter.filterUsed = true;
+    held = std::move(form);
+    window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
+    held->Attach(window.get());
+    ASSERT_TRUE(held->OnInitDialog());
+    EXPECT_EQ(window->GetControlText(F::SelectionText), "By filter");
+    EXPECT_FALSE(window->IsControlEnabled(F::CalculateButton)) << "no tool yet";
+    held->OnCommand(F::SelectTool);
+    EXPECT_EQ(picker.offered, (std::vector<int>{1, 2, 3, 0, 4, 5, 8, 9}));
+    EXPECT_TRUE(window->IsControlEnabled(F::CalculateButton));
+
+    document->ClearSelection();
+    EXPECT_FALSE(held->m_filter.filterUsed);
+    EXPECT_EQ(window->GetControlText(F::SelectionText), "By hand");
+}
