@@ -357,3 +357,54 @@ TEST_F(QuickEngrave, ToolKindsIncludeTheDiamondDragAndAHandMadeSelectionIsNoLong
     EXPECT_FALSE(held->m_filter.filterUsed);
     EXPECT_EQ(window->GetControlText(F::SelectionText), "By hand");
 }
+
+TEST_F(QuickEngrave, PicturesAndControlsFollowOutlineFillRasterAndCrossHatch)
+{
+    F& form = Open("1");
+    struct Case {
+        int mode, fillKind, crossHatch;
+        int picture;
+        bool fillEnabled, rasterEnabled;
+    } cases[] = {
+        {F::Outline, F::OffsetFill, 0, F::OutlinePicture, false, false},
+        {F::Fill, F::OffsetFill, 0, F::OffsetPicture, true, false},
+        {F::Fill, F::RasterFill, 0, F::RasterPicture, true, true},
+        {F::Fill, F::RasterFill, 1, F::CrossHatchPicture, true, true},
+    };
+    for (const Case& c : cases) {
+        window->SetCheck(F::Outline, c.mode == F::Outline);
+        window->SetCheck(F::Fill, c.mode == F::Fill);
+        window->SetCheck(F::OffsetFill, c.fillKind == F::OffsetFill);
+        window->SetCheck(F::RasterFill, c.fillKind == F::RasterFill);
+        window->SetCheck(F::CrossHatch, c.crossHatch);
+        form.OnCommand(c.mode);
+        for (int id : {F::OutlinePicture, F::OffsetPicture, F::RasterPicture, F::CrossHatchPicture})
+            EXPECT_EQ(form.FindImage(id)->state, id == c.picture ? 1 : 0) << id << " for " << c.picture;
+        EXPECT_EQ(window->IsControlEnabled(F::FillStepover), c.fillEnabled) << c.picture;
+        EXPECT_EQ(window->IsControlEnabled(F::RasterAngle), c.rasterEnabled) << c.picture;
+        EXPECT_EQ(window->IsControlEnabled(F::CrossHatch), c.rasterEnabled) << c.picture;
+    }
+}
+
+TEST_F(QuickEngrave, FillClearsTheInsideAndIsReadBackAsAFill)
+{
+    F& form = Open("1");
+    window->SetCheck(F::Outline, 0);
+    window->SetCheck(F::Fill, 1);
+    form.OnCommand(F::Fill);
+    window->SetControlText(F::FillStepover, "1.5");
+    mcToolpath* made = form.OnCalculate();
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->GetParameters().GetBool("DoOutline", true, false));
+    EXPECT_FALSE(made->HasParameter("_SimulationMinZ", utParameter::Double))
+        << "no nose cone, no diamond drag: nothing written";
+    // The cut reaches inside the rectangle, not only along it.
+    bool inside = false;
+    for (const testsupport::CutPoint& p : testsupport::CutPoints(*made))
+        inside = inside || (p.x > 15 && p.x < 55 && p.y > 15 && p.y < 35);
+    EXPECT_TRUE(inside);
+    F edited;
+    ASSERT_TRUE(edited.LoadFromToolpath(made));
+    EXPECT_FALSE(edited.m_doOutline);
+    EXPECT_NEAR(edited.m_record.m_displayValue1, 1.5, 1e-9);
+}
