@@ -1,5 +1,6 @@
 #include "calc/creation/QuickEngraveToolpathCreation.h"
 
+#include <optional>
 #include <string>
 
 #include "cad/kcGeometryFilter.h"
@@ -7,6 +8,8 @@
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/text/utStringTable.h"
+#include "geometry/kdProgress.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpath.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* kFormName = "uiQuickEngraveDialog";
 constexpr int32_t kProfileOn = 2;
 constexpr int32_t kRingsOutwards = 4;
+constexpr unsigned kCalculatingCaption = 116;
 // A profile height this large means the tool has no profile to measure.
 constexpr float kNoProfileHeight = 9999999.0f;
 
@@ -75,7 +79,7 @@ mcToolpath* CreateQuickEngraveToolpath(bool doOutline, const mcPocketParameterDa
 {
     if (!tool)
         return nullptr;
-    const mcCreationRun interactive{.interactive = true, .makePreview = run.makePreview, .progress = run.progress};
+    mcCreationRun interactive{.interactive = true, .makePreview = run.makePreview, .progress = run.progress};
     mcToolpath* made = nullptr;
     if (doOutline) {
         mcProfileToolpathSettings settings;
@@ -86,6 +90,12 @@ mcToolpath* CreateQuickEngraveToolpath(bool doOutline, const mcPocketParameterDa
             return nullptr;
         made = mcCreateProfileToolpath(settings, posData, tool, interactive);
     } else {
+        // The fill clears region by region: without a progress of the caller's, one of its own.
+        std::optional<kdProgress> own;
+        if (!interactive.progress) {
+            own.emplace(LoadStringId(kCalculatingCaption));
+            interactive.progress = &*own;
+        }
         mcPocketToolpathSettings settings;
         settings.params = record;
         settings.sequencing.SetSingleOption(kRingsOutwards);

@@ -84,6 +84,8 @@ uiQuickEngraveDialog::uiQuickEngraveDialog()
     : mcToolpathSaver(kTemplateId, false, nullptr, nullptr, nullptr, JobParameters(), true, ActiveManager())
 {
     DeclareFormClass(kSection);
+    // Shown alone, without the toolbox's command groups.
+    SetClearToolbox(true);
     m_record.m_secondFlag = true; // engraving
     m_record.m_preserveArcs = false;
     m_record.m_displayValue1 = 0.0;

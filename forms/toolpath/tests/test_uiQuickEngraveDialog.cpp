@@ -316,6 +316,7 @@ TEST_F(QuickEngrave, MoveSwitchesAreOffWhileOpenAndBackAfterClosingOrAnException
     GetMoveDisplayFlags() = {true, false, true};
     {
         F form;
+        EXPECT_TRUE(form.GetClearToolbox()) << "shown without the toolbox's command groups";
         EXPECT_FALSE(GetMoveDisplayFlags().rapids || GetMoveDisplayFlags().plunges || GetMoveDisplayFlags().retracts);
     }
     EXPECT_TRUE(GetMoveDisplayFlags().rapids);
