@@ -22,6 +22,7 @@ class utProgressBar;
 // A toolpath form as editing sees it: a task-panel form the toolpath toolbox shows.
 class mcToolpathEditForm : public utTaskPanelDlg {
 public:
+    using utTaskPanelDlg::utTaskPanelDlg;
     // Fills the form from the toolpath's parameters, so that its calculation replaces that
     // toolpath; false when the toolpath cannot be read.
     virtual bool LoadFromToolpath(mcToolpath* toolpath) = 0;

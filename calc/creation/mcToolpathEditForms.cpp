@@ -2,6 +2,7 @@
 #include "calc/creation/mcToolpathEditForms.h"
 
 #include "calc/creation/BevelCarveToolpathCreation.h"
+#include "calc/creation/QuickEngraveToolpathCreation.h"
 
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
@@ -265,4 +266,18 @@ void RegisterCalculationEditingDialogs()
         return CreateRoughToolpath(params, posData, filter, tool.get(), {.progress = progress}) != nullptr;
     };
     RegisterRecalculation("uiRoughMachineForm", std::move(rough));
+
+    mcEditingDialogEntry engrave;
+    engrave.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
+        bool doOutline = true;
+        mcPocketParameterData record;
+        record.m_secondFlag = true;
+        kcGeometryFilter filter;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadQuickEngraveParameters(&toolpath, doOutline, record, filter, tool))
+            return false;
+        return CreateQuickEngraveToolpath(doOutline, record, posData, filter, tool.get(), {.progress = progress}) !=
+               nullptr;
+    };
+    RegisterRecalculation("uiQuickEngraveDialog", std::move(engrave));
 }

@@ -25,6 +25,7 @@
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/toolpath/uiRoughMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
@@ -85,6 +86,7 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiChamfrelForm::Template);
     RegisterDialogTemplate(&uiFinishMachineForm::Template);
     RegisterDialogTemplate(&uiRoughMachineForm::Template);
+    RegisterDialogTemplate(&uiQuickEngraveDialog::Template);
     RegisterDialogTemplate(&uiPlateProductionDialog::Template);
     RegisterDialogTemplate(&mcToolDatabaseDialog::Template);
     UseToolPicker(&GetToolDatabasePicker());
@@ -96,6 +98,7 @@ void RegisterToolpathForms()
     RegisterEditingForm("uiDrillForm", [] { return std::make_unique<uiDrillForm>(true); });
     RegisterEditingForm("uiFinishMachineForm", [] { return std::make_unique<uiFinishMachineForm>(true); });
     RegisterEditingForm("uiRoughMachineForm", [] { return std::make_unique<uiRoughMachineForm>(true); });
+    RegisterEditingForm("uiQuickEngraveDialog", [] { return std::make_unique<uiQuickEngraveDialog>(); });
     RegisterEditingForm("uiDrillBankForm", [] { return std::make_unique<uiDrillBankForm>(true); });
     RegisterEditingForm("uiFlutingForm", [] { return std::make_unique<uiFlutingForm>(true); });
     RegisterEditingForm("TextureForm", [] { return std::make_unique<uiTextureForm>(true); });
@@ -176,6 +179,9 @@ void RegisterToolpathForms()
     };
     factories["uiRoughMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiRoughMachineForm>(true);
+    };
+    factories["uiQuickEngraveDialog"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiQuickEngraveDialog>();
     };
     factories["uiFlutingForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiFlutingForm>(true);

@@ -59,7 +59,7 @@ mcPostProcessorScanner* mcToolpathSaver::UseScanner(mcPostProcessorScanner* scan
 mcToolpathSaver::mcToolpathSaver(int templateId, bool deviceOnly, const std::string* deviceName,
                                  const std::string* driverName, const std::vector<std::string>* filterTexts,
                                  utParameterList* extraParameters, bool tiling, mcToolpathManager* manager)
-    : utTaskPanelDlg(templateId), mcToolpathSaveRoutes(manager, extraParameters), m_deviceOnly(deviceOnly),
+    : mcToolpathEditForm(templateId), mcToolpathSaveRoutes(manager, extraParameters), m_deviceOnly(deviceOnly),
       m_tiling(tiling)
 {
     SharedSettings& s = Shared();

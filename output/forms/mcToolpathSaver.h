@@ -8,15 +8,18 @@
 //
 // The post-processor list, its selection, the device choice and the output-to-device flag are
 // shared by every saver of the run and kept in the profile section "Toolpaths".
+//
+// A saver is a toolpath edit form, so that editing can hand out a form that saves (the quick
+// engrave form): the plain saver edits no toolpath and has no caption of its own.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/services/utTaskPanelDlg.h"
 #include "output/mcPostProcessorScanner.h"
 #include "output/mcToolpathSaveRoutes.h"
 #include "toolpaths/mcDicedPanelManager.h"
+#include "toolpaths/mcEditingDialogs.h"
 
 class mcToolpath;
 class mcToolpathInfo;
@@ -33,7 +36,7 @@ struct mcToolpathSaveRequest {
     bool askForFile = true;
 };
 
-class mcToolpathSaver : public utTaskPanelDlg, public mcDicedPanelMonitor, public mcToolpathSaveRoutes {
+class mcToolpathSaver : public mcToolpathEditForm, public mcDicedPanelMonitor, public mcToolpathSaveRoutes {
 public:
     enum ControlId {
         IdPostList = 1505,
@@ -86,6 +89,12 @@ public:
     // GetFirstToolpath, GetNextToolpath and GetToolpathCount come from mcToolpathSaveRoutes.
     // The name of the first toolpath, or "INVALID_NAME"; true.
     virtual bool SetDefaultFileName(mcToolpathSaveRequest& request);
+
+    // -- mcToolpathEditForm.
+
+    bool LoadFromToolpath(mcToolpath*) override { return false; }
+    int GetTemplateId() const override { return utTaskPanelDlg::GetTemplateId(); }
+    int GetCaptionId() const override { return 0; }
 
     // -- utTaskPanelDlg.
 
