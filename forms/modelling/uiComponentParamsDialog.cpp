@@ -115,60 +115,60 @@ utDialogTemplate uiComponentParamsDialog::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 122, 372);
+    utDialogTemplate t(kTemplateId, 122, 380);
     t.Add(Kind::GroupBox, kHeaderBoxId, {0, 0, 122, 14}, Text(1));
     t.Add(Kind::Static, NoSelection, {6, 20, 110, 20}, Text(2), Style::Bold);
-    // The name and the combine mode.
-    t.Add(Kind::GroupBox, PropertiesBox, {2, 16, 118, 214});
-    t.Add(Kind::Static, NameCaption, {6, 20, 30, 8}, Text(3));
-    t.Add(Kind::Edit, Name, {38, 18, 78, 12});
+    // The name and the combine mode: one row each, the mode's picture at the right.
+    t.Add(Kind::GroupBox, PropertiesBox, {2, 16, 118, 224});
+    t.Add(Kind::Static, NameCaption, {6, 22, 30, 8}, Text(3));
+    t.Add(Kind::Edit, Name, {38, 20, 78, 12});
     for (int i = 0; i < 5; ++i) {
-        const int x = 6 + 22 * i;
-        t.AddImage(kModeImages[i], {x + 2, 34, 16, 14});
-        t.Add(Kind::RadioButton, kModeButtons[i], {x, 50, 20, 10}, 0, i == 0 ? Style::Group : 0).toolTipId =
+        const int y = 36 + 11 * i;
+        t.Add(Kind::RadioButton, kModeButtons[i], {6, y, 10, 10}, 0, i == 0 ? Style::Group : 0).toolTipId =
             kModeTips[i];
-        t.Add(Kind::Static, kModeLabels[i], {x, 60, 22, 8}, Text(4 + i));
+        t.Add(Kind::Static, kModeLabels[i], {18, y + 1, 70, 8}, Text(4 + i));
+        t.AddImage(kModeImages[i], {98, y, 16, 10});
     }
     // The height.
-    t.AddImage(kSectionImages[0], {6, 72, 10, 10});
-    t.Add(Kind::Static, HeightCaption, {18, 73, 40, 8}, Text(9));
-    t.Add(Kind::Edit, Height, {60, 71, 36, 12}, 0, Style::Number).className = "CCalcEdit";
-    t.Add(Kind::Static, HeightUnits, {98, 73, 20, 8});
-    t.Add(Kind::Slider, HeightSlider, {6, 86, 110, 12}).className = "utNiceSlider";
-    t.Add(Kind::Static, HeightZero, {6, 100, 30, 8});
-    t.Add(Kind::Static, HeightFull, {86, 100, 30, 8});
+    t.Add(Kind::Static, HeightCaption, {6, 95, 50, 8}, Text(9));
+    t.AddImage(kSectionImages[0], {46, 94, 10, 10});
+    t.Add(Kind::Edit, Height, {58, 93, 38, 12}, 0, Style::Number).className = "CCalcEdit";
+    t.Add(Kind::Static, HeightUnits, {98, 95, 20, 8});
+    t.Add(Kind::Slider, HeightSlider, {6, 108, 110, 12}).className = "utNiceSlider";
+    t.Add(Kind::Static, HeightZero, {6, 122, 30, 8});
+    t.Add(Kind::Static, HeightFull, {86, 122, 30, 8});
     // The base height.
-    t.AddImage(kSectionImages[1], {6, 112, 10, 10});
-    t.Add(Kind::Static, BaseCaption, {18, 113, 40, 8}, Text(10));
-    t.Add(Kind::Edit, BaseHeight, {60, 111, 36, 12}, 0, Style::Number).className = "CCalcEdit";
-    t.Add(Kind::Static, BaseUnits, {98, 113, 20, 8});
-    t.Add(Kind::Slider, BaseSlider, {6, 126, 110, 12}).className = "utNiceSlider";
-    t.Add(Kind::Static, BaseMinus, {6, 140, 30, 8});
-    t.Add(Kind::Static, BaseZeroMark, {59, 140, 4, 8}, Text(11));
-    t.Add(Kind::Static, BasePlus, {86, 140, 30, 8});
+    t.Add(Kind::Static, BaseCaption, {6, 135, 50, 8}, Text(10));
+    t.AddImage(kSectionImages[1], {46, 134, 10, 10});
+    t.Add(Kind::Edit, BaseHeight, {58, 133, 38, 12}, 0, Style::Number).className = "CCalcEdit";
+    t.Add(Kind::Static, BaseUnits, {98, 135, 20, 8});
+    t.Add(Kind::Slider, BaseSlider, {6, 148, 110, 12}).className = "utNiceSlider";
+    t.Add(Kind::Static, BaseMinus, {6, 162, 30, 8});
+    t.Add(Kind::Static, BaseZeroMark, {59, 162, 4, 8}, Text(11));
+    t.Add(Kind::Static, BasePlus, {86, 162, 30, 8});
     // Tilt and fade.
-    t.AddImage(kSectionImages[2], {6, 152, 10, 10});
-    t.Add(Kind::Static, TiltCaption, {18, 153, 90, 8}, Text(12));
-    t.Add(Kind::CheckBox, Tilt, {6, 166, 56, 10}, Text(13), Style::Bold);
-    t.Add(Kind::Button, PickTilt, {68, 164, 48, 14}, Text(14));
-    t.Add(Kind::Static, TiltAngleLabel, {6, 182, 40, 8}, Text(15));
-    t.Add(Kind::Edit, TiltAngle, {48, 180, 40, 12}, 0, Style::Number).className = "utSliderEdit";
-    t.AddImage(kSectionImages[3], {6, 196, 10, 10});
-    t.Add(Kind::CheckBox, Fade, {18, 196, 44, 10}, Text(16), Style::Bold);
-    t.Add(Kind::Button, PickFade, {68, 194, 48, 14}, Text(17));
-    t.Add(Kind::Static, FadeLabel, {6, 212, 40, 8}, Text(18));
-    t.Add(Kind::Edit, FadeAmount, {48, 210, 40, 12}, 0, Style::Number).className = "utSliderEdit";
+    t.Add(Kind::Static, TiltCaption, {6, 174, 90, 8}, Text(12), Style::Bold);
+    t.AddImage(kSectionImages[2], {98, 173, 10, 10});
+    t.AddImage(kSectionImages[3], {108, 173, 10, 10});
+    t.Add(Kind::CheckBox, Tilt, {6, 186, 56, 10}, Text(13), Style::Bold);
+    t.Add(Kind::Button, PickTilt, {68, 184, 48, 14}, Text(14));
+    t.Add(Kind::Static, TiltAngleLabel, {6, 202, 40, 8}, Text(15));
+    t.Add(Kind::Edit, TiltAngle, {48, 200, 40, 12}, 0, Style::Number).className = "utSliderEdit";
+    t.Add(Kind::CheckBox, Fade, {6, 216, 56, 10}, Text(16), Style::Bold);
+    t.Add(Kind::Button, PickFade, {68, 214, 48, 14}, Text(17));
+    t.Add(Kind::Static, FadeLabel, {6, 228, 40, 8}, Text(18));
+    t.Add(Kind::Edit, FadeAmount, {48, 226, 40, 12}, 0, Style::Number).className = "utSliderEdit";
     // The colour.
-    t.Add(Kind::GroupBox, ColourBox, {2, 232, 118, 70});
-    t.Add(Kind::Static, ColourCaption, {6, 236, 108, 8}, Text(19), Style::Bold);
-    t.Add(Kind::ComboBox, ColourMode, {6, 248, 110, 60}, 0, Style::DropDownList);
-    t.Add(Kind::ColourPicker, OwnColour, {6, 264, 50, 14});
-    t.Add(Kind::ComboBox, Texture, {6, 264, 110, 80}, 0, Style::DropDownList);
-    t.Add(Kind::CheckBox, Highlight, {6, 284, 110, 10}, Text(20));
+    t.Add(Kind::GroupBox, ColourBox, {2, 242, 118, 70});
+    t.Add(Kind::Static, ColourCaption, {6, 246, 108, 8}, Text(19), Style::Bold);
+    t.Add(Kind::ComboBox, ColourMode, {6, 258, 110, 60}, 0, Style::DropDownList);
+    t.Add(Kind::ColourPicker, OwnColour, {6, 274, 50, 14});
+    t.Add(Kind::ComboBox, Texture, {6, 274, 110, 80}, 0, Style::DropDownList);
+    t.Add(Kind::CheckBox, Highlight, {6, 294, 110, 10}, Text(20));
     // The buttons.
-    t.Add(Kind::Button, ResetButton, {6, 308, 110, 14}, Text(21), Style::TaskPanelButton);
-    t.Add(Kind::Button, BakeButton, {6, 326, 110, 14}, Text(22), Style::TaskPanelButton);
-    t.Add(Kind::Button, CloseButton, {6, 350, 110, 14}, Text(23), Style::TaskPanelButton);
+    t.Add(Kind::Button, ResetButton, {6, 318, 110, 14}, Text(21), Style::TaskPanelButton);
+    t.Add(Kind::Button, BakeButton, {6, 336, 110, 14}, Text(22), Style::TaskPanelButton);
+    t.Add(Kind::Button, CloseButton, {6, 360, 110, 14}, Text(23), Style::TaskPanelButton);
     return t;
 }
 
