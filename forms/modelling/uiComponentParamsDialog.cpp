@@ -18,6 +18,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
+#include "forms/modelling/uiShapeForm.h"
 #include "forms/modelling/uiShapeFormRules.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
@@ -48,13 +49,8 @@ constexpr double kNoBaseHeight = -9999.9;
 constexpr int kTextureMode = 2, kOwnColourMode = 1;
 constexpr std::uint32_t kWindowColour = 0xFFFFFFu;
 
-double MaterialThickness()
-{
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || block->GetBox().isUnset())
-        return 0.0;
-    return block->GetBox().max.z - block->GetBox().min.z;
-}
+// The block's thickness, 0 while it is unset.
+double MaterialThickness() { return 2.0 * uiShapeForm::GetHalfMaterialThickness(); }
 
 bool Apart(const gePoint2& a, const gePoint2& b)
 {
@@ -129,23 +125,21 @@ utDialogTemplate uiComponentParamsDialog::Template()
         t.Add(Kind::Static, kModeLabels[i], {18, y + 1, 70, 8}, Text(4 + i));
         t.AddImage(kModeImages[i], {98, y, 16, 10});
     }
-    // The height.
-    t.Add(Kind::Static, HeightCaption, {6, 95, 50, 8}, Text(9));
-    t.AddImage(kSectionImages[0], {46, 94, 10, 10});
-    t.Add(Kind::Edit, Height, {58, 93, 38, 12}, 0, Style::Number).className = "CCalcEdit";
-    t.Add(Kind::Static, HeightUnits, {98, 95, 20, 8});
-    t.Add(Kind::Slider, HeightSlider, {6, 108, 110, 12}).className = "utNiceSlider";
-    t.Add(Kind::Static, HeightZero, {6, 122, 30, 8});
-    t.Add(Kind::Static, HeightFull, {86, 122, 30, 8});
-    // The base height.
-    t.Add(Kind::Static, BaseCaption, {6, 135, 50, 8}, Text(10));
-    t.AddImage(kSectionImages[1], {46, 134, 10, 10});
-    t.Add(Kind::Edit, BaseHeight, {58, 133, 38, 12}, 0, Style::Number).className = "CCalcEdit";
-    t.Add(Kind::Static, BaseUnits, {98, 135, 20, 8});
-    t.Add(Kind::Slider, BaseSlider, {6, 148, 110, 12}).className = "utNiceSlider";
-    t.Add(Kind::Static, BaseMinus, {6, 162, 30, 8});
+    // The height and the base height: a caption, its picture, the field and its units, the
+    // slider and the marks under it.
+    const auto level = [&](int y, int caption, unsigned text, int image, int edit, int units, int slider, int low,
+                           int high) {
+        t.Add(Kind::Static, caption, {6, y + 2, 50, 8}, text);
+        t.AddImage(image, {46, y + 1, 10, 10});
+        t.Add(Kind::Edit, edit, {58, y, 38, 12}, 0, Style::Number).className = "CCalcEdit";
+        t.Add(Kind::Static, units, {98, y + 2, 20, 8});
+        t.Add(Kind::Slider, slider, {6, y + 15, 110, 12}).className = "utNiceSlider";
+        t.Add(Kind::Static, low, {6, y + 29, 30, 8});
+        t.Add(Kind::Static, high, {86, y + 29, 30, 8});
+    };
+    level(93, HeightCaption, Text(9), kSectionImages[0], Height, HeightUnits, HeightSlider, HeightZero, HeightFull);
+    level(133, BaseCaption, Text(10), kSectionImages[1], BaseHeight, BaseUnits, BaseSlider, BaseMinus, BasePlus);
     t.Add(Kind::Static, BaseZeroMark, {59, 162, 4, 8}, Text(11));
-    t.Add(Kind::Static, BasePlus, {86, 162, 30, 8});
     // Tilt and fade.
     t.Add(Kind::Static, TiltCaption, {6, 174, 90, 8}, Text(12), Style::Bold);
     t.AddImage(kSectionImages[2], {98, 173, 10, 10});
@@ -186,22 +180,8 @@ uiComponentParamsDialog::uiComponentParamsDialog(KorvaneCadDoc* document) : m_do
         ApplyFade();
         UpdateControls();
     });
-    MapCommand(PickTilt, [this] {
-        if (!m_document || !m_document->ActivateTool("kcMeasureTool"))
-            return;
-        if (auto* tool = dynamic_cast<kcMeasureTool*>(m_document->GetActiveTool())) {
-            m_pickTilt = true;
-            tool->SetMode(kcMeasureTool::ModeDistance, m_document->GetCadView());
-        }
-    });
-    MapCommand(PickFade, [this] {
-        if (!m_document || !m_document->ActivateTool("kcMeasureTool"))
-            return;
-        if (auto* tool = dynamic_cast<kcMeasureTool*>(m_document->GetActiveTool())) {
-            m_pickTilt = false;
-            tool->SetMode(kcMeasureTool::ModeDistance, m_document->GetCadView());
-        }
-    });
+    MapCommand(PickTilt, [this] { StartPick(true); });
+    MapCommand(PickFade, [this] { StartPick(false); });
     const Field fields[FieldCount] = {FieldHeight, FieldBase, FieldTilt, FieldFade};
     for (Field field : fields) {
         MapCommand(m_fields[field].editId, utNotify::EditChange, [this, field] { OnFieldChanged(field); });
@@ -483,49 +463,14 @@ bool uiComponentParamsDialog::UpdateControls()
         SetImageState(id, any ? 1 : 0);
     for (int id : kSectionImages)
         SetImageState(id, any ? 1 : 0);
-    const int shown[] = {ModeAdd,
-                         ModeSubtract,
-                         ModeMergeHighest,
-                         ModeMergeLowest,
-                         ModeMultiply,
-                         1704,
-                         1705,
-                         1706,
-                         1707,
-                         1708,
-                         Name,
-                         NameCaption,
-                         HeightSlider,
-                         Height,
-                         HeightZero,
-                         HeightFull,
-                         HeightCaption,
-                         HeightUnits,
-                         BaseSlider,
-                         BaseHeight,
-                         BaseMinus,
-                         BasePlus,
-                         BaseZeroMark,
-                         BaseUnits,
-                         BaseCaption,
-                         TiltCaption,
-                         Tilt,
-                         PickTilt,
-                         TiltAngle,
-                         TiltAngleLabel,
-                         Fade,
-                         PickFade,
-                         FadeAmount,
-                         FadeLabel,
-                         ResetButton,
-                         BakeButton,
-                         PropertiesBox,
-                         ColourBox,
-                         ColourCaption,
-                         ColourMode,
-                         Highlight};
-    for (int id : shown)
-        w.ShowControl(id, any);
+    // Everything but the caption, the header, the painted images' statics and the colour
+    // controls (below) shows exactly while something is selected.
+    for (const utDialogControl& control : Template().controls) {
+        const int id = control.id;
+        if (id > 0 && id != NoSelection && id != kHeaderBoxId && id != OwnColour && id != Texture &&
+            !(control.style & utControlStyle::Bitmap))
+            w.ShowControl(id, any);
+    }
     w.ShowControl(CloseButton, true);
 
     const int common = GetCommonCombineMode();
@@ -657,103 +602,93 @@ void uiComponentParamsDialog::ShiftBaseHeights(double value)
     });
 }
 
-void uiComponentParamsDialog::ApplyHeight()
+void uiComponentParamsDialog::ApplyHeight() { ApplyLevel(FieldHeight); }
+
+void uiComponentParamsDialog::ApplyBaseHeight() { ApplyLevel(FieldBase); }
+
+void uiComponentParamsDialog::ApplyLevel(Field field)
 {
+    const bool height = field == FieldHeight;
     const bool wasUpdating = m_updating;
     m_updating = true;
-    KillFieldTimer(FieldHeight);
-    m_fields[FieldHeight].pending = false;
-    m_currentHeight = ReadField(Window(), Height);
-    ScaleHeights(m_currentHeight);
-    PlaceHeightSlider();
+    KillFieldTimer(field);
+    m_fields[field].pending = false;
+    double& current = height ? m_currentHeight : m_currentBase;
+    current = ReadField(Window(), m_fields[field].editId);
+    if (height) {
+        ScaleHeights(current);
+        PlaceHeightSlider();
+    } else {
+        ShiftBaseHeights(current);
+        PlaceBaseSlider();
+    }
     RefreshModel();
     m_updating = wasUpdating;
 }
 
-void uiComponentParamsDialog::ApplyBaseHeight()
-{
-    const bool wasUpdating = m_updating;
-    m_updating = true;
-    KillFieldTimer(FieldBase);
-    m_fields[FieldBase].pending = false;
-    m_currentBase = ReadField(Window(), BaseHeight);
-    ShiftBaseHeights(m_currentBase);
-    PlaceBaseSlider();
-    RefreshModel();
-    m_updating = wasUpdating;
-}
+void uiComponentParamsDialog::ApplyTilt() { ApplyEffect(FieldTilt); }
 
-void uiComponentParamsDialog::ApplyTilt()
-{
-    KillFieldTimer(FieldTilt);
-    const bool wasUpdating = m_updating;
-    m_updating = true;
-    const bool use = Window().GetCheck(Tilt) == 1;
-    const double angle = ReadField(Window(), TiltAngle);
-    m_fields[FieldTilt].pending = false;
-    if (SetTiltOnSelection(m_tiltStart, m_tiltEnd, angle, use))
-        RefreshModel();
-    m_updating = wasUpdating;
-}
+void uiComponentParamsDialog::ApplyFade() { ApplyEffect(FieldFade); }
 
-void uiComponentParamsDialog::ApplyFade()
+void uiComponentParamsDialog::ApplyEffect(Field field)
 {
-    KillFieldTimer(FieldFade);
+    const bool tilt = field == FieldTilt;
+    KillFieldTimer(field);
     const bool wasUpdating = m_updating;
     m_updating = true;
-    const bool use = Window().GetCheck(Fade) == 1;
-    const double amount = ReadField(Window(), FadeAmount);
-    m_fields[FieldFade].pending = false;
-    if (SetFadeOnSelection(m_fadeStart, m_fadeEnd, amount / 100.0, use))
+    const bool use = Window().GetCheck(tilt ? Tilt : Fade) == 1;
+    const double value = ReadField(Window(), m_fields[field].editId);
+    m_fields[field].pending = false;
+    // The fade field shows per cent.
+    const bool changed = tilt ? SetTiltOnSelection(m_tiltStart, m_tiltEnd, value, use)
+                              : SetFadeOnSelection(m_fadeStart, m_fadeEnd, value / 100.0, use);
+    if (changed)
         RefreshModel();
     m_updating = wasUpdating;
 }
 
 bool uiComponentParamsDialog::SetTiltOnSelection(const gePoint2& start, const gePoint2& end, double angle, bool use)
 {
-    const std::vector<cmObjectNode*> nodes = RecordNodes();
-    if (nodes.empty())
-        return false;
-    if (start.isUnset() || end.isUnset())
-        use = false;
-    const bool differs = std::any_of(nodes.begin(), nodes.end(), [&](const cmObjectNode* node) {
-        return node->TiltWouldChange(start, end, angle, use);
-    });
-    if (!differs)
-        return false;
-    Locked([&] {
-        RecordChange(kUndoTilt, nodes, cmObjectNodeProperties::CopyTilt);
-        for (cmObjectNode* node : nodes) {
-            if (use)
-                node->SetTiltData(start, end, angle);
-            if (node->GetUseTilt() != use)
-                node->SetUseTilt(use);
-        }
-    });
-    return true;
+    return SetEffectOnSelection(true, start, end, angle, use);
 }
 
 bool uiComponentParamsDialog::SetFadeOnSelection(const gePoint2& start, const gePoint2& end, double fraction, bool use)
 {
+    return SetEffectOnSelection(false, start, end, fraction, use);
+}
+
+bool uiComponentParamsDialog::SetEffectOnSelection(bool tilt, const gePoint2& start, const gePoint2& end, double value,
+                                                   bool use)
+{
     const std::vector<cmObjectNode*> nodes = RecordNodes();
     if (nodes.empty())
         return false;
+    // A request without both points turns the effect off.
     if (start.isUnset() || end.isUnset())
         use = false;
     const bool differs = std::any_of(nodes.begin(), nodes.end(), [&](const cmObjectNode* node) {
-        return node->FadeWouldChange(start, end, fraction, use);
+        return tilt ? node->TiltWouldChange(start, end, value, use) : node->FadeWouldChange(start, end, value, use);
     });
     if (!differs)
         return false;
     Locked([&] {
-        RecordChange(kUndoFade, nodes, cmObjectNodeProperties::CopyFade);
+        RecordChange(tilt ? kUndoTilt : kUndoFade, nodes,
+                     tilt ? cmObjectNodeProperties::CopyTilt : cmObjectNodeProperties::CopyFade);
         for (cmObjectNode* node : nodes) {
-            if (use) {
-                node->SetFadeData(start, end, fraction);
-                node->SetUseFade(true);
+            if (tilt) {
+                // The model clamps the angle to -80 .. 80 degrees.
+                if (use)
+                    node->SetTiltData(start, end, value);
+                if (node->GetUseTilt() != use)
+                    node->SetUseTilt(use);
+            } else {
+                if (use) {
+                    node->SetFadeData(start, end, value);
+                    node->SetUseFade(true);
+                }
+                if (node->GetUseFade() != use)
+                    node->SetUseFade(use);
             }
-            if (node->GetUseFade() != use)
-                node->SetUseFade(use);
         }
     });
     return true;
@@ -910,19 +845,24 @@ void uiComponentParamsDialog::OnLButtonDblClk(int x, int y)
 
 // -- The sliders.
 
+void uiComponentParamsDialog::ApplySlider(int id)
+{
+    Locked([&] {
+        if (id == HeightSlider)
+            ScaleHeights(m_currentHeight);
+        else
+            ShiftBaseHeights(m_currentBase);
+        RefreshModel();
+    });
+}
+
 void uiComponentParamsDialog::OnSliderMessage(int id, int code)
 {
     if (m_updating || !HasWindow())
         return;
     const double t = MaterialThickness();
     if (code == kNiceSliderReleasedCapture) {
-        Locked([&] {
-            if (id == HeightSlider)
-                ScaleHeights(m_currentHeight);
-            else
-                ShiftBaseHeights(m_currentBase);
-            RefreshModel();
-        });
+        ApplySlider(id);
         return;
     }
     m_updating = true;
@@ -937,13 +877,7 @@ void uiComponentParamsDialog::OnSliderMessage(int id, int code)
         m_fields[FieldBase].pending = false;
     }
     if (shapeform::SliderMessageRebuilds(code)) {
-        Locked([&] {
-            if (id == HeightSlider)
-                ScaleHeights(m_currentHeight);
-            else
-                ShiftBaseHeights(m_currentBase);
-            RefreshModel();
-        });
+        ApplySlider(id);
     }
     m_updating = false;
 }
@@ -1051,27 +985,31 @@ void uiComponentParamsDialog::OnNodeNameChanged(cmObjectNode*)
     UpdateControls();
 }
 
-void uiComponentParamsDialog::OnNodeSelected(cmObjectNode*)
+void uiComponentParamsDialog::OnNodeSelected(cmObjectNode*) { OnSelectionNotice(false); }
+
+void uiComponentParamsDialog::OnNodeDeselected(cmObjectNode*) { OnSelectionNotice(true); }
+
+void uiComponentParamsDialog::OnSelectionNotice(bool deselected)
 {
     if (!HasWindow())
         return;
+    // Points picked for the old selection are not the new one's.
     ForgetPickPoints();
     if (m_updating)
         return;
-    LoadValues();
+    if (!deselected || HasSelection())
+        LoadValues();
     UpdateControls();
 }
 
-void uiComponentParamsDialog::OnNodeDeselected(cmObjectNode*)
+void uiComponentParamsDialog::StartPick(bool tilt)
 {
-    if (!HasWindow())
+    if (!m_document || !m_document->ActivateTool("kcMeasureTool"))
         return;
-    ForgetPickPoints();
-    if (m_updating)
-        return;
-    if (HasSelection())
-        LoadValues();
-    UpdateControls();
+    if (auto* tool = dynamic_cast<kcMeasureTool*>(m_document->GetActiveTool())) {
+        m_pickTilt = tilt;
+        tool->SetMode(kcMeasureTool::ModeDistance, m_document->GetCadView());
+    }
 }
 
 void uiComponentParamsDialog::OnMeasureChanged(kcMeasureTool* tool)

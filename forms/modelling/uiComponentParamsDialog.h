@@ -181,9 +181,19 @@ private:
     void PlaceHeightSlider();
     void PlaceBaseSlider();
     void ForgetPickPoints();
+    // The slider's value (the current height or base height) applied to the selection.
+    void ApplySlider(int id);
+    void OnSelectionNotice(bool deselected);
+    // The measure tool made active to pick the tilt (or fade) line.
+    void StartPick(bool tilt);
     void OnFieldChanged(Field field);
     void OnFieldKillFocus(Field field);
     void ApplyField(Field field);
+    // The height or base height field applied.
+    void ApplyLevel(Field field);
+    // The tilt or fade field applied.
+    void ApplyEffect(Field field);
+    bool SetEffectOnSelection(bool tilt, const gePoint2& start, const gePoint2& end, double value, bool use);
     void KillFieldTimer(Field field);
     void StartFieldTimer(Field field);
     void KillRenameTimer();
