@@ -1007,7 +1007,7 @@ void uiComponentParamsDialog::StartPick(bool tilt)
     if (!m_document || !m_document->ActivateTool("kcMeasureTool"))
         return;
     if (auto* tool = dynamic_cast<kcMeasureTool*>(m_document->GetActiveTool())) {
-        m_pickTilt = tilt;
+        SetPickTarget(tilt);
         tool->SetMode(kcMeasureTool::ModeDistance, m_document->GetCadView());
     }
 }

@@ -154,6 +154,9 @@ public:
     // The measure tool's points while measuring (dragging) or when it finished.
     void OnMeasure(const gePoint2& first, const gePoint2& second, bool dragging);
 
+    // Which line the measure tool's points fill: the tilt's, else the fade's (the start).
+    void SetPickTarget(bool tilt) { m_pickTilt = tilt; }
+    bool PicksTilt() const { return m_pickTilt; }
     // The stored pick points (unset while none was picked).
     const gePoint2& GetTiltStart() const { return m_tiltStart; }
     const gePoint2& GetTiltEnd() const { return m_tiltEnd; }

@@ -23,6 +23,7 @@
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "testsupport/TestEnvironment.h"
+#include "view2d/kcMeasureTool.h"
 
 namespace {
 
@@ -426,6 +427,63 @@ TEST_F(ComponentParams, ResetGivesScaleOneAndBaseZeroWithoutARecord)
     EXPECT_FLOAT_EQ(a->GetZOffset(), 0.0f);
     EXPECT_EQ(History().GetUndoCount(), 0u);
     EXPECT_DOUBLE_EQ(std::stod(window.GetControlText(Form::Height)), 4.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentParams, APickedLineTiltsTheComponentWhenTheMeasureEnds)
+{
+    cmObjectNode* a = AddComponent("A");
+    Select({a});
+    auto form = Open();
+    window.SetCheck(Form::Tilt, 1);
+    form->OnCommand(Form::Tilt);
+    // No line yet: the tilt stays off and the angle field waits for one.
+    EXPECT_FALSE(a->IsTilted());
+    EXPECT_FALSE(window.IsControlEnabled(Form::TiltAngle));
+    window.SetControlText(Form::TiltAngle, "30");
+    form->SetPickTarget(true);
+    History().Clear();
+    const int rebuilds = counter->rebuilds;
+    // Coincident points store nothing; the line the measure tool's two clicks make applies once.
+    form->OnMeasure({4, 4}, {4, 4}, false);
+    EXPECT_TRUE(form->GetTiltStart().isUnset());
+    kcMeasureTool tool("kcMeasureTool", document.get());
+    tool.SetSnapPoints(false);
+    tool.Activate(nullptr);
+    tool.LButtonDown(nullptr, 0, 0, 0, {2, 2});
+    EXPECT_FALSE(a->IsTilted());
+    tool.LButtonDown(nullptr, 0, 0, 0, {9, 2});
+    EXPECT_TRUE(a->IsTilted());
+    EXPECT_DOUBLE_EQ(a->GetTiltAngle(), 30.0);
+    EXPECT_TRUE(window.IsControlEnabled(Form::TiltAngle));
+    EXPECT_EQ(Records(), std::vector<int>{Form::kUndoTilt});
+    EXPECT_EQ(counter->rebuilds, rebuilds + 1);
+}
+
+TEST(ComponentParamsWithoutJob, TheQueriesGiveNothingAndTheEditsDoNothing)
+{
+    testsupport::FakeClock clock;
+    testsupport::FakeDialogWindow window{Form::kTemplateId};
+    Form form(nullptr);
+    form.SetAutoDelete(false);
+    form.Attach(&window);
+    ASSERT_TRUE(form.OnInitDialog());
+    EXPECT_TRUE(window.IsControlVisible(Form::NoSelection));
+    EXPECT_FALSE(form.HasSelection());
+    EXPECT_EQ(form.GetMaxHeight(), 0.0);
+    EXPECT_EQ(form.GetHeightRange(nullptr), 0.0);
+    EXPECT_EQ(form.GetCommonCombineMode(), -1);
+    window.SetControlText(Form::Height, "5");
+    form.OnCommand(Form::Height, utNotify::EditChange);
+    form.OnCommand(Form::ModeAdd);
+    form.OnCommand(Form::ResetButton);
+    form.OnCommand(Form::BakeButton);
+    form.OnCommand(Form::Highlight);
+    EXPECT_EQ(clock.Advance(3000), 1);
+    EXPECT_FALSE(form.SetTiltOnSelection({0, 0}, {1, 0}, 10, true));
 }
 
 } // namespace
