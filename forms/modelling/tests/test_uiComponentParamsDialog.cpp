@@ -201,6 +201,24 @@ TEST_F(ComponentParams, CloseAppliesWhatWasTypedBeforeItsTimerFired)
     EXPECT_EQ(clock.Advance(5000), 0);
 }
 
+// A component taken out of the tree (undo, a script) while its typed height waits: the timer
+// finds nothing selected and records nothing.
+TEST_F(ComponentParams, AComponentRemovedWhileItsTimerRunsGetsNothing)
+{
+    cmObjectNode* a = AddComponent("A", 10.0f);
+    Select({a});
+    auto form = Open();
+    Type(*form, Form::Height, "20");
+    Type(*form, Form::Name, "Gone");
+    std::unique_ptr<cmObjectNode> removed = models->RemoveNode(a->GetId());
+    ASSERT_TRUE(removed);
+    History().Clear();
+    clock.Advance(2000);
+    EXPECT_EQ(History().GetUndoCount(), 0u);
+    EXPECT_EQ(removed->GetName(), "A");
+    EXPECT_FLOAT_EQ(removed->GetZScale(), 1.0f);
+}
+
 TEST_F(ComponentParams, AFlatComponentDisablesTheHeightControlsUnlessSeveralAreSelected)
 {
     cmObjectNode* flat = AddComponent("Flat", 0.0f);
