@@ -5,6 +5,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
+#include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -13,6 +14,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
+    RegisterDialogTemplate(&uiComponentTreeDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
