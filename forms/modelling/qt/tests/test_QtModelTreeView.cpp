@@ -1,0 +1,96 @@
+// The component list's tree view offscreen: the selection drawn from the nodes' flags, the empty
+// list's text, the drag picture, and clicks reaching the list.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "forms/modelling/qt/QtModelTreeView.h"
+#include "forms/modelling/tests/ModellingJob.h"
+#include "testsupport/FakeClock.h"
+#include "testsupport/qt/QtTestSupport.h"
+
+namespace {
+
+class ModelTreeView : public modellingtest::ModellingJob {
+protected:
+    void SetUp() override
+    {
+        ModellingJob::SetUp();
+        list.SetBackgroundColour(0xF0F0F0);
+        view = std::make_unique<QtModelTreeView>(list);
+        view->resize(160, 90);
+        view->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        list.DetachTree();
+        ModellingJob::TearDown();
+    }
+    QPoint LabelOf(int row)
+    {
+        const QRect r = view->visualRect(view->Model().index(row, 0));
+        return {r.left() + 42, r.center().y()};
+    }
+    testsupport::FakeClock clock;
+    uiModelTreeCtrl list;
+    std::unique_ptr<QtModelTreeView> view;
+};
+
+TEST_F(ModelTreeView, ASelectionMadeElsewhereIsDrawnAndClicksNeverSelectInTheView)
+{
+    cmObjectNode* a = AddComponent("Base", 1.0f, 4);
+    cmObjectNode* b = AddComponent("Leaf", 1.0f, 4);
+    AddComponent("Rim", 1.0f, 4);
+    list.AttachTree(models);
+    ASSERT_EQ(view->Model().rowCount(), 3);
+    // As the 2D view would: the node's flag.
+    b->SetSelected(true);
+    QApplication::processEvents();
+    const QImage picture = testsupport::GrabWidget(*view->viewport());
+    const QRect second = view->visualRect(view->Model().index(1, 0));
+    const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(QColor(picture.pixel(second.left() + 39, second.top() + 1)), highlight);
+    const QRect first = view->visualRect(view->Model().index(0, 0));
+    EXPECT_NE(QColor(picture.pixel(first.left() + 39, first.top() + 1)), highlight);
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, "component-tree-selection", 60));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, LabelOf(0));
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(b->IsSelected());
+    EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection());
+}
+
+TEST_F(ModelTreeView, AnEmptyListShowsItsTextDimmedInTheMiddle)
+{
+    list.AttachTree(models);
+    const QImage picture = testsupport::GrabWidget(*view->viewport());
+    const QRgb background = picture.pixel(2, 2);
+    bool dimmed = false;
+    for (int y = picture.height() / 2 - 6; y < picture.height() / 2 + 6; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dimmed = dimmed || picture.pixel(x, y) != background;
+    EXPECT_TRUE(dimmed);
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, "component-tree-empty", 60));
+}
+
+TEST_F(ModelTreeView, TheDragPictureIsWhiteWithOneLineASelectedNode)
+{
+    AddComponent("Base", 1.0f, 4)->SetSelected(true);
+    AddComponent("Leaf", 1.0f, 4, cmCombineMode::Subtract);
+    list.AttachTree(models);
+    models->FindNodeById(list.TopLevelOrder()[1])->SetSelected(true);
+    const QImage picture = view->DragPicture();
+    const QFontMetrics metrics(view->font());
+    const int widest = std::max(metrics.horizontalAdvance("Base"), metrics.horizontalAdvance("Leaf"));
+    EXPECT_EQ(picture.width(), widest + 16 + 2);
+    EXPECT_EQ(picture.height(), 2 * (metrics.height() + 2));
+    EXPECT_EQ(QColor(picture.pixel(0, 0)), QColor(Qt::white));
+    const int iconTop = 1 + (metrics.height() - 16) / 2;
+    EXPECT_EQ(QColor(picture.pixel(4, iconTop + 4)), QColor(Qt::white));  // left of the icon's square
+    EXPECT_NE(QColor(picture.pixel(6, iconTop + 4)), QColor(Qt::white));  // the square from x = 3 + 2
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, "component-tree-drag-picture", 30));
+}
+
+} // namespace
