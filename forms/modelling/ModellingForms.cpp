@@ -27,4 +27,6 @@ void RegisterModellingForms()
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
     };
     InstallFormFactories(std::move(factories));
+    InstallComponentTreePaneFactory(
+        []() -> std::unique_ptr<utTaskPanelDlg> { return std::make_unique<uiComponentTreeDialog>(); });
 }

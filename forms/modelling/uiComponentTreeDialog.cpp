@@ -1,7 +1,9 @@
 #include "forms/modelling/uiComponentTreeDialog.h"
 
 #include "app/KorvaneApp.h"
+#include "cad/kcCadObject.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmComponentUndoStates.h"
 #include "components/cmGroupNode.h"
 #include "components/cmObjectNode.h"
 #include "document/KorvaneCadDoc.h"
@@ -9,8 +11,6 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTimerHost.h"
-#include "cad/kcCadObject.h"
-#include "components/cmComponentUndoStates.h"
 
 namespace {
 

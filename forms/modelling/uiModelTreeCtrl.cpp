@@ -21,9 +21,9 @@
 #include "foundation/services/utPopupMenu.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/NumberText.h"
+#include "foundation/text/TextTrim.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
-#include "foundation/text/TextTrim.h"
 
 namespace {
 
@@ -754,8 +754,8 @@ void uiModelTreeCtrl::SetSelectedCombineMode(int mode)
         return;
     if (IsKeyDown(kKeyShift) && IsKeyDown(kKeyControl))
         mode = int(cmCombineMode::Replace);
-    document->AddUndoState(std::make_unique<umComponentPropertyChange>(umComponentPropertyChange::NameChanged,
-                                                                       selected, 4u));
+    document->AddUndoState(
+        std::make_unique<umComponentPropertyChange>(umComponentPropertyChange::NameChanged, selected, 4u));
     for (cmObjectNode* node : selected)
         node->SetCombineMode(cmCombineMode(mode));
 }

@@ -55,7 +55,7 @@ struct uiModelTreeDragImage {
 class uiModelTreeCtrl : public cmModelTreeMonitor {
 public:
     static constexpr int kControlId = 1690;
-    static constexpr int kClickTimerMs = 750; // timers 1066 and 1805
+    static constexpr int kClickTimerMs = 750;  // timers 1066 and 1805
     static constexpr int kScrollFirstMs = 500; // timer 1812
     static constexpr int kScrollRepeatMs = 100;
     static constexpr int kScrollZone = 20;

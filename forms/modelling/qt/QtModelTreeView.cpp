@@ -315,8 +315,9 @@ void QtModelTreeView::mousePressEvent(QMouseEvent* event)
 QImage QtModelTreeView::DragPicture() const
 {
     const QFontMetrics metrics(font());
-    const uiModelTreeDragImage layout = m_list.BuildDragImage(
-        metrics.height(), [&](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); });
+    const uiModelTreeDragImage layout = m_list.BuildDragImage(metrics.height(), [&](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text));
+    });
     if (layout.lines.empty())
         return {};
     QImage picture(layout.width, layout.height, QImage::Format_RGB32);
@@ -335,8 +336,7 @@ QImage QtModelTreeView::DragPicture() const
 void QtModelTreeView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (m_pressing && !m_list.IsDragging() &&
-        (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+    if (m_pressing && !m_list.IsDragging() && (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
         m_pressing = false;
         if (m_list.BeginDrag(m_pressed)) {
             grabMouse();

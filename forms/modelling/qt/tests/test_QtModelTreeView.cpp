@@ -88,8 +88,8 @@ TEST_F(ModelTreeView, TheDragPictureIsWhiteWithOneLineASelectedNode)
     EXPECT_EQ(picture.height(), 2 * (metrics.height() + 2));
     EXPECT_EQ(QColor(picture.pixel(0, 0)), QColor(Qt::white));
     const int iconTop = 1 + (metrics.height() - 16) / 2;
-    EXPECT_EQ(QColor(picture.pixel(4, iconTop + 4)), QColor(Qt::white));  // left of the icon's square
-    EXPECT_NE(QColor(picture.pixel(6, iconTop + 4)), QColor(Qt::white));  // the square from x = 3 + 2
+    EXPECT_EQ(QColor(picture.pixel(4, iconTop + 4)), QColor(Qt::white)); // left of the icon's square
+    EXPECT_NE(QColor(picture.pixel(6, iconTop + 4)), QColor(Qt::white)); // the square from x = 3 + 2
     EXPECT_TRUE(testsupport::MatchesGolden(picture, "component-tree-drag-picture", 30));
 }
 
