@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <vector>
+
 #include "app/CommonControls.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
@@ -211,6 +213,7 @@ QtModelTreeView::QtModelTreeView(uiModelTreeCtrl& list, QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setRootIsDecorated(true);
+    setUniformRowHeights(true);
     setMouseTracking(true);
     setModel(m_model);
     setItemDelegate(new QtModelTreeDelegate(list, this));
@@ -218,7 +221,7 @@ QtModelTreeView::QtModelTreeView(uiModelTreeCtrl& list, QWidget* parent)
     colours.setColor(QPalette::Base, FromColourRef(list.GetBackgroundColour()));
     setPalette(colours);
     m_list.SetWindow(this);
-    expandAll();
+    ExpandGroups();
 }
 
 QtModelTreeView::~QtModelTreeView()
@@ -242,8 +245,25 @@ void QtModelTreeView::BeginItemsChange() { m_model->Begin(); }
 void QtModelTreeView::EndItemsChange()
 {
     m_model->End();
-    expandAll();
+    ExpandGroups();
     viewport()->update();
+}
+
+void QtModelTreeView::ExpandGroups()
+{
+    // Only the groups' items have children: expanding them alone spares a walk of every row.
+    std::vector<const ModelTreeItem*> groups;
+    for (const auto& item : m_list.Items().Roots())
+        if (!item->children.empty())
+            groups.push_back(item.get());
+    while (!groups.empty()) {
+        const ModelTreeItem* group = groups.back();
+        groups.pop_back();
+        expand(m_model->IndexOf(*group));
+        for (const auto& child : group->children)
+            if (!child->children.empty())
+                groups.push_back(child.get());
+    }
 }
 
 void QtModelTreeView::ItemChanged(const ModelTreeItem& item) { m_model->Changed(item); }

@@ -90,6 +90,7 @@ protected:
 
 private:
     void EndDrag(const QPoint& at, bool drop);
+    void ExpandGroups();
 
     uiModelTreeCtrl& m_list;
     QtModelTreeModel* m_model;
