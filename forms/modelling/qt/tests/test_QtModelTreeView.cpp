@@ -5,8 +5,10 @@
 
 #include <QTest>
 
+#include "app/qt/FormWindow.h"
 #include "forms/modelling/qt/QtModelTreeView.h"
 #include "forms/modelling/tests/ModellingJob.h"
+#include "forms/modelling/uiComponentTreeDialog.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/qt/QtTestSupport.h"
 
@@ -91,6 +93,44 @@ TEST_F(ModelTreeView, TheDragPictureIsWhiteWithOneLineASelectedNode)
     EXPECT_EQ(QColor(picture.pixel(4, iconTop + 4)), QColor(Qt::white)); // left of the icon's square
     EXPECT_NE(QColor(picture.pixel(6, iconTop + 4)), QColor(Qt::white)); // the square from x = 3 + 2
     EXPECT_TRUE(testsupport::MatchesGolden(picture, "component-tree-drag-picture", 30));
+}
+
+} // namespace
+
+namespace {
+
+class ComponentTreePane : public modellingtest::ModellingJob {
+protected:
+    testsupport::FakeClock clock;
+};
+
+// The pane in its window as the modelling pane shows it: the caption, the check box, the move
+// buttons and the list below, stretched with the window.
+TEST_F(ComponentTreePane, ThePaneShowsTheListBelowItsButtons)
+{
+    QtModelTreeView::Register();
+    AddComponent("Base", 1.0f, 4);
+    AddComponent("Leaf", 1.0f, 4)->SetSelected(true);
+    AddComponent("Rim", 1.0f, 4)->SetVisible(false);
+    {
+        uiComponentTreeDialog pane;
+        pane.SetBackgroundColour(0xF0F0F0);
+        FormWindow window(pane, uiComponentTreeDialog::kTemplateId);
+        ASSERT_TRUE(window.IsBuilt());
+        ASSERT_TRUE(window.InitDialog());
+        pane.AttachTree(models);
+        window.resize(window.TemplateSize().width() + 20, window.TemplateSize().height());
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pane.GetVisibilityState(), uiVisbilityIconForm::kMixed);
+        EXPECT_TRUE(window.IsControlEnabled(uiComponentTreeDialog::kUpButton));
+        auto* view = window.findChild<QtModelTreeView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Model().rowCount(), 3);
+        EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "component-tree-pane", 80));
+        pane.DetachTree();
+        window.ReleaseForm();
+    }
 }
 
 } // namespace
