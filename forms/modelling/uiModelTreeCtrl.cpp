@@ -89,6 +89,8 @@ bool uiModelTreeCtrl::DetachTree()
 
 void uiModelTreeCtrl::Populate()
 {
+    // The drop target is kept by id; the item it pointed at goes with the fill.
+    m_drop.target = nullptr;
     if (m_window)
         m_window->BeginItemsChange();
     m_items.Populate(GetTree());

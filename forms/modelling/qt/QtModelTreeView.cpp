@@ -240,7 +240,13 @@ void QtModelTreeView::Register()
     });
 }
 
-void QtModelTreeView::BeginItemsChange() { m_model->Begin(); }
+void QtModelTreeView::BeginItemsChange()
+{
+    // The items may go: a press waiting to become a drag forgets its item.
+    m_pressed = nullptr;
+    m_pressing = false;
+    m_model->Begin();
+}
 
 void QtModelTreeView::EndItemsChange()
 {
