@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/qt/FormWindow.h"
@@ -62,6 +63,35 @@ TEST_F(ModelTreeView, ASelectionMadeElsewhereIsDrawnAndClicksNeverSelectInTheVie
     EXPECT_TRUE(a->IsSelected());
     EXPECT_FALSE(b->IsSelected());
     EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection());
+}
+
+// Our own mouse handling: press on a label, move past the drag distance, release on the lower
+// half of another row; the picture's window follows while the button is held.
+TEST_F(ModelTreeView, DraggingWithTheMouseReordersThroughTheList)
+{
+    AddComponent("A", 1.0f, 4);
+    AddComponent("B", 1.0f, 4);
+    AddComponent("C", 1.0f, 4);
+    list.AttachTree(models);
+    const QRect last = view->visualRect(view->Model().index(2, 0));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, LabelOf(0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(LabelOf(1)), view->viewport()->mapToGlobal(QPointF(LabelOf(1))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move);
+    const QPoint lower(last.left() + 42, last.bottom() - 1);
+    QMouseEvent over(QEvent::MouseMove, QPointF(lower), view->viewport()->mapToGlobal(QPointF(lower)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &over);
+    EXPECT_TRUE(list.IsDragging());
+    EXPECT_NE(view->DragWindow(), nullptr);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, lower);
+    EXPECT_FALSE(list.IsDragging());
+    EXPECT_EQ(view->DragWindow(), nullptr);
+    std::string order;
+    for (const GUID& id : list.TopLevelOrder())
+        order += models->FindNodeById(id)->GetName();
+    EXPECT_EQ(order, "BCA");
+    EXPECT_EQ(view->Model().index(2, 0).data().toString(), "A");
 }
 
 TEST_F(ModelTreeView, AnEmptyListShowsItsTextDimmedInTheMiddle)
