@@ -45,9 +45,15 @@ TEST_F(ModelTreeView, ASelectionMadeElsewhereIsDrawnAndClicksNeverSelectInTheVie
 {
     cmObjectNode* a = AddComponent("Base", 1.0f, 4);
     cmObjectNode* b = AddComponent("Leaf", 1.0f, 4);
-    AddComponent("Rim", 1.0f, 4);
+    cmObjectNode* rim = AddComponent("Rim", 1.0f, 4);
     list.AttachTree(models);
+    ASSERT_TRUE(models->ActivateComponent(rim->GetId(), false));
     ASSERT_EQ(view->Model().rowCount(), 3);
+    int active = -1;
+    for (int row = 0; row < 3; ++row)
+        if (list.IsActiveItem(*view->Model().Item(view->Model().index(row, 0))))
+            active = row;
+    EXPECT_GE(active, 0);
     // As the 2D view would: the node's flag.
     b->SetSelected(true);
     QApplication::processEvents();
