@@ -154,6 +154,7 @@ bool ShapeSelectionHooksFilled()
 bool AppShellFilled() { return Peek(&InstallAppShell) != nullptr; }
 bool CadToolFactoryFilled() { return All(Peek(&InstallCadToolFactory)); }
 bool GuidePropertiesOpenerFilled() { return All(Peek(&InstallGuidePropertiesOpener)); }
+bool ComponentTreePaneFactoryFilled() { return All(Peek(&InstallComponentTreePaneFactory)); }
 bool SheetFormFactoryFilled() { return All(Peek(&InstallSheetFormFactory)); }
 bool FormFactoriesFilled() { return !GetFormFactories().empty(); }
 
@@ -219,6 +220,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallCadToolFactory", "document", F::Registration, &CadToolFactoryFilled},
         {"InstallGuidePropertiesOpener", "document", F::Later, &GuidePropertiesOpenerFilled},
         {"InstallSelectPanelHook", "document", F::Own, &ServedByItsLibrary},
+        {"InstallComponentTreePaneFactory", "document", F::Later, &ComponentTreePaneFactoryFilled},
         {"InstallSheetFormFactory", "document", F::Later, &SheetFormFactoryFilled},
         {"InstallFormFactories", "document", F::Later, &FormFactoriesFilled},
         {"InstallFileImporters", "document", F::Registration, &FileImportersFilled},

@@ -115,6 +115,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.cadToolFactory, r.cadToolFactory, &InstallCadToolFactory);
     Put(s.guidePropertiesOpener, r.guidePropertiesOpener, &InstallGuidePropertiesOpener);
     Put(s.selectPanelHook, r.selectPanelHook, &InstallSelectPanelHook);
+    Put(s.componentTreePaneFactory, r.componentTreePaneFactory, &InstallComponentTreePaneFactory);
     Put(s.sheetFormFactory, r.sheetFormFactory, &InstallSheetFormFactory);
     Put(s.formFactories, r.formFactories, &InstallFormFactories);
     Put(s.fileImporters, r.fileImporters, &InstallFileImporters);

@@ -14,6 +14,7 @@ IKorvaneAppShell& WindowlessShell()
 
 IKorvaneAppShell* g_shell = nullptr;
 SheetFormFactory g_sheetFormFactory;
+ComponentTreePaneFactory g_componentTreePaneFactory;
 kcFormFactories g_formFactories;
 bool g_jobSetupOpen = false;
 int g_jobDatumForms = 0;
@@ -38,6 +39,16 @@ SheetFormFactory InstallSheetFormFactory(SheetFormFactory factory)
 std::unique_ptr<utToolboxForm> MakeSheetForm(mcMaterialBlock* block)
 {
     return g_sheetFormFactory ? g_sheetFormFactory(block) : nullptr;
+}
+
+ComponentTreePaneFactory InstallComponentTreePaneFactory(ComponentTreePaneFactory factory)
+{
+    return std::exchange(g_componentTreePaneFactory, std::move(factory));
+}
+
+std::unique_ptr<utTaskPanelDlg> MakeComponentTreePane()
+{
+    return g_componentTreePaneFactory ? g_componentTreePaneFactory() : nullptr;
 }
 
 bool IsJobSetupOpen() { return g_jobSetupOpen; }

@@ -247,6 +247,10 @@ inline constexpr int kSheetFormTemplateId = 595;
 using SheetFormFactory = std::function<std::unique_ptr<utToolboxForm>(mcMaterialBlock* block)>;
 SheetFormFactory InstallSheetFormFactory(SheetFormFactory factory);
 std::unique_ptr<utToolboxForm> MakeSheetForm(mcMaterialBlock* block);
+// Makes the component tree pane of the modelling pane; none until the program installs its maker.
+using ComponentTreePaneFactory = std::function<std::unique_ptr<utTaskPanelDlg>()>;
+ComponentTreePaneFactory InstallComponentTreePaneFactory(ComponentTreePaneFactory factory);
+std::unique_ptr<utTaskPanelDlg> MakeComponentTreePane();
 // Raised for as long as a job setup form exists.
 bool IsJobSetupOpen();
 void SetJobSetupOpen(bool open);

@@ -1,6 +1,7 @@
 #include "program/ProgramWindows.h"
 
 #include "app/qt/FormWindow.h"
+#include "forms/modelling/qt/QtModelTreeView.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 
@@ -14,4 +15,6 @@ void RegisterProgramWindows()
                           &FormWindow::PlaceChildFormWindow});
     // The toolpath lists' widget for their templates' list kind.
     RegisterToolpathListWidgets();
+    // The component tree pane's list.
+    QtModelTreeView::Register();
 }

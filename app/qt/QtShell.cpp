@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResource>
 #include <QScreen>
+#include <QSplitter>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +29,7 @@
 #include "app/qt/QtTimerHost.h"
 #include "app/uiProcessAllFilesDialog.h"
 #include "app/uiSkinProgress.h"
+#include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -170,6 +172,9 @@ QtShell::QtShell()
             if (pane == MainFrame::kPaneToolpaths)
                 if (QWidget* joined = MakeToolpathSplitter(*frame, *toolbox))
                     return joined;
+            if (pane == MainFrame::kPaneModelling)
+                if (QWidget* joined = MakeModellingSplitter(*toolbox))
+                    return joined;
             return toolbox->Area();
         };
         window->viewContent = [this, &app](MainFrameViewKind kind) -> QWidget* {
@@ -231,6 +236,34 @@ QWidget* QtShell::MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox)
         if (MainFrame* now = app->GetMainFrame())
             now->SetSplitter(IKorvaneAppShell::Toolbox::Toolpaths, nullptr);
     });
+    return splitter;
+}
+
+QWidget* QtShell::MakeModellingSplitter(QtToolbox& toolbox)
+{
+    // The component tree pane below the modelling toolbox, in the toolbox's background colour.
+    if (!m_componentTree)
+        m_componentTree = MakeComponentTreePane();
+    if (!m_componentTree)
+        return nullptr;
+    m_componentTree->SetBackgroundColour(toolbox.GetPaintManager().FormBackgroundColour());
+    const int templateId = 629;
+    auto* tree = new FormWindow(*m_componentTree, templateId);
+    if (!tree->IsBuilt()) {
+        tree->ReleaseForm();
+        delete tree;
+        return nullptr;
+    }
+    tree->resize(tree->TemplateSize());
+    tree->InitDialog();
+    if (auto* monitor = dynamic_cast<cmModelTreeMonitor*>(m_componentTree.get()))
+        if (KorvaneCadDoc* job = m_app->GetActiveDocument(); job && !monitor->GetTree())
+            monitor->AttachTree(job->GetModelManager());
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(toolbox.Area());
+    splitter->addWidget(tree);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
     return splitter;
 }
 

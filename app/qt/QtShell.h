@@ -70,10 +70,12 @@ private:
     // The toolpath pane's content: the toolbox above the toolpath list, in the program's splitter,
     // which the frame gives the toolbox; none when the list's window cannot be made.
     QWidget* MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox);
+    QWidget* MakeModellingSplitter(QtToolbox& toolbox);
 
     std::unique_ptr<QtTimerHost> m_timers;
     // The toolpath list of the toolpath pane; it outlives the main window, which shows it.
     std::unique_ptr<utTaskPanelDlg> m_toolpathList;
+    std::unique_ptr<utTaskPanelDlg> m_componentTree;
     std::unique_ptr<KorvaneApp> m_app;
     std::unique_ptr<QtEventPump> m_pump;
     std::unique_ptr<QtProgressSurface> m_surface;

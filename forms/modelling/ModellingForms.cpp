@@ -6,6 +6,7 @@
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
+#include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -15,6 +16,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
+    RegisterDialogTemplate(&uiComponentTreeDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
@@ -30,4 +32,6 @@ void RegisterModellingForms()
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
     };
     InstallFormFactories(std::move(factories));
+    InstallComponentTreePaneFactory(
+        []() -> std::unique_ptr<utTaskPanelDlg> { return std::make_unique<uiComponentTreeDialog>(); });
 }

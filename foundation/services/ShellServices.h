@@ -206,6 +206,8 @@ struct ShellServices {
     ShellSeam<std::function<void(kcIGuideLine*, kcICadView*)>> guidePropertiesOpener;
     // InstallSelectPanelHook: own (clicks select as usual), the open toolpath dicer's panels.
     ShellSeam<std::function<bool(const gePoint2&)>> selectPanelHook;
+    // InstallComponentTreePaneFactory: later, the component tree pane (RegisterModellingForms).
+    ShellSeam<std::function<std::unique_ptr<utTaskPanelDlg>()>> componentTreePaneFactory;
     // InstallSheetFormFactory: later, the job setup form.
     ShellSeam<std::function<std::unique_ptr<utToolboxForm>(mcMaterialBlock*)>> sheetFormFactory;
     // InstallFormFactories: later, the forms the document's commands open, by class name.
