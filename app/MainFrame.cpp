@@ -246,6 +246,8 @@ void MainFrame::BuildIfEmpty(Toolbox which)
         return;
     if (which == Toolbox::Drawing)
         BuildDrawingToolbox();
+    else if (which == Toolbox::Toolpaths)
+        BuildToolpathToolbox();
     else
         BuildModellingToolbox();
 }
@@ -334,14 +336,16 @@ void MainFrame::OnPaneFirstShown(int pane)
         if (buildStartPage)
             buildStartPage();
         break;
-    case kPaneDrawing: BuildDrawingToolbox(); break;
+    // A toolbox a command filled while its pane was hidden keeps what it shows (a form opened
+    // from the menu, say): only an empty one is built.
+    case kPaneDrawing: BuildIfEmpty(Toolbox::Drawing); break;
     case kPaneToolpaths:
-        BuildToolpathToolbox();
+        BuildIfEmpty(Toolbox::Toolpaths);
         if (updateToolpathSplitter)
             updateToolpathSplitter(false);
         break;
     case kPaneModelling:
-        BuildModellingToolbox();
+        BuildIfEmpty(Toolbox::Modelling);
         if (fitModellingToolbox)
             fitModellingToolbox();
         break;

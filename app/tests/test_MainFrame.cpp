@@ -262,6 +262,26 @@ TEST_F(Frame, AFullHeightFormHidesTheToolpathListThroughTheFramesSplitter)
     }
 }
 
+// A toolpath form opened from the menu while the toolpaths pane was hidden: the pane's first show
+// must not rebuild the toolbox over the form; an empty toolbox is built then.
+TEST_F(Frame, APanesFirstShowBuildsOnlyAnEmptyToolbox)
+{
+    Make();
+    for (const auto& [pane, which] : {std::pair{MainFrame::kPaneToolpaths, Toolbox::Toolpaths},
+                                      std::pair{MainFrame::kPaneModelling, Toolbox::Modelling}}) {
+        SCOPED_TRACE(pane);
+        Box(which).RemoveAll();
+        Box(which).ShowForm(std::make_unique<apptest::FakeForm>(), 604, 0, 0);
+        built.clear();
+        frame->OnPaneFirstShown(pane);
+        EXPECT_TRUE(built.empty()) << "the form's toolbox was built again";
+        EXPECT_TRUE(Box(which).HasForm());
+        Box(which).RemoveAll();
+        frame->OnPaneFirstShown(pane);
+        EXPECT_EQ(built, std::vector<Toolbox>{which});
+    }
+}
+
 TEST_F(Frame, TheEditingToolboxIsTheLastFormsUnlessThatIsTheStartPageOrTheToolpaths)
 {
     Make();
