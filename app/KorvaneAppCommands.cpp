@@ -407,9 +407,9 @@ void KorvaneAppCommands::OpenToolpathForm(int command)
     if (!ConfirmFlatView())
         return;
     KorvaneCadDoc* job = m_app.GetActiveDocument();
-    KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
     if (!job)
         return;
+    KorvaneAppToolbox* toolpaths = ShownToolpathToolbox();
     const Opener* opener = nullptr;
     for (const Opener& o : kOpeners)
         if (o.command == command)
@@ -782,10 +782,21 @@ void KorvaneAppCommands::OpenWebPage(int command)
 
 // -- The toolpath toolbox's other forms
 
+KorvaneAppToolbox* KorvaneAppCommands::ShownToolpathToolbox()
+{
+    // A form opened from the menu while the toolpaths pane is hidden would be made where nobody
+    // sees it (and before the pane's first show there is no toolbox to hold it).
+    if (MainFrame* frame = m_app.GetMainFrame(); frame && !frame->IsToolpathToolboxVisible())
+        frame->ShowToolpathPane(false);
+    return m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
+}
+
 bool KorvaneAppCommands::ShowToolpathPanelForm(const PanelForm& which, std::unique_ptr<utTaskPanelDlg> form)
 {
-    KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
-    if (!form || !toolpaths)
+    if (!form)
+        return false;
+    KorvaneAppToolbox* toolpaths = ShownToolpathToolbox();
+    if (!toolpaths)
         return false;
     toolpaths->ShowForm(std::move(form), which.group, which.caption, which.icon);
     return true;

@@ -24,6 +24,7 @@ class mcMaterialBlock;
 class utToolboxForm;
 class CommandMap;
 class KorvaneApp;
+class KorvaneAppToolbox;
 
 class KorvaneAppCommands {
 public:
@@ -175,6 +176,8 @@ private:
     // (none without one), and shown; false when nothing was shown.
     std::unique_ptr<utTaskPanelDlg> MakeToolpathPanelForm(const PanelForm& which, int mode);
     bool ShowToolpathPanelForm(const PanelForm& which, std::unique_ptr<utTaskPanelDlg> form);
+    // The toolpath toolbox, its pane shown first when it was hidden or closed.
+    KorvaneAppToolbox* ShownToolpathToolbox();
 
     KorvaneApp& m_app;
     Hooks m_hooks;
