@@ -23,7 +23,8 @@ public:
 
     explicit QtResizeAnchors(QWidget& window);
 
-    // Anchors a child widget (none: nothing) by its top-left and bottom-right corners.
+    // Anchors a child widget (none: nothing) by its top-left and bottom-right corners, from where
+    // it stands now.
     void Add(QWidget* control, Anchor topLeft, Anchor bottomRight);
     // Every anchored control placed for the window's present size.
     void Arrange();

@@ -11,6 +11,7 @@
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtResizeAnchors.h"
+#include "app/uiLargeEditDialog.h"
 #include "app/uiNotesDialog.h"
 #include "document/KorvaneAppShell.h"
 #include "platform/MessageBox.h"
@@ -38,6 +39,7 @@ std::vector<utPixelRect> AvailableScreens()
 
 void RegisterSmallDialogs()
 {
+    uiLargeEditDialog::Register();
     uiNotesDialog::Register();
     kcFormFactories factories = GetFormFactories();
     factories[uiNotesDialog::kClassName] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {

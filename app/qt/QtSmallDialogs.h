@@ -3,5 +3,6 @@
 // command, opened where it last stood, inside the screens there are) and the options dialog, both
 // resizing with their controls anchored.
 
-// Registers the notes dialog's template, form factory and face, and the options dialog's face.
+// Registers the large edit dialog's template, the notes dialog's template, form factory and face,
+// and the options dialog's face.
 void RegisterSmallDialogs();

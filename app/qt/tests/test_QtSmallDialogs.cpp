@@ -3,8 +3,10 @@
 // both look as their pictures.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/KorvaneOptions.h"
 #include "app/qt/FormDialog.h"
@@ -62,14 +64,14 @@ TEST(SmallDialogs, OptionsKeepOkCentredAtTheBottomAndTheGridFillsThem)
 }
 
 struct NotesDialogShown {
-    NotesDialogShown(const std::string& text)
+    explicit NotesDialogShown(const std::string& text, const utPixelRect& rect = {-1, -1, -1, -1})
     {
         RegisterSmallDialogs();
         form = MakeForm(uiNotesDialog::kClassName, kcFormArguments{});
         notes = dynamic_cast<uiNotesDialog*>(form.get());
         if (!notes)
             return;
-        notes->SetNotes(text, {-1, -1, -1, -1});
+        notes->SetNotes(text, rect);
         dialog = std::make_unique<FormDialog>(*form, uiNotesDialog::kTemplate);
         initialised = dialog->Window().InitDialog();
     }
@@ -113,6 +115,22 @@ TEST(SmallDialogs, NotesReportNoChangeOnOkUntypedAndTheTypedTextOtherwise)
         EXPECT_GT(rect.right - rect.left, 0);
         EXPECT_GT(rect.bottom - rect.top, 0);
     }
+}
+
+// Saved on a screen to the right of the one there is: the dialog opens inside the screen.
+TEST(SmallDialogs, NotesSavedOnAScreenThatIsGoneOpenOnTheScreen)
+{
+    testsupport::ScopedSettings settings;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const int left = area.right() + 2000, top = area.top() + 10;
+    NotesDialogShown shown("x", {left, top, left + 300, top + 250});
+    ASSERT_TRUE(shown.initialised);
+    const QRect frame = shown.dialog->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << ", " << frame.y() << " " << frame.width() << " x "
+                                      << frame.height();
+    EXPECT_EQ(frame.top(), top);
 }
 
 TEST(SmallDialogs, NotesGrowTheirEditWithOkAtTheBottomRight)
