@@ -10,11 +10,13 @@
 utDialogTemplate KorvaneOptions::Template()
 {
     using Kind = utControlKind;
-    utDialogTemplate t(kTemplate, 280, 250);
-    t.Add(Kind::Custom, kGridControl, {6, 6, 268, 214}).className = kGridClass;
-    t.Add(Kind::Button, kResetButton, {56, 228, 60, 14}, utTemplateTextId(kTemplate, 1));
-    t.Add(Kind::Button, 1, {122, 228, 50, 14}, utTemplateTextId(kTemplate, 2));
-    t.Add(Kind::Button, 2, {178, 228, 50, 14}, utTemplateTextId(kTemplate, 3));
+    // Small enough to open at 600 x 400 pixels, the smallest size the dialog may be given.
+    utDialogTemplate t(kTemplate, 280, 220);
+    t.Add(Kind::Custom, kGridControl, {6, 6, 268, 184}).className = kGridClass;
+    // OK in the middle of the row under the grid.
+    t.Add(Kind::Button, kResetButton, {49, 198, 60, 14}, utTemplateTextId(kTemplate, 1));
+    t.Add(Kind::Button, 1, {115, 198, 50, 14}, utTemplateTextId(kTemplate, 2));
+    t.Add(Kind::Button, 2, {171, 198, 50, 14}, utTemplateTextId(kTemplate, 3));
     return t;
 }
 

@@ -52,6 +52,8 @@ FormDialog::FormDialog(utTaskPanelDlg& form, int templateId, QWidget* parent) : 
     }
     if (m_face.placeWith)
         m_face.placeWith(form, &m_place);
+    if (m_face.builtWith && m_window->IsBuilt())
+        m_face.builtWith(form, *m_window);
 }
 
 FormDialog::~FormDialog()

@@ -38,6 +38,9 @@ struct ModalFormFace {
     // A fixed client size in pixels the form asks for once initialised (width and height above 0);
     // otherwise the window keeps the template's size and may grow.
     std::function<std::pair<int, int>(const utTaskPanelDlg& form)> fixedSize;
+    // Handed the form's window once it was built (before the form is initialised): where a
+    // resizing dialog anchors its controls.
+    std::function<void(utTaskPanelDlg& form, FormWindow& window)> builtWith;
 };
 // Registers the face of the forms of that template id (a later one replaces it).
 void RegisterModalFormFace(int templateId, ModalFormFace face);

@@ -23,6 +23,7 @@
 #include "app/qt/QtOptionsGrid.h"
 #include "app/qt/QtProgressSurface.h"
 #include "app/qt/QtShellServices.h"
+#include "app/qt/QtSmallDialogs.h"
 #include "app/qt/QtSplashScreen.h"
 #include "app/qt/QtStandInView.h"
 #include "app/qt/QtTaskPanel.h"
@@ -277,6 +278,7 @@ void QtShell::FillCommandHooks()
     m_app->GetStartupHooks().createSplashWindow = [this](int bitmapId) { return m_splash->Show(bitmapId); };
     RegisterLayerWindows();
     QtOptionsGrid::Register();
+    RegisterSmallDialogs();
     KorvaneAppCommands::Hooks& hooks = m_app->GetCommandHooks();
     hooks.openWithShell = [](const std::string& target) {
         const QUrl url = target.find("://") != std::string::npos ? QUrl(QString::fromStdString(target))
