@@ -141,7 +141,12 @@ TEST_F(Commands, OpenersMakeTheirFormOrThePositionFormFirst)
     composite->SetHeight(0, 0, 1000.0f);
     composite->InvalidateBounds();
     ASSERT_FALSE(::ModelFitsMaterial()) << "the model rises above the block";
+    // With the toolpaths pane hidden (the drawing layout) the opener shows it: a form made there
+    // unseen would look like a command that did nothing.
+    window->HidePane(MainFrame::kPaneToolpaths);
     app->GetRouter().Execute(33067);
+    EXPECT_FALSE(window->IsPaneHidden(MainFrame::kPaneToolpaths));
+    EXPECT_FALSE(window->IsPaneClosed(MainFrame::kPaneToolpaths));
     ASSERT_EQ(toolpaths->shown.size(), 1u);
     {
         // The model leaves the block: the position form, which resumes the command when confirmed.
