@@ -80,6 +80,9 @@ public:
     bool IsMetric() const { return m_metric != 0; }
     bool HasStartMarker() const { return m_startMarker != 0; }
     bool HasTabs() const { return m_hasTabs != 0; }
+    // Both are stored with the preview.
+    void SetKind(int32_t kind) { m_kind = kind; }
+    void SetStartMarker(bool startMarker) { m_startMarker = startMarker ? 1 : 0; }
 
 protected:
     // The tool's radius in the job's units.

@@ -325,6 +325,18 @@ TEST_F(ToolpathPreviewTest, ArchiveVersionsAddTheirFieldsInTurn)
     EXPECT_EQ(old.GetKind(), kcCadToolpathPreview::Plain);
     ASSERT_NE(old.GetContours(), nullptr);
 
+    // The kind and the start marker set after construction are stored too.
+    preview->SetKind(kcCadToolpathPreview::NoSolid);
+    preview->SetStartMarker(false);
+    const std::vector<uint8_t> changed = testsupport::StoredRecord(*preview);
+    ASSERT_EQ(changed.size(), bytes.size());
+    kcCadToolpathPreview fill;
+    testsupport::LoadRecord(fill, changed);
+    EXPECT_EQ(fill.GetKind(), kcCadToolpathPreview::NoSolid);
+    EXPECT_FALSE(fill.HasStartMarker());
+    EXPECT_TRUE(fill.IsMetric());
+    EXPECT_EQ(testsupport::StoredRecord(fill), changed);
+
     std::vector<uint8_t> newer = bytes;
     const int32_t five = 5;
     std::memcpy(newer.data() + version, &five, 4);

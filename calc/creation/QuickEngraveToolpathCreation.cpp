@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
 #include "calc/creation/AreaClearancePasses.h"
 #include "calc/creation/PocketToolpathCreation.h"
@@ -10,6 +11,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
+#include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpath.h"
@@ -107,6 +109,13 @@ mcToolpath* CreateQuickEngraveToolpath(bool doOutline, const mcPocketParameterDa
         return nullptr;
     TagQuickEngraveToolpath(*made, doOutline, record, filter);
     SetSimulationMinZ(*made, *tool, record);
+    // A fill's rings show as plain centre lines: no arrows, no swept area, no start markers.
+    if (!doOutline)
+        if (mcIToolpathDocument* document = GetActiveToolpathDocument())
+            if (kcCadToolpathPreview* preview = document->FindToolpathPreview(made->GetId())) {
+                preview->SetKind(kcCadToolpathPreview::NoSolid);
+                preview->SetStartMarker(false);
+            }
     return made;
 }
 

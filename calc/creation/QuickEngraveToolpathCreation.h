@@ -25,7 +25,8 @@ bool QuickEngravePassDepths(mcToolpathDepthData& depths, const mcPocketParameter
 // The engraving toolpath of the active job's selection, registered by its creator (Add, or in the
 // edited toolpath's place when the record names one), tagged "EditingDialog" =
 // "uiQuickEngraveDialog" with the record, "DoOutline" and the filter, and its simulation depth
-// set. None when nothing was made. Both creators always run as interactive.
+// set; a fill's 2D preview draws plain centre lines (NoSolid) without start markers. None when
+// nothing was made. Both creators always run as interactive.
 mcToolpath* CreateQuickEngraveToolpath(bool doOutline, const mcPocketParameterData& record,
                                        const mcToolpathPosData& posData, const kcGeometryFilter& filter,
                                        const mcTool* tool, const mcCreationRun& run);

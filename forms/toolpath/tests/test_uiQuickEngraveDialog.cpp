@@ -1,7 +1,7 @@
 // The quick engrave form on the strict fake window, over a 300 x 200 mm job with one selected
 // 50 x 30 mm rectangle: the pass depths, the settings' unit keys, editing the toolpath it made
-// until it is renamed, saving (calculating first, the file name, the same bytes as the toolpath
-// save form, another toolpath current) and the 3D view's move switches.
+// until it is renamed, the fill's 2D preview, saving (calculating first, the file name, the same
+// bytes as the toolpath save form, another toolpath current) and the 3D view's move switches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "calc/creation/QuickEngraveToolpathCreation.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
@@ -408,4 +409,28 @@ TEST_F(QuickEngrave, FillClearsTheInsideAndIsReadBackAsAFill)
     ASSERT_TRUE(edited.LoadFromToolpath(made));
     EXPECT_FALSE(edited.m_doOutline);
     EXPECT_NEAR(edited.m_record.m_displayValue1, 1.5, 1e-9);
+}
+
+TEST_F(QuickEngrave, AFillsPreviewDrawsPlainCentreLinesWithoutStartMarkers)
+{
+    SetCreate2dToolpathPreviews(true);
+    struct Case {
+        int mode;
+        int32_t kind;
+        bool startMarker;
+    };
+    for (const Case& c :
+         {Case{F::Outline, kcCadToolpathPreview::Plain, true}, Case{F::Fill, kcCadToolpathPreview::NoSolid, false}}) {
+        F& form = Open("1");
+        window->SetCheck(F::Outline, c.mode == F::Outline);
+        window->SetCheck(F::Fill, c.mode == F::Fill);
+        form.OnCommand(c.mode);
+        window->SetControlText(F::FillStepover, "1.5");
+        mcToolpath* made = form.OnCalculate();
+        ASSERT_TRUE(made) << c.mode;
+        const kcCadToolpathPreview* preview = document->FindToolpathPreview(made->GetId());
+        ASSERT_TRUE(preview) << c.mode;
+        EXPECT_EQ(preview->GetKind(), c.kind) << c.mode;
+        EXPECT_EQ(preview->HasStartMarker(), c.startMarker) << c.mode;
+    }
 }
