@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cad/kcCadObject.h"
+#include "components/cmClipartData.h"
 #include "components/cmComponentUndoStates.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
@@ -19,6 +20,8 @@
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utPopupMenu.h"
+#include "foundation/tagged/tfRecords.h"
+#include "foundation/tagged/tfTaggedRecord.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "testsupport/FakeClock.h"
@@ -594,7 +597,7 @@ TEST_F(TreeMenus, ShowOnlyAndHideOnlyAndRenameFromTheMenu)
     EXPECT_EQ(window.edited, std::vector<std::string>{"B"});
 }
 
-TEST_F(TreeMenus, ClipartSaveAsksForTheFileAndWritesNothingOnCancel)
+TEST_F(TreeMenus, ClipartSaveWritesNothingOnCancelAndTheSavedFileReadsBack)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "calvora_tree_clipart";
     std::filesystem::remove_all(folder);
@@ -618,9 +621,20 @@ TEST_F(TreeMenus, ClipartSaveAsksForTheFileAndWritesNothingOnCancel)
     chosen = file.string();
     EXPECT_TRUE(list.SaveAsClipart(rose));
     InstallOutputHooks(saved);
-    // The file is written whole (the reading side is the clipart file's own tests').
-    ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_GT(std::filesystem::file_size(file), 512u);
+    // The saved file reads back as the component it was saved from; its preview is the file's
+    // thumbnail record, a picture of 512 pixels.
+    const std::unique_ptr<cmClipartData> read = LoadClipartFile(file);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetTopNode(), nullptr);
+    EXPECT_EQ(read->GetTopNode()->GetName(), "B");
+    EXPECT_EQ(read->GetTopNode()->GetCombineMode(), cmCombineMode::Subtract);
+    cmClipartFile stored;
+    ASSERT_TRUE(stored.Read(file));
+    const auto* thumbnail = static_cast<const tfThumbnailRecord*>(stored.Find(tfTagThumbnail, 1));
+    ASSERT_NE(thumbnail, nullptr);
+    KorvaneImage preview;
+    ASSERT_TRUE(preview.Decode(thumbnail->GetBytes().data(), thumbnail->GetBytes().size(), KorvaneImage::FormatPng));
+    EXPECT_EQ(std::max(preview.GetWidth(), preview.GetHeight()), 512);
     std::filesystem::remove_all(folder);
 }
 
