@@ -10,6 +10,7 @@
 
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ImportedCut.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
@@ -18,7 +19,6 @@
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
-#include "toolpaths/tests/HandMadeMoves.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolData.h"
 #include "tools/mcToolKinds.h"
@@ -58,21 +58,6 @@ protected:
     // Ten moves at the default safe Z of 6: rapids over, plunges to -3 and cuts at -3, lifts.
     mcToolpath* AddToolpath(double startDepth, bool inMM = true)
     {
-        testmoves::HandMadeMoves m;
-        m.Point(9, {0, 0, 20});
-        m.Line(2, {0, 0, 20}, {10, 0, 6});
-        m.Line(7, {10, 0, 6}, {10, 0, -3});
-        m.Line(3, {10, 0, -3}, {20, 0, -3});
-        m.Line(3, {20, 0, -3}, {20, 10, -3});
-        m.Line(8, {20, 10, -3}, {20, 10, 6});
-        m.Line(2, {20, 10, 6}, {40, 10, 6});
-        m.Line(7, {40, 10, 6}, {40, 10, -3});
-        m.Line(8, {40, 10, -3}, {40, 10, 6});
-        m.Point(10, {0, 0, 20});
-        auto toolpath = std::make_unique<mcToolpath>();
-        toolpath->SetMoves(m.Take(), m.Length());
-        toolpath->ApplyPositionData(*mcToolpathPosData::GetDefaultInstance(), 0.0);
-        toolpath->SetName("  Old toolpath ");
         mcToolData data;
         data.m_inMM = true;
         data.m_diameter = 6;
@@ -81,11 +66,7 @@ protected:
         data.m_feedRate = 20;
         data.m_plungeRate = 5;
         data.m_spindleSpeed = 12000;
-        mcEndMillTool tool(data);
-        toolpath->SetToolCopy(&tool);
-        toolpath->SetString("EditingDialog", "uiImportedToolpathForm");
-        toolpath->SetDouble("StartDepth", startDepth);
-        toolpath->SetBool("InMM", inMM);
+        auto toolpath = importedcut::MakeImportedCut("  Old toolpath ", data, startDepth, inMM);
         mcToolpath* added = toolpath.get();
         manager.Add(std::move(toolpath));
         return added;

@@ -11,6 +11,7 @@
 #include "app/qt/FormWindow.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ImportedCut.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
@@ -19,7 +20,6 @@
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
-#include "toolpaths/tests/HandMadeMoves.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -53,31 +53,12 @@ TEST(ToolpathAidWindows, TheImportedToolpathFormOverTenMoves)
     mcToolpathManager manager;
     auto document = std::make_unique<KorvaneCadDoc>(&manager);
     const mcToolpathPosData saved = *mcToolpathPosData::GetDefaultInstance();
-    testmoves::HandMadeMoves m;
-    m.Point(9, {0, 0, 20});
-    m.Line(2, {0, 0, 20}, {10, 0, 6});
-    m.Line(7, {10, 0, 6}, {10, 0, -3});
-    m.Line(3, {10, 0, -3}, {20, 0, -3});
-    m.Line(3, {20, 0, -3}, {20, 10, -3});
-    m.Line(8, {20, 10, -3}, {20, 10, 6});
-    m.Line(2, {20, 10, 6}, {40, 10, 6});
-    m.Line(7, {40, 10, 6}, {40, 10, -3});
-    m.Line(8, {40, 10, -3}, {40, 10, 6});
-    m.Point(10, {0, 0, 20});
-    auto toolpath = std::make_unique<mcToolpath>();
-    toolpath->SetMoves(m.Take(), m.Length());
-    toolpath->ApplyPositionData(*mcToolpathPosData::GetDefaultInstance(), 0.0);
-    toolpath->SetName("Imported cut");
     mcToolData data;
     data.m_inMM = true;
     data.m_diameter = 6;
     data.m_stepover = 2.4;
     data.m_stepdown = 3;
-    mcEndMillTool tool(data);
-    toolpath->SetToolCopy(&tool);
-    toolpath->SetString("EditingDialog", "uiImportedToolpathForm");
-    toolpath->SetDouble("StartDepth", 0.0);
-    toolpath->SetBool("InMM", true);
+    auto toolpath = importedcut::MakeImportedCut("Imported cut", data, 0.0, true);
     mcToolpath* added = toolpath.get();
     manager.Add(std::move(toolpath));
     {
