@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "cad/kcCadToolpathPreview.h"
 #include "document/kcClipboard.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/tests/TransformFormFixture.h"
@@ -151,6 +152,25 @@ TEST_F(MirrorFormTest, CtrlCopiesWithTheBoxOffAndTheCentreButtonsCanUseTheJob)
     Select(square);
     form->OnCommand(Form::MirrorVerticalCentre);
     ExpectBox(square->GetExtents(), 190, 0, 200, 10);
+}
+
+TEST_F(MirrorFormTest, AToolpathOutlineInTheSelectionIsNeverCopied)
+{
+    kcCadObject* square = AddRectangle(0, 0, 10, 10);
+    kcCadObject* outline = Add(std::make_unique<kcCadToolpathOutline>());
+    Select(square);
+    Form* form = OpenMirror();
+    ASSERT_NE(form, nullptr);
+    SetCopy(*form, true);
+    SelectAll({square, outline});
+    EXPECT_EQ(window->GetCheck(Form::CreateCopy), 0) << "the copy box clears for an outline";
+    const size_t before = Objects().size();
+    form->OnCommand(Form::MirrorVerticalCentre);
+    ctrl = true;
+    form->OnCommand(Form::MirrorVerticalCentre);
+    ctrl = false;
+    EXPECT_TRUE(Form::MirrorSelection(1, true, false)) << "an explicit copy mirrors in place";
+    EXPECT_EQ(Objects().size(), before) << "neither the box, Ctrl nor a caller copies an outline";
 }
 
 TEST_F(MirrorFormTest, TheSelectToolsKeysReachTheFormsMirror)

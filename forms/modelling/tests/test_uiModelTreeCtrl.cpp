@@ -2,8 +2,12 @@
 // case needs one), driven without a window: a fake window records what the list tells it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +28,11 @@
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
 #include "testsupport/FakeClock.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/TestEnvironment.h"
 
 namespace {
 
@@ -636,6 +643,56 @@ TEST_F(TreeMenus, ClipartSaveWritesNothingOnCancelAndTheSavedFileReadsBack)
     ASSERT_TRUE(preview.Decode(thumbnail->GetBytes().data(), thumbnail->GetBytes().size(), KorvaneImage::FormatPng));
     EXPECT_EQ(std::max(preview.GetWidth(), preview.GetHeight()), 512);
     std::filesystem::remove_all(folder);
+}
+
+// The one message a save shows.
+class SaveMessages : public MessageHandler {
+public:
+    int Show(WindowHandle, const std::string& text, const std::string&, unsigned) override
+    {
+        shown.push_back(text);
+        return IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+TEST_F(TreeMenus, ClipartSaveIntoAReadOnlyFolderSaysSoAndKeepsTheFileThatWasThere)
+{
+    const std::filesystem::path folder = testsupport::FreshFolder("tree_clipart_read_only");
+    const std::filesystem::path file = folder / "B.3dClip";
+    const std::string old = "the clipart saved before";
+    std::ofstream(file, std::ios::binary) << old;
+    const utOutputHooks saved =
+        InstallOutputHooks({[&](const utSaveFileDialogRequest&) { return std::optional<std::string>(file.string()); }, {}});
+    cmObjectNode* rose = AddComponent("B", 2.0f, 30, cmCombineMode::Add);
+    ASSERT_NE(rose, nullptr);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    SaveMessages messages;
+    const auto refused = [&] {
+        testsupport::ScopedMessageHandler handler{&messages};
+        return !list.SaveAsClipart(rose) && messages.shown == std::vector<std::string>{"Failed to write clipart data"};
+    };
+    // The folder's mode does not stop the super-user: as root the save runs with this thread's
+    // file-system identity given up, which drops its right to write anywhere.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+    }
+    const bool saidSo = refused();
+    if (root) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    InstallOutputHooks(saved);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(saidSo) << "the save fails with its message";
+    std::ifstream in(file, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, old) << "the file that was there is untouched";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left";
 }
 
 } // namespace
