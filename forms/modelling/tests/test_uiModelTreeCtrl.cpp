@@ -2,8 +2,8 @@
 // case needs one), driven without a window: a fake window records what the list tells it.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,8 +29,8 @@
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
-#include "testsupport/FakeClock.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -662,8 +662,8 @@ TEST_F(TreeMenus, ClipartSaveIntoAReadOnlyFolderSaysSoAndKeepsTheFileThatWasTher
     const std::filesystem::path file = folder / "B.3dClip";
     const std::string old = "the clipart saved before";
     std::ofstream(file, std::ios::binary) << old;
-    const utOutputHooks saved =
-        InstallOutputHooks({[&](const utSaveFileDialogRequest&) { return std::optional<std::string>(file.string()); }, {}});
+    const utOutputHooks saved = InstallOutputHooks(
+        {[&](const utSaveFileDialogRequest&) { return std::optional<std::string>(file.string()); }, {}});
     cmObjectNode* rose = AddComponent("B", 2.0f, 30, cmCombineMode::Add);
     ASSERT_NE(rose, nullptr);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
