@@ -1,5 +1,5 @@
 // The transform forms on a selection of 100,000 vectors: a rotation applied the way the rotate,
-// move and size forms apply it (the undo record of the whole selection first, the composite
+// move and size forms apply it (the undo record of the whole selection, the composite
 // locked, every object moved, the view and status refreshed) against kcSelectionList::TransformAll
 // of the same matrix alone. The form's rotation should cost at most 1.2 times the bare transform.
 #include <benchmark/benchmark.h>

@@ -160,6 +160,24 @@ void kcSelectionList::TransformAll(const geMatrix3& m)
         object->Transform(m);
     if (m_rotationAnchor.IsSet())
         m_rotationAnchor.Transform(m);
+    NotifyTransformed();
+}
+
+void kcSelectionList::TransformCollectingIds(const geMatrix3& m, std::vector<GUID>& ids)
+{
+    ForgetExtents();
+    ids.clear();
+    ids.reserve(GetCount());
+    for (kcCadObject* object : *this) {
+        ids.push_back(object->GetId());
+        object->Transform(m);
+    }
+    if (m_rotationAnchor.IsSet())
+        m_rotationAnchor.Transform(m);
+}
+
+void kcSelectionList::NotifyTransformed()
+{
     for (kcSelectionMonitor* monitor : m_monitors)
         monitor->Transformed();
 }

@@ -67,6 +67,11 @@ public:
     bool AppendList(kcCadObjectList& other, bool take) override;
     // Moves the members and the anchor; monitors hear Transformed, the counter stays.
     void TransformAll(const geMatrix3& m) override;
+    // TransformAll in two halves, for a caller that records the move in between: the members and
+    // the anchor move and the members' GUIDs come out in list order (one walk of the list); then
+    // the monitors hear Transformed.
+    void TransformCollectingIds(const geMatrix3& m, std::vector<GUID>& ids);
+    void NotifyTransformed();
     // None for an empty list; otherwise the member leaves with Deselected and Changed.
     kcCadObject* RemoveHead() override;
     kcCadObject* RemoveTail() override;

@@ -346,6 +346,11 @@ umVectorTransformState::umVectorTransformState(int nameId, const kcCadObjectList
 {
 }
 
+umVectorTransformState::umVectorTransformState(int nameId, std::vector<GUID>&& ids, const geMatrix3& matrix)
+    : umVectorUndoRedoState(nameId, std::move(ids)), m_matrix(matrix), m_inverse(matrix.inverse())
+{
+}
+
 int umVectorTransformState::SizeInBytes() const { return umVectorUndoRedoState::SizeInBytes() + 144; }
 
 bool umVectorTransformState::Apply(KorvaneCadDoc* document, const geMatrix3& matrix) const

@@ -70,6 +70,7 @@ protected:
     // The GUIDs of the object or of the list's objects, in order.
     umVectorUndoRedoState(int nameId, const kcCadObject* object);
     umVectorUndoRedoState(int nameId, const kcCadObjectList* objects);
+    umVectorUndoRedoState(int nameId, std::vector<GUID>&& ids) : umUndoRedoState(nameId), m_ids(std::move(ids)) {}
 
     // Takes the objects of ids, saves them into the copy and deletes them; false when none is
     // found.
@@ -179,6 +180,8 @@ class umVectorTransformState : public umVectorUndoRedoState {
 public:
     umVectorTransformState(int nameId, const kcCadObject* object, const geMatrix3& matrix);
     umVectorTransformState(int nameId, const kcCadObjectList* objects, const geMatrix3& matrix);
+    // The objects of those GUIDs, already moved by matrix.
+    umVectorTransformState(int nameId, std::vector<GUID>&& ids, const geMatrix3& matrix);
     bool Undo(KorvaneCadDoc* document) override;
     bool Redo(KorvaneCadDoc* document) override;
     // The family's size and the two matrices (144 bytes).

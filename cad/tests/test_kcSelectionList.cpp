@@ -184,6 +184,26 @@ TEST(kcSelectionList, TransformAllMovesExtentsAndAnchorButNotTheCounter)
     EXPECT_DOUBLE_EQ(selection.GetRotationAnchor().GetPoint().x, 11);
 }
 
+TEST(kcSelectionList, TransformInHalvesGivesTheIdsInOrderAndNotifiesOnlyAtTheEnd)
+{
+    std::vector<std::string> log;
+    auto a = Line(0, 1), b = Line(4, 6);
+    kcSelectionList selection;
+    selection.AddTail(b.get());
+    selection.AddTail(a.get());
+    selection.GetRotationAnchor().SetPoint({1, 1});
+    LogMonitor monitor("m", log);
+    monitor.Attach(&selection);
+    std::vector<GUID> ids{GUID::Create()};
+    selection.TransformCollectingIds(geMatrix3::translation({10, 0}), ids);
+    EXPECT_EQ(ids, (std::vector<GUID>{b->GetId(), a->GetId()})) << "list order, nothing left from before";
+    EXPECT_TRUE(log.empty()) << "the monitors wait for the caller";
+    EXPECT_DOUBLE_EQ(selection.GetExtents().min.x, 10);
+    EXPECT_DOUBLE_EQ(selection.GetRotationAnchor().GetPoint().x, 11);
+    selection.NotifyTransformed();
+    EXPECT_EQ(log, (std::vector<std::string>{"m:transformed"}));
+}
+
 TEST(kcSelectionList, RemovingByKindLayerAndTransformSendsOneChange)
 {
     std::vector<std::string> log;

@@ -79,10 +79,15 @@ bool TransformSelection(KorvaneCadDoc* document, const geMatrix3& matrix, int un
     kcSelectionList& selection = document->GetSelection();
     if (selection.IsEmpty())
         return false;
-    document->AddUndoState(std::make_unique<umVectorTransformState>(undoName, &selection, matrix));
     {
+        // The record's GUIDs are gathered on the transform's own walk of the selection: a second
+        // walk of a large one would cost as much again in cache misses. The record is made before
+        // the monitors hear of the move, so that they find it in the history.
         cmCompositeUpdateLock lock(document->GetModelManager(), false, false);
-        selection.TransformAll(matrix);
+        std::vector<GUID> ids;
+        selection.TransformCollectingIds(matrix, ids);
+        document->AddUndoState(std::make_unique<umVectorTransformState>(undoName, std::move(ids), matrix));
+        selection.NotifyTransformed();
     }
     document->InvalidateCadView(true);
     GetAppShell().RefreshSelectionStatus();
