@@ -84,7 +84,7 @@ std::string DigitsAndControls(const std::string& text)
 
 } // namespace
 
-uiDimensioningForm::FontSources uiDimensioningForm::InstallFontSources(FontSources sources)
+uiDimensioningForm::FontSources uiDimensioningForm::ReplaceFontSources(FontSources sources)
 {
     return std::exchange(Sources(), std::move(sources));
 }

@@ -74,7 +74,7 @@ public:
         std::function<std::vector<std::string>()> engraving;
     };
     // Replaces the sources (an empty member restores the program's) and answers the old ones.
-    static FontSources InstallFontSources(FontSources sources);
+    static FontSources ReplaceFontSources(FontSources sources);
 
     explicit uiDimensioningForm(KorvaneCadDoc* document);
     ~uiDimensioningForm() override;

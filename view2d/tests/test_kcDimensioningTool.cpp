@@ -19,9 +19,12 @@
 #include "testsupport/AppScopes.h"
 #include "view2d/kcDimensioningModes.h"
 #include "view2d/kcDimensioningTool.h"
+#include "view2d/tests/DimensionParts.h"
 #include "view2d/tests/ToolEventJob.h"
 
 namespace {
+
+using dimensionparts::ValueText;
 
 // The form as the modes see it.
 struct FakeLook : kcIDimensioningFormLook {
@@ -103,19 +106,7 @@ protected:
     // The dimensions of the active layer.
     std::vector<kcCadDimensioningObject*> Dimensions()
     {
-        std::vector<kcCadDimensioningObject*> out;
-        for (kcCadObject* object : document->GetLayerManager()->GetActiveLayer()->GetObjects())
-            if (auto* dimension = dynamic_cast<kcCadDimensioningObject*>(object))
-                out.push_back(dimension);
-        return out;
-    }
-    // The value text of a dimension.
-    static std::string ValueText(const kcCadDimensioningObject& dimension)
-    {
-        for (const kcCadObject* part : dimension.GetParts())
-            if (auto* text = dynamic_cast<const kcTextBlockStandIn*>(part))
-                return text->GetText();
-        return {};
+        return dimensionparts::DimensionsOf(*document->GetLayerManager()->GetActiveLayer());
     }
     // A contour of an upper half circle round (50, 20) of radius 10, anticlockwise from (60, 20),
     // then a line down to (60, 0).
