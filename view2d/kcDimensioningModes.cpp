@@ -222,7 +222,8 @@ void kcArcDimensioningMode::Reset()
 
 void kcArcDimensioningMode::ResetInView()
 {
-    kcICadView* view = m_document ? m_document->GetCadView() : nullptr;
+    // A mode the tool let go shows nothing to erase.
+    kcICadView* view = m_document && GetTool() ? m_document->GetCadView() : nullptr;
     DrawRubberBand(view);
     Reset();
     DrawRubberBand(view);

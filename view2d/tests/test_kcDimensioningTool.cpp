@@ -306,16 +306,24 @@ TEST_F(DimensioningTool, AnEditOrUndoDropsThePickedArc)
 }
 
 // Picking another tool lets the mode go and asks the form to close, once, without deleting
-// anything inside the switch; the receiver is detached.
+// anything inside the switch; the mode let go draws nothing more, not even on an undo.
 TEST_F(DimensioningTool, AnotherToolAsksTheFormToClose)
 {
-    auto mode = std::make_unique<kcLinearDimensioningMode>(document.get(), &look, 2);
+    AddArcAndLine();
+    ASSERT_TRUE(document->AddObjectToNamedLayer(std::make_unique<kcCadPolyline>(), ""));
+    auto mode = std::make_unique<kcArcDimensioningMode>(document.get(), &look);
     Use(*mode);
-    Click({10, 10});
+    Click({50, 30.5});
+    ASSERT_EQ(mode->GetState(), 1);
     ASSERT_TRUE(document->ActivateTool("kcMeasureTool"));
     EXPECT_EQ(look.closes, 1);
     EXPECT_EQ(tool->GetMode(), nullptr);
     EXPECT_EQ(mode->GetTool(), nullptr);
+    surface.Clear();
+    document->GetUndoManager().Undo(document.get());
+    EXPECT_EQ(mode->GetState(), 0);
+    for (const auto& line : surface.CallsOf("polyline"))
+        EXPECT_FALSE(line.flag) << "no XOR band from a mode let go";
     mode.reset();
     document->ActivateSelectTool(0, 0);
     EXPECT_EQ(look.closes, 1);

@@ -173,7 +173,7 @@ TEST_F(DimensioningForm, HeightAndOffsetRefuseBadValues)
     EXPECT_NEAR(form->GetArrowLength(), 0.1618, 1e-12);
     for (int field : {Form::TextHeight, Form::Offset}) {
         const std::string kept = Text(field);
-        for (const char* typed : {"0", "-1", "abc", "1/0", "", "2*"}) {
+        for (const char* typed : {"0", "-1", "abc", "1/0", "nan", "1e999", "", "2*"}) {
             SCOPED_TRACE(testing::Message() << field << " '" << typed << "'");
             Enter(*form, field, typed);
             EXPECT_EQ(Text(field), kept);
