@@ -215,7 +215,7 @@ void kcArcDimensioningMode::Reset()
     m_pickedObject = GUID();
     m_pickedIndex = -1;
     m_centre = {};
-    m_radius = m_radiusSquared = -1.0;
+    m_radius = -1.0;
     m_current = {};
     m_state = 0;
 }
@@ -273,12 +273,9 @@ void kcArcDimensioningMode::OnLButtonDown(const kcInspectEvent& event)
         m_picked = std::move(arc);
         m_pickedObject = event.hit.object;
         m_pickedIndex = index;
-        m_pickedParameter = event.hit.parameter;
-        m_pickedType = event.hit.spanType;
         gePoint3 centre;
         m_radius = m_picked->GetCentre(centre);
         m_centre = gePoint2(centre.x, centre.y);
-        m_radiusSquared = m_radius * m_radius;
         m_highlighted = false;
         m_highlight.reset();
         m_state = 1;
@@ -307,11 +304,9 @@ bool kcArcDimensioningMode::IsPickStillThere() const
     auto* object = dynamic_cast<kcCadContour*>(m_document->GetLayerManager()->FindObjectById(m_pickedObject));
     const kdContour* contour = object ? object->GetContour() : nullptr;
     const kdSpan* span = contour ? contour->GetSpan(m_pickedIndex) : nullptr;
-    if (!span || !span->IsArc())
-        return false;
-    const auto& arc = static_cast<const kdArcSpan&>(*span);
-    return arc.GetStart() == m_picked->GetStart() && arc.GetEnd() == m_picked->GetEnd() &&
-           arc.GetBulge() == m_picked->GetBulge();
+    const auto* arc = span && span->IsArc() ? dynamic_cast<const kdArcSpan*>(span) : nullptr;
+    return arc && arc->GetStart() == m_picked->GetStart() && arc->GetEnd() == m_picked->GetEnd() &&
+           arc->GetBulge() == m_picked->GetBulge();
 }
 
 bool kcArcDimensioningMode::IsValidCursor(const gePoint2& point) const

@@ -131,11 +131,8 @@ private:
     bool m_highlighted = false;
     GUID m_pickedObject{};
     int m_pickedIndex = -1;
-    double m_pickedParameter = 0.0;
-    int m_pickedType = 0;
     std::unique_ptr<kdArcSpan> m_picked; // the arc as it was picked
     gePoint2 m_centre;
-    double m_radius = -1.0;
-    double m_radiusSquared = -1.0;
+    double m_radius = -1.0; // -1 while no arc is picked
     gePoint2 m_current;
 };
