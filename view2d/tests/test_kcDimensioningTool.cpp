@@ -193,6 +193,21 @@ TEST_F(DimensioningTool, StepBackRemovesOnlyTheLastPoint)
     EXPECT_TRUE(Dimensions().empty());
 }
 
+// A dimension the document refuses (a layer name no layer can have) leaves nothing behind, and the
+// mode starts again all the same.
+TEST_F(DimensioningTool, ARefusedDimensionStillResetsTheMode)
+{
+    look.layer = "  ";
+    kcLinearDimensioningMode mode(document.get(), &look, kcCadLinearDimensioningObject::Aligned);
+    Use(mode);
+    for (gePoint2 p : {gePoint2{10, 10}, gePoint2{40, 10}, gePoint2{25, 20}})
+        Click(p);
+    EXPECT_EQ(mode.GetState(), 0);
+    EXPECT_TRUE(mode.GetFirstPoint().isUnset());
+    EXPECT_TRUE(Dimensions().empty());
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+}
+
 // The angle mode ignores clicks within the units tolerance of the vertex after the first, in
 // millimetre and inch jobs alike; the angle shows one decimal whatever the form's decimals.
 TEST_F(DimensioningTool, AngleClicksAtTheVertexAreIgnored)
