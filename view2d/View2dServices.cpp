@@ -7,6 +7,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "view2d/kcArcTool.h"
+#include "view2d/kcDimensioningTool.h"
 #include "view2d/kcDrawPolylineTool.h"
 #include "view2d/kcFilletTool.h"
 #include "view2d/kcGuideDragger.h"
@@ -80,6 +81,8 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcTrimTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcDrawPolylineTool")
         tool = std::make_unique<kcDrawPolylineTool>(entry.name, document, entry.cursor, entry.cursor2, entry.smooth);
+    else if (std::string_view(entry.className) == "kcDimensioningTool")
+        tool = std::make_unique<kcDimensioningTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcInspectTool")
         tool = std::make_unique<kcInspectTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcMeasureTool")

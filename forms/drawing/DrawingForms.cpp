@@ -14,6 +14,7 @@
 #include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiCircularCopyForm.h"
+#include "forms/drawing/uiDimensioningForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
@@ -56,6 +57,7 @@ void RegisterDrawingForms()
     RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
     RegisterDialogTemplate(&uiCircularCopyForm::Template);
+    RegisterDialogTemplate(&uiDimensioningForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
     RegisterDialogTemplate(&uiPasteAlongVectors::Template);
@@ -83,6 +85,7 @@ void RegisterDrawingForms()
     factories["uiAlignmentForm"] = OnDocument<uiAlignmentForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiCircularCopyForm"] = OnDocument<uiCircularCopyForm>();
+    factories["uiDimensioningForm"] = OnDocument<uiDimensioningForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
