@@ -5,6 +5,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
@@ -45,6 +46,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&JoinForm::Template);
     RegisterDialogTemplate(&MirrorForm::Template);
     RegisterDialogTemplate(&MoveForm::Template);
     RegisterMirrorFormKeys();
@@ -70,6 +72,7 @@ void RegisterDrawingForms()
     kcFormFactories factories = GetFormFactories();
     factories["BlockCopyForm"] = OnDocument<BlockCopyForm>();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["JoinForm"] = OnDocument<JoinForm>();
     factories["MirrorForm"] = OnDocument<MirrorForm>();
     factories["MoveForm"] = OnDocument<MoveForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
