@@ -4,6 +4,7 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
@@ -43,6 +44,7 @@ void RegisterDrawingForms()
 {
     RegisterView2dClasses();
     RegisterDialogTemplate(&BlockCopyForm::Template);
+    RegisterDialogTemplate(&COffsetForm::Template);
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
@@ -72,6 +74,7 @@ void RegisterDrawingForms()
     kcFormFactories factories = GetFormFactories();
     factories["BlockCopyForm"] = OnDocument<BlockCopyForm>();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["COffsetForm"] = OnDocument<COffsetForm>();
     factories["JoinForm"] = OnDocument<JoinForm>();
     factories["MirrorForm"] = OnDocument<MirrorForm>();
     factories["MoveForm"] = OnDocument<MoveForm>();

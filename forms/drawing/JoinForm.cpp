@@ -31,7 +31,7 @@ namespace {
 constexpr double kInchesPerMM = 0.03937007874;
 constexpr double kMMPerInch = 25.4;
 
-kdRejoinOptions JoinOptions(double tolerance, IEntityGroupGuidList* absorbed)
+kdRejoinOptions JoinRejoinOptions(double tolerance, IEntityGroupGuidList* absorbed)
 {
     kdRejoinOptions options;
     options.tolerance = tolerance;
@@ -47,20 +47,20 @@ struct SourceShape {
     gePoint3 start;
 };
 
-bool SameShape(const kdContour& contour, const SourceShape& source)
+bool JoinedAsItCame(const kdContour& contour, const SourceShape& source)
 {
     return !contour.IsClosed() && contour.GetSpanCount() == source.spans && contour.StartPoint() == source.start;
 }
 
 // The selection's contours, one or more an object, each carrying its object's GUID.
-std::unique_ptr<kdContourGroup> SelectedContours(KorvaneCadDoc& document, bool warn)
+std::unique_ptr<kdContourGroup> SelectedJoinContours(KorvaneCadDoc& document, bool warn)
 {
     if (document.GetSelection().IsEmpty())
         return nullptr;
     return document.ContoursFromSelection(nullptr, warn);
 }
 
-std::string Count(int n) { return std::to_string(n); }
+std::string JoinCountText(int n) { return std::to_string(n); }
 
 } // namespace
 
@@ -93,7 +93,7 @@ bool CountJoin(std::unique_ptr<kdContourGroup> contours, double tolerance, JoinC
     counts.closedAfter = counts.closedBefore;
     if (counts.openBefore == 0)
         return true;
-    if (!rejoiner.Rejoin(JoinOptions(tolerance, nullptr)))
+    if (!rejoiner.Rejoin(JoinRejoinOptions(tolerance, nullptr)))
         return false;
     counts.closedAfter += rejoiner.GetClosedCount();
     counts.openAfter = rejoiner.GetOpenCount();
@@ -172,16 +172,16 @@ void JoinForm::RefreshCounts()
         if (removed > 0)
             m_document->InvalidateCadView(true);
     }
-    std::unique_ptr<kdContourGroup> contours = SelectedContours(*m_document, true);
+    std::unique_ptr<kdContourGroup> contours = SelectedJoinContours(*m_document, true);
     JoinCounts counts;
     if (!contours || contours->IsEmpty() || !CountJoin(std::move(contours), m_tolerance, counts)) {
         ClearCounts();
         return;
     }
-    Window().SetControlText(OpenNow, Count(counts.openBefore));
-    Window().SetControlText(ClosedNow, Count(counts.closedBefore));
-    Window().SetControlText(OpenAfter, Count(counts.openAfter));
-    Window().SetControlText(ClosedAfter, Count(counts.closedAfter));
+    Window().SetControlText(OpenNow, JoinCountText(counts.openBefore));
+    Window().SetControlText(ClosedNow, JoinCountText(counts.closedBefore));
+    Window().SetControlText(OpenAfter, JoinCountText(counts.openAfter));
+    Window().SetControlText(ClosedAfter, JoinCountText(counts.closedAfter));
     Window().EnableControl(JoinButton, counts.WouldChange());
 }
 
@@ -196,7 +196,7 @@ void JoinForm::Join()
     }
     if (!m_document)
         return;
-    std::unique_ptr<kdContourGroup> contours = SelectedContours(*m_document, true);
+    std::unique_ptr<kdContourGroup> contours = SelectedJoinContours(*m_document, true);
     if (!contours || contours->IsEmpty()) {
         ClearCounts();
         return;
@@ -212,7 +212,7 @@ void JoinForm::Join()
             rejoiner.AddContour(std::move(contour));
         }
         keEntityGroup replaced;
-        if (!sources.empty() && rejoiner.Rejoin(JoinOptions(m_tolerance, &replaced))) {
+        if (!sources.empty() && rejoiner.Rejoin(JoinRejoinOptions(m_tolerance, &replaced))) {
             // The contours a join changed keep the GUID of the source whose start they keep; the
             // ones that met nothing came back as they went in and are dropped with their sources
             // left alone.
@@ -222,7 +222,7 @@ void JoinForm::Join()
             while (std::unique_ptr<kdContour> contour = results->RemoveFirstContour()) {
                 const GUID id = contour->GetGuid();
                 const auto source = sources.find(id);
-                if (source != sources.end() && SameShape(*contour, source->second))
+                if (source != sources.end() && JoinedAsItCame(*contour, source->second))
                     continue;
                 auto object = std::make_unique<kcCadContour>(std::move(contour));
                 if (const kcCadObject* first = id.IsNull() ? nullptr : layers.FindObjectDeep(id)) {
