@@ -25,6 +25,7 @@
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "forms/drawing/uiTrimForm.h"
+#include "forms/drawing/uiVectorBoundaryForm.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
 
@@ -69,6 +70,7 @@ void RegisterDrawingForms()
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
+    RegisterDialogTemplate(&uiVectorBoundaryForm::Template);
     RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
@@ -96,5 +98,8 @@ void RegisterDrawingForms()
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();
+    factories["uiVectorBoundaryForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiVectorBoundaryForm>(arguments.document, arguments.otherToolbox);
+    };
     InstallFormFactories(std::move(factories));
 }
