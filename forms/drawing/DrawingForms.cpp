@@ -16,6 +16,7 @@
 #include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiCircularCopyForm.h"
+#include "forms/drawing/uiCurveFitForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
@@ -61,6 +62,7 @@ void RegisterDrawingForms()
     RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
     RegisterDialogTemplate(&uiCircularCopyForm::Template);
+    RegisterDialogTemplate(&uiCurveFitForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
     RegisterDialogTemplate(&uiPasteAlongVectors::Template);
@@ -91,6 +93,7 @@ void RegisterDrawingForms()
     factories["uiAlignmentForm"] = OnDocument<uiAlignmentForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiCircularCopyForm"] = OnDocument<uiCircularCopyForm>();
+    factories["uiCurveFitForm"] = OnDocument<uiCurveFitForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
