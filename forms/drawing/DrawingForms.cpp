@@ -4,8 +4,8 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/BlockCopyForm.h"
-#include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"

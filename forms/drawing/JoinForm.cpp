@@ -1,8 +1,8 @@
 #include "forms/drawing/JoinForm.h"
 
 #include <cmath>
-#include <string>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/keEntityGroup.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "components/ComponentPreviews.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
@@ -20,6 +21,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -52,12 +54,53 @@ bool JoinedAsItCame(const kdContour& contour, const SourceShape& source)
     return !contour.IsClosed() && contour.GetSpanCount() == source.spans && contour.StartPoint() == source.start;
 }
 
-// The selection's contours, one or more an object, each carrying its object's GUID.
-std::unique_ptr<kdContourGroup> SelectedJoinContours(KorvaneCadDoc& document, bool warn)
+// The contours of the selected objects on shown, unlocked layers, one or more an object, each
+// carrying its object's GUID; dimensions, bitmaps and component previews give none. A vector's
+// contour is copied directly, everything else gives what its own conversion gives.
+std::vector<std::unique_ptr<kdContour>> SelectedJoinContours(KorvaneCadDoc& document)
 {
-    if (document.GetSelection().IsEmpty())
-        return nullptr;
-    return document.ContoursFromSelection(nullptr, warn);
+    std::vector<std::unique_ptr<kdContour>> out;
+    kcSelectionList& selection = document.GetSelection();
+    out.reserve(static_cast<size_t>(selection.GetCount()));
+    kcCadLayerManager& layers = document.GetLayers();
+    const double tolerance = document.GetJoinTolerance();
+    kdContourGroup converted(true);
+    GUID layerId = GUID::Null();
+    bool usable = true, first = true;
+    for (kcCadObject* object : selection) {
+        if (first || object->GetLayerId() != layerId) {
+            first = false;
+            layerId = object->GetLayerId();
+            const kcCadLayer* layer = layers.FindLayerById(layerId);
+            usable = !layer || (layer->IsVisible() && !layer->IsLocked());
+        }
+        if (!usable || object->IsNonVectorObject() || kcIsComponentPreview(object))
+            continue;
+        if (auto* vector = dynamic_cast<kcCadContour*>(object)) {
+            const kdContour* contour = vector->GetContour();
+            if (!contour || contour->IsEmpty())
+                continue;
+            std::unique_ptr<kdContour> copy = contour->Clone();
+            if (!copy)
+                continue;
+            copy->SetGuid(object->GetId());
+            out.push_back(std::move(copy));
+            continue;
+        }
+        object->AppendContours(converted, tolerance, nullptr);
+        while (std::unique_ptr<kdContour> contour = converted.RemoveFirstContour())
+            out.push_back(std::move(contour));
+    }
+    return out;
+}
+
+// Whether the selection holds a group or a text block.
+bool HoldsGroupsOrTexts(const kcSelectionList& selection)
+{
+    for (const kcCadObject* object : selection)
+        if (object->IsKindOf(CALVORA_CLASS(kcCadObjectGroup)) || object->IsKindOf(CALVORA_CLASS(txtBlock)))
+            return true;
+    return false;
 }
 
 std::string JoinCountText(int n) { return std::to_string(n); }
@@ -76,13 +119,11 @@ void TakeOutVectors(KorvaneCadDoc& document, const keEntityGroup& ids)
         document.AddUndoState(std::make_unique<umVectorDeleteState>(KorvaneCadDoc::UndoDeleteSelection, taken.get()));
 }
 
-bool CountJoin(std::unique_ptr<kdContourGroup> contours, double tolerance, JoinCounts& counts)
+bool CountJoin(std::vector<std::unique_ptr<kdContour>> contours, double tolerance, JoinCounts& counts)
 {
     counts = JoinCounts();
-    if (!contours)
-        return true;
     kdContourRejoiner rejoiner;
-    while (std::unique_ptr<kdContour> contour = contours->RemoveFirstContour()) {
+    for (std::unique_ptr<kdContour>& contour : contours) {
         if (contour->IsClosed()) {
             ++counts.closedBefore;
             continue;
@@ -164,7 +205,7 @@ void JoinForm::RefreshCounts()
     if (!m_document)
         return;
     kcSelectionList& selection = m_document->GetSelection();
-    {
+    if (HoldsGroupsOrTexts(selection)) {
         // Groups and text blocks cannot be joined: they leave the selection at once.
         utWorkingFlag busy(&m_busy);
         int removed = selection.RemoveKindOf(CALVORA_CLASS(kcCadObjectGroup));
@@ -172,9 +213,15 @@ void JoinForm::RefreshCounts()
         if (removed > 0)
             m_document->InvalidateCadView(true);
     }
-    std::unique_ptr<kdContourGroup> contours = SelectedJoinContours(*m_document, true);
+    std::vector<std::unique_ptr<kdContour>> contours = SelectedJoinContours(*m_document);
+    if (contours.empty()) {
+        if (!selection.IsEmpty())
+            ShowMessageId(KorvaneCadDoc::TextNoVectors);
+        ClearCounts();
+        return;
+    }
     JoinCounts counts;
-    if (!contours || contours->IsEmpty() || !CountJoin(std::move(contours), m_tolerance, counts)) {
+    if (!CountJoin(std::move(contours), m_tolerance, counts)) {
         ClearCounts();
         return;
     }
@@ -196,8 +243,10 @@ void JoinForm::Join()
     }
     if (!m_document)
         return;
-    std::unique_ptr<kdContourGroup> contours = SelectedJoinContours(*m_document, true);
-    if (!contours || contours->IsEmpty()) {
+    std::vector<std::unique_ptr<kdContour>> contours = SelectedJoinContours(*m_document);
+    if (contours.empty()) {
+        if (!m_document->GetSelection().IsEmpty())
+            ShowMessageId(KorvaneCadDoc::TextNoVectors);
         ClearCounts();
         return;
     }
@@ -205,7 +254,7 @@ void JoinForm::Join()
         utWorkingFlag busy(&m_busy);
         kdContourRejoiner rejoiner;
         std::map<GUID, SourceShape> sources;
-        while (std::unique_ptr<kdContour> contour = contours->RemoveFirstContour()) {
+        for (std::unique_ptr<kdContour>& contour : contours) {
             if (contour->IsClosed())
                 continue; // closed vectors stay as they are
             sources[contour->GetGuid()] = {contour->GetSpanCount(), contour->StartPoint()};

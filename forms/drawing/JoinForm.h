@@ -14,12 +14,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cad/kcSelectionList.h"
 #include "forms/drawing/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
-class kdContourGroup;
+class kdContour;
 class keEntityGroup;
 struct utDialogTemplate;
 
@@ -30,9 +31,9 @@ struct JoinCounts {
     // The joiner closed a contour or left fewer open ones than there were.
     bool WouldChange() const { return closedAfter > closedBefore || openAfter < openBefore; }
 };
-// The counts of the group's contours joined at the tolerance (starts may meet starts); the group
-// is emptied. False when the joiner fails.
-bool CountJoin(std::unique_ptr<kdContourGroup> contours, double tolerance, JoinCounts& counts);
+// The counts of the contours joined at the tolerance (starts may meet starts), which the count
+// consumes. False when the joiner fails.
+bool CountJoin(std::vector<std::unique_ptr<kdContour>> contours, double tolerance, JoinCounts& counts);
 
 // The objects the group names taken out of their layers (the selection emptied first) with one
 // delete record (326); nothing is recorded when none is found.

@@ -203,7 +203,8 @@ void uiCurveFitForm::Calculate()
         ApplyButtonRule();
         return;
     }
-    std::unique_ptr<kdContourGroup> sources = m_document->ContoursFromGroup(&objects, true, false, true, nullptr, nullptr);
+    std::unique_ptr<kdContourGroup> sources =
+        m_document->ContoursFromGroup(&objects, true, false, true, nullptr, nullptr);
     if (!sources) {
         ApplyButtonRule();
         return;

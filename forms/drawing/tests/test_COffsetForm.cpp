@@ -133,8 +133,8 @@ TEST_F(OffsetForm, DeleteAndSelectOptions)
         size_t objects;
         bool sourceSelected, newSelected;
     };
-    for (const Case& c : {Case{true, false, 1, false, false}, Case{true, true, 1, false, true},
-                          Case{false, true, 2, false, true}}) {
+    for (const Case& c :
+         {Case{true, false, 1, false, false}, Case{true, true, 1, false, true}, Case{false, true, 2, false, true}}) {
         SCOPED_TRACE(testing::Message() << "delete " << c.deleteSources << " select " << c.selectNew);
         for (kcCadObject* object : Objects())
             Layer().RemoveObject(object);

@@ -148,8 +148,8 @@ TEST_F(CurveFitForm, CornerAngleFieldAndSides)
 // passed the tip is a node of the fit, without it (0 passed) it is not.
 TEST_F(CurveFitForm, PreservedCornersStaySharp)
 {
-    kcCadContour* triangle =
-        Polyline({{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}, {15, 1.25}, {10, 2.5}, {5, 3.75}, {0, 5}, {0, 2.5}, {0, 0}});
+    kcCadContour* triangle = Polyline(
+        {{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}, {15, 1.25}, {10, 2.5}, {5, 3.75}, {0, 5}, {0, 2.5}, {0, 0}});
     const auto cornersKept = [this, triangle] {
         const kdContour* fitted = Objects().back()->GetContour();
         EXPECT_NE(Objects().back(), triangle);

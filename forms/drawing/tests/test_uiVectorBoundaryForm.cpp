@@ -56,7 +56,8 @@ TEST_F(VectorBoundaryForm, OutlinesAndHulls)
         bool open;
         size_t made;
     };
-    for (const Case& c : {Case{"union", false, false, 2}, Case{"convex", true, false, 1}, Case{"open", false, true, 1}}) {
+    for (const Case& c :
+         {Case{"union", false, false, 2}, Case{"convex", true, false, 1}, Case{"open", false, true, 1}}) {
         SCOPED_TRACE(c.what);
         document->ClearSelection();
         for (kcCadObject* object : Objects())
