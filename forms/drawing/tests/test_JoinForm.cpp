@@ -155,9 +155,16 @@ TEST_F(JoinFormTest, OnlyJoinedVectorsAreReplaced)
     EXPECT_EQ(joined->GetLayerId(), other->GetId()) << "on the first source's layer";
     EXPECT_EQ(joined->GetDoubleParameter("DXF_Z", 0, false), -3.0);
 
+    const GUID joinedId = joined->GetId();
     document->OnEditUndo();
     EXPECT_EQ(AllObjects().size(), 3u);
     EXPECT_EQ(document->GetLayers().FindObjectDeep(aloneId), alone);
+
+    document->OnEditRedo();
+    EXPECT_EQ(AllObjects().size(), 2u);
+    kcCadObject* again = document->GetLayers().FindObjectDeep(joinedId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetLayerId(), other->GetId()) << "redone on the same layer";
 }
 
 // Groups and text blocks leave the selection as soon as they are picked while the form shows.

@@ -112,7 +112,7 @@ TEST_F(VectorBoundaryForm, CtrlBridgesNarrowGaps)
     }
 }
 
-// -5 is kept and used as 5; with the offset off the field is disabled and no offset is made.
+// -5 is kept and used as 5, a distance that is no number keeps it; with the offset off the field is disabled and no offset is made.
 TEST_F(VectorBoundaryForm, OutwardOffset)
 {
     kcCadContour* square = Rectangle(0, 0, 10, 10);
@@ -125,6 +125,11 @@ TEST_F(VectorBoundaryForm, OutwardOffset)
     ASSERT_EQ(Made().size(), 1u);
     ExpectBox(Extents(Made()[0]), -5, -5, 15, 15);
     EXPECT_DOUBLE_EQ(ProfileGetDouble(Form::kSection, "OffsetDistance", 0), 5.0);
+    for (const char* text : {"abc", "1/0"}) {
+        Type(*form, Form::Distance, text);
+        form->UpdateData(true);
+        EXPECT_DOUBLE_EQ(form->GetOffsetDistance(), 5.0) << text;
+    }
 
     SelectAll({square});
     window->SetCheck(Form::OffsetCheck, 0);
