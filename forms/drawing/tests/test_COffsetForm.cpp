@@ -136,6 +136,7 @@ TEST_F(OffsetForm, DeleteAndSelectOptions)
     for (const Case& c :
          {Case{true, false, 1, false, false}, Case{true, true, 1, false, true}, Case{false, true, 2, false, true}}) {
         SCOPED_TRACE(testing::Message() << "delete " << c.deleteSources << " select " << c.selectNew);
+        document->ClearSelection();
         for (kcCadObject* object : Objects())
             Layer().RemoveObject(object);
         document->GetUndoManager().Clear();
