@@ -5,6 +5,8 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/COffsetForm.h"
+#include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
@@ -14,6 +16,7 @@
 #include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiCircularCopyForm.h"
+#include "forms/drawing/uiCurveFitForm.h"
 #include "forms/drawing/uiDimensioningForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
@@ -24,6 +27,7 @@
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "forms/drawing/uiTrimForm.h"
+#include "forms/drawing/uiVectorBoundaryForm.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
 
@@ -43,9 +47,11 @@ void RegisterDrawingForms()
 {
     RegisterView2dClasses();
     RegisterDialogTemplate(&BlockCopyForm::Template);
+    RegisterDialogTemplate(&COffsetForm::Template);
     RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&JoinForm::Template);
     RegisterDialogTemplate(&MirrorForm::Template);
     RegisterDialogTemplate(&MoveForm::Template);
     RegisterMirrorFormKeys();
@@ -57,6 +63,7 @@ void RegisterDrawingForms()
     RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
     RegisterDialogTemplate(&uiCircularCopyForm::Template);
+    RegisterDialogTemplate(&uiCurveFitForm::Template);
     RegisterDialogTemplate(&uiDimensioningForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
@@ -67,11 +74,14 @@ void RegisterDrawingForms()
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
+    RegisterDialogTemplate(&uiVectorBoundaryForm::Template);
     RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["BlockCopyForm"] = OnDocument<BlockCopyForm>();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["COffsetForm"] = OnDocument<COffsetForm>();
+    factories["JoinForm"] = OnDocument<JoinForm>();
     factories["MirrorForm"] = OnDocument<MirrorForm>();
     factories["MoveForm"] = OnDocument<MoveForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
@@ -85,6 +95,7 @@ void RegisterDrawingForms()
     factories["uiAlignmentForm"] = OnDocument<uiAlignmentForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiCircularCopyForm"] = OnDocument<uiCircularCopyForm>();
+    factories["uiCurveFitForm"] = OnDocument<uiCurveFitForm>();
     factories["uiDimensioningForm"] = OnDocument<uiDimensioningForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
@@ -93,5 +104,8 @@ void RegisterDrawingForms()
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();
+    factories["uiVectorBoundaryForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiVectorBoundaryForm>(arguments.document, arguments.otherToolbox);
+    };
     InstallFormFactories(std::move(factories));
 }
