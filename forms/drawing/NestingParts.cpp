@@ -425,8 +425,8 @@ bool PlaceNestedPart(const nestNestedPart& nested, bool multiSheet, const geMatr
     default: {
         bool all = true;
         for (const kdContour* contour : outline->GetContourList())
-            all = AddNestedObjectCopyToDocument(contour->GetGuid(), nested, multiSheet, sheetTransform, document) &&
-                  all;
+            all =
+                AddNestedObjectCopyToDocument(contour->GetGuid(), nested, multiSheet, sheetTransform, document) && all;
         return all;
     }
     }

@@ -61,8 +61,8 @@ private:
     bool AddObject(kcCadObject& object, nestJob::PartList& parts);
     // kind: 0 whole object, 1 text line, 2 outline with companions, 3 piece of a group, 5 imported
     // group. source: the object the group came from, when known.
-    bool PartsFromGroup(std::unique_ptr<kdContourGroup> group, int kind, kcCadObject* source, bool split,
-                        bool subPart, nestJob::PartList& parts);
+    bool PartsFromGroup(std::unique_ptr<kdContourGroup> group, int kind, kcCadObject* source, bool split, bool subPart,
+                        nestJob::PartList& parts);
     bool PartsFromPool(nestJob::PartList& parts);
     void Finish(nestPartData& part, kcCadObject* source, const kdContourGroup* group, nestJob::PartList& parts);
 

@@ -150,10 +150,8 @@ void uiNestingForm::DoDataExchange(utDataExchange& dx)
     utIDialogWindow& window = Window();
     if (dx.IsSaving()) {
         double tool = 0, clearance = 0, border = 0, step = 0;
-        m_fieldsValid = ReadNonNegative(window, ToolDiameter, tool) &&
-                        ReadNonNegative(window, Clearance, clearance) &&
-                        ReadNonNegative(window, BorderGap, border) &&
-                        ReadNonNegative(window, RotationStep, step);
+        m_fieldsValid = ReadNonNegative(window, ToolDiameter, tool) && ReadNonNegative(window, Clearance, clearance) &&
+                        ReadNonNegative(window, BorderGap, border) && ReadNonNegative(window, RotationStep, step);
         if (m_fieldsValid) {
             m_parameters.ToolDiameter = tool;
             m_parameters.ClearanceGap = clearance;
@@ -206,8 +204,7 @@ bool uiNestingForm::FirstSelectedGivesContours() const
 bool uiNestingForm::CanTakeBack() const
 {
     GUID newest{};
-    return m_document && !utUuidIsNil(m_lastNestId) && m_document->GetLastUndoStateId(newest) &&
-           newest == m_lastNestId;
+    return m_document && !utUuidIsNil(m_lastNestId) && m_document->GetLastUndoStateId(newest) && newest == m_lastNestId;
 }
 
 bool uiNestingForm::UpdateControls()
@@ -223,8 +220,7 @@ bool uiNestingForm::UpdateControls()
     for (int id : {HeaderCopies, CopiesLabel, Copies, CopiesSpin})
         window.EnableControl(id, selected);
     const std::string copies = window.GetControlText(Copies);
-    window.EnableControl(ApplyCopiesButton,
-                         selected && copies.find_first_not_of(" \t") != std::string::npos);
+    window.EnableControl(ApplyCopiesButton, selected && copies.find_first_not_of(" \t") != std::string::npos);
     const bool takeBack = CanTakeBack();
     window.EnableControl(TakeBackButton, takeBack);
     window.EnableControl(KeepButton, takeBack);

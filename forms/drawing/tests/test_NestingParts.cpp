@@ -65,18 +65,29 @@ TEST_F(NestingPartsTest, WhatBecomesOnePart)
     };
     const std::vector<Case> cases = {
         {"two separate rectangles",
-         [&] { return std::vector<kcCadObject*>{Rect(10, 10, {0, 0}), Rect(10, 10, {50, 0})}; },
+         [&] {
+             return std::vector<kcCadObject*>{Rect(10, 10, {0, 0}), Rect(10, 10, {50, 0})};
+         },
          {0, 0},
          {1, 1}},
         {"a rectangle holding a circle",
-         [&] { return std::vector<kcCadObject*>{Circle(4, {5, 5}), Rect(10, 10, {0, 0})}; },
+         [&] {
+             return std::vector<kcCadObject*>{Circle(4, {5, 5}), Rect(10, 10, {0, 0})};
+         },
          {2},
          {2}},
         {"a circle across a rectangle's edge",
-         [&] { return std::vector<kcCadObject*>{Rect(10, 10, {0, 0}), Circle(4, {10, 5})}; },
+         [&] {
+             return std::vector<kcCadObject*>{Rect(10, 10, {0, 0}), Circle(4, {10, 5})};
+         },
          {2},
          {2}},
-        {"an open vector", [&] { return std::vector<kcCadObject*>{Add(OpenLine({0, 0}, {10, 0}))}; }, {}, {}},
+        {"an open vector",
+         [&] {
+             return std::vector<kcCadObject*>{Add(OpenLine({0, 0}, {10, 0}))};
+         },
+         {},
+         {}},
         {"a group of two shapes",
          [&] {
              std::vector<std::unique_ptr<kcCadContour>> members;
@@ -179,8 +190,8 @@ TEST_F(NestingPartsTest, PlacedCopiesOfWholeVectorsCarryNoCopyCount)
     EXPECT_EQ(parts[0]->Quantity, 3);
     const size_t before = document->GetUndoManager().GetUndoCount();
     for (int copy = 0; copy < 3; ++copy)
-        ASSERT_TRUE(PlaceNestedPart(Placed(parts[0].get(), 100 + 20 * copy, 50), false,
-                                    geMatrix3::translation({1, 1}), *document));
+        ASSERT_TRUE(PlaceNestedPart(Placed(parts[0].get(), 100 + 20 * copy, 50), false, geMatrix3::translation({1, 1}),
+                                    *document));
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), before + 6) << "one record per copy";
     std::vector<kcCadObject*> objects = Objects();
     ASSERT_EQ(objects.size(), 8u) << "both sources copied three times";
@@ -204,7 +215,8 @@ TEST_F(NestingPartsTest, PieceOfAGroupTakesItsMembersLayerAndParameters)
     members[1]->SetIntParameter(kNestCopiesParameter, 2);
     kcCadLayer& first = Layer();
     kcCadObjectGroup* group = Group(std::move(members));
-    kcCadLayer* other = document->GetLayers().CreateLayer(std::string_view("Other"), -1, 0, false, true, false, nullptr);
+    kcCadLayer* other =
+        document->GetLayers().CreateLayer(std::string_view("Other"), -1, 0, false, true, false, nullptr);
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(&Layer(), &first);
     (*std::next(group->GetChildren().begin()))->SetLayer(other->GetId());
