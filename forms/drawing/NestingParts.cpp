@@ -103,6 +103,18 @@ kcCadLayer* LayerOf(KorvaneCadDoc& document, const kcCadObject* object)
     return layer ? layer : layers.GetActiveLayer();
 }
 
+// The object onto the layer of like (else the active layer) with its creation record; false
+// without a layer.
+bool AddPlacedObject(KorvaneCadDoc& document, const kcCadObject* like, std::unique_ptr<kcCadObject> object)
+{
+    kcCadLayer* layer = LayerOf(document, like);
+    kcCadObject* placed = object.get();
+    if (!layer || !layer->AddObject(std::move(object), false))
+        return false;
+    document.AddUndoState(std::make_unique<umVectorCreateState>(kNestUndoName, placed));
+    return true;
+}
+
 void DropCopies(kcCadObject& object)
 {
     object.RemoveParameter(kNestCopiesParameter, utParameter::Int);
@@ -371,14 +383,7 @@ bool AddNestedObjectCopyToDocument(const GUID& source, const nestNestedPart& nes
     copy->SetSheetIndex(multiSheet ? nested.Sheet : 0);
     copy->Transform(nested.Transform);
     copy->Transform(sheetTransform);
-    kcCadLayer* layer = LayerOf(document, original);
-    if (!layer)
-        return false;
-    kcCadObject* placed = copy.get();
-    if (!layer->AddObject(std::move(copy), false))
-        return false;
-    document.AddUndoState(std::make_unique<umVectorCreateState>(kNestUndoName, placed));
-    return true;
+    return AddPlacedObject(document, original, std::move(copy));
 }
 
 bool PlaceNestedPart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform,
@@ -412,13 +417,8 @@ bool PlaceNestedPart(const nestNestedPart& nested, bool multiSheet, const geMatr
                 DropCopies(*vector);
             }
             vector->SetSheetIndex(sheet);
-            kcCadLayer* layer = LayerOf(document, member);
-            if (!layer)
+            if (!AddPlacedObject(document, member, std::move(vector)))
                 return false;
-            kcCadContour* placed = vector.get();
-            if (!layer->AddObject(std::move(vector), false))
-                return false;
-            document.AddUndoState(std::make_unique<umVectorCreateState>(kNestUndoName, placed));
         }
         return true;
     }
