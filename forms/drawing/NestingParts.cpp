@@ -12,10 +12,18 @@
 #include "cad/kcCadObject.h"
 #include "cad/kcCadObjectGroup.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "components/ComponentPreviews.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmGroupNode.h"
+#include "components/cmObjectNode.h"
+#include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcClipboard.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
 #include "geometry/GroupBoundaries.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -171,8 +179,9 @@ double NestRotationStep(const nestPartOptions& options)
 
 // -- the parts
 
-uiNestingPartsBuilder::uiNestingPartsBuilder(KorvaneCadDoc& document, const nestPartOptions& options)
-    : m_document(document), m_options(options), m_tolerance(document.GetUnitsTolerance())
+uiNestingPartsBuilder::uiNestingPartsBuilder(KorvaneCadDoc& document, const nestPartOptions& options,
+                                             utProgressBar* progress)
+    : m_document(document), m_options(options), m_tolerance(document.GetUnitsTolerance()), m_progress(progress)
 {
 }
 
@@ -184,11 +193,14 @@ bool uiNestingPartsBuilder::Build(const std::vector<kcCadObject*>& sources, nest
             m_pool.clear();
             return false;
         }
-    return PartsFromPool(parts);
+    PartsFromPool(parts);
+    return true;
 }
 
 bool uiNestingPartsBuilder::AddObject(kcCadObject& object, nestJob::PartList& parts)
 {
+    if (auto* preview = dynamic_cast<kcComponentPreview*>(&object))
+        return AddComponent(object, *preview, parts);
     if (auto* vector = dynamic_cast<kcCadContour*>(&object)) {
         const kdContour* contour = vector->GetContour();
         if (!IsUsable(contour))
@@ -215,16 +227,15 @@ bool uiNestingPartsBuilder::AddObject(kcCadObject& object, nestJob::PartList& pa
                     }
             return true;
         }
-        bool made = true;
         for (std::unique_ptr<kdContourGroup>& line : lines.RemoveAll()) {
             if (!line || line->IsEmpty())
                 continue;
             if (!line->OwnsContours())
                 line = line->Clone();
             StampGuid(*line, object.GetId());
-            made = PartsFromGroup(std::move(line), 1, &object, true, true, parts) && made;
+            PartsFromGroup(std::move(line), 1, &object, true, true, parts);
         }
-        return made;
+        return true;
     }
     if (auto* group = dynamic_cast<kcCadObjectGroup*>(&object)) {
         auto contours = std::make_unique<kdContourGroup>();
@@ -233,10 +244,37 @@ bool uiNestingPartsBuilder::AddObject(kcCadObject& object, nestJob::PartList& pa
             return true;
         StampGuid(*contours, object.GetId());
         if (object.GetBoolParameter("_importedGroup", false, false))
-            return PartsFromGroup(std::move(contours), 5, &object, false, false, parts);
-        return PartsFromGroup(std::move(contours), 0, &object, true, false, parts);
+            PartsFromGroup(std::move(contours), 5, &object, false, false, parts);
+        else
+            PartsFromGroup(std::move(contours), 0, &object, true, false, parts);
+        return true;
     }
     return true; // not nested
+}
+
+bool uiNestingPartsBuilder::AddComponent(kcCadObject& object, kcComponentPreview& preview, nestJob::PartList& parts)
+{
+    cmObjectNode* component = preview.GetComponent();
+    KorvaneModelManager* models = m_document.GetModelManager();
+    rlfDrawableRelief* relief = models ? models->GetWorkingRelief() : nullptr;
+    if (!component || !relief)
+        return false;
+    std::unique_ptr<kdContourGroup> outline = component->CreateOutline(relief->GetPixelSize(), m_progress);
+    if (!outline)
+        return false;
+    std::unique_ptr<kdContour> boundary = BoundaryContourOfGroup(outline.get(), true);
+    if (!boundary)
+        return true; // nothing to nest it by: it stays where it is
+    boundary->SetGuid(object.GetId());
+    auto group = std::make_unique<kdContourGroup>();
+    group->SetGuid(object.GetId());
+    group->AddContour(std::move(boundary));
+    auto part = std::make_unique<nestPartData>(std::move(group), 4, 1, 1, false, 0);
+    if (!part->GetOutline())
+        return true;
+    Finish(*part, &object, nullptr, parts);
+    parts.push_back(std::move(part));
+    return true;
 }
 
 bool uiNestingPartsBuilder::PartsFromGroup(std::unique_ptr<kdContourGroup> group, int kind, kcCadObject* source,
@@ -386,8 +424,81 @@ bool AddNestedObjectCopyToDocument(const GUID& source, const nestNestedPart& nes
     return AddPlacedObject(document, original, std::move(copy));
 }
 
+namespace {
+
+// The clipboard of the process swapped for a private one while a preview is copied and pasted, so
+// that what the user put on the clipboard stays there.
+class PrivateClipboard {
+public:
+    PrivateClipboard() : m_saved(InstallClipboard(&m_clipboard)) {}
+    ~PrivateClipboard() { InstallClipboard(m_saved); }
+    PrivateClipboard(const PrivateClipboard&) = delete;
+    PrivateClipboard& operator=(const PrivateClipboard&) = delete;
+
+private:
+    kcMemoryClipboard m_clipboard;
+    kcIClipboard* m_saved;
+};
+
+bool PlaceComponent(const nestNestedPart& nested, int32_t sheet, const geMatrix3& matrix, KorvaneCadDoc& document,
+                    std::vector<kcCadObject*>* components)
+{
+    kcCadObject* source = document.GetLayers().FindObjectById(nested.Part->SourceGuid);
+    if (!source)
+        return false;
+    kcSelectionList& selection = document.GetSelection();
+    document.ClearSelection();
+    selection.Add(source, true, true);
+    bool pasted = false;
+    {
+        const PrivateClipboard clipboard;
+        pasted = document.CopySelection() && document.DoEditPaste(true, false);
+    }
+    if (!pasted || selection.IsEmpty() || selection.GetHead() == source) {
+        document.ClearSelection();
+        return false;
+    }
+    selection.TransformAll(matrix);
+    document.AddUndoState(std::make_unique<umVectorTransformState>(kNestUndoName, &selection, matrix));
+    kcCadObject* copy = selection.GetHead();
+    DropCopies(*copy);
+    copy->SetIntParameter(kNestSheetParameter, sheet);
+    if (components)
+        components->push_back(copy);
+    document.ClearSelection();
+    return true;
+}
+
+} // namespace
+
+void GroupNestedComponents(KorvaneCadDoc& document, const std::vector<kcCadObject*>& components, int sheetsUsed)
+{
+    KorvaneModelManager* models = document.GetModelManager();
+    for (int sheet = 0; sheet <= sheetsUsed; ++sheet) {
+        std::vector<kcCadObject*> onSheet;
+        for (kcCadObject* preview : components)
+            if (preview->HasParameter(kNestSheetParameter, utParameter::Int) &&
+                preview->GetIntParameter(kNestSheetParameter, -1, false) == sheet) {
+                preview->RemoveParameter(kNestSheetParameter, utParameter::Int);
+                onSheet.push_back(preview);
+            }
+        if (sheetsUsed == 1 || onSheet.empty() || !models)
+            continue;
+        document.ClearSelection();
+        for (kcCadObject* preview : onSheet)
+            document.GetSelection().Add(preview, true, false);
+        cmGroupNode* group = models->GroupSelectedComponents(kNestGroupUndoName, false);
+        document.ClearSelection();
+        if (!group)
+            continue;
+        group->SetName(FormatTextInt(LoadStringId(kNestGroupNameText), sheet));
+        if (sheet > 1)
+            group->SetVisible(false);
+    }
+}
+
 bool PlaceNestedPart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform,
-                     KorvaneCadDoc& document)
+                     KorvaneCadDoc& document, std::vector<kcCadObject*>* components)
 {
     const nestPartData* part = nested.Part;
     const kdContourGroup* outline = part ? part->GetOutline() : nullptr;
@@ -400,6 +511,7 @@ bool PlaceNestedPart(const nestNestedPart& nested, bool multiSheet, const geMatr
     case 0:
         return AddNestedObjectCopyToDocument(outline->FirstContour()->GetGuid(), nested, multiSheet, sheetTransform,
                                              document);
+    case 4: return PlaceComponent(nested, sheet, matrix, document, components);
     case 1: return AddOutlineAsVectors(nested, matrix, sheet, layers.FindObjectDeep(part->SourceGuid), document);
     case 3: {
         auto* group = dynamic_cast<kcCadObjectGroup*>(layers.FindObjectDeep(part->SourceGuid));

@@ -30,9 +30,14 @@
 
 class KorvaneCadDoc;
 class kcCadObject;
+class kcComponentPreview;
 class utProgressBar;
 
 inline constexpr const char* kNestCopiesParameter = "nestNumCopies";
+// The sheet of a placed component preview until the previews are grouped per sheet.
+inline constexpr const char* kNestSheetParameter = "nestComponentSheet";
+// The groups of nested components: their undo name and their name ("Sheet %d").
+inline constexpr unsigned kNestGroupUndoName = 786, kNestGroupNameText = 681;
 // Undo records of a nest.
 inline constexpr int kNestUndoName = 538;
 
@@ -51,14 +56,17 @@ double NestRotationStep(const nestPartOptions& options);
 
 class uiNestingPartsBuilder {
 public:
-    uiNestingPartsBuilder(KorvaneCadDoc& document, const nestPartOptions& options);
+    // progress: shown while component outlines are made (may be none).
+    uiNestingPartsBuilder(KorvaneCadDoc& document, const nestPartOptions& options, utProgressBar* progress = nullptr);
 
-    // Appends the parts of the sources (in their order) to the list; false when a part could not be
-    // made (the parts made so far stay).
+    // Appends the parts of the sources (in their order) to the list; false when a component's
+    // outline could not be made (the build ends there; the parts made so far stay, the loose
+    // vectors give none).
     bool Build(const std::vector<kcCadObject*>& sources, nestJob::PartList& parts);
 
 private:
     bool AddObject(kcCadObject& object, nestJob::PartList& parts);
+    bool AddComponent(kcCadObject& object, kcComponentPreview& preview, nestJob::PartList& parts);
     // kind: 0 whole object, 1 text line, 2 outline with companions, 3 piece of a group, 5 imported
     // group. source: the object the group came from, when known.
     bool PartsFromGroup(std::unique_ptr<kdContourGroup> group, int kind, kcCadObject* source, bool split, bool subPart,
@@ -69,13 +77,19 @@ private:
     KorvaneCadDoc& m_document;
     nestPartOptions m_options;
     double m_tolerance;
+    utProgressBar* m_progress;
     std::vector<std::unique_ptr<kdContour>> m_pool;
 };
 
 // Places the copies of one result; sheet index the result's sheet when multiSheet holds, else 0.
-// The placement transform first, then the sheet transform. False when a copy fails.
+// The placement transform first, then the sheet transform. False when a copy fails. A component's
+// preview is copied with its component through a private clipboard, marked with its sheet and
+// added to the list (when given).
 bool PlaceNestedPart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform,
-                     KorvaneCadDoc& document);
+                     KorvaneCadDoc& document, std::vector<kcCadObject*>* components = nullptr);
+// The placed previews lose their sheet mark; over several sheets those of each sheet become one
+// component group named after the sheet, hidden beyond sheet 1.
+void GroupNestedComponents(KorvaneCadDoc& document, const std::vector<kcCadObject*>& components, int sheetsUsed);
 // The whole-object copy of the object of that GUID (kinds 0 and 2).
 bool AddNestedObjectCopyToDocument(const GUID& source, const nestNestedPart& nested, bool multiSheet,
                                    const geMatrix3& sheetTransform, KorvaneCadDoc& document);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/KorvaneIdentity.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObject.h"
 #include "components/ComponentPreviews.h"
@@ -365,7 +366,8 @@ bool uiNestingForm::PartsFitSheet(const nestJob::PartList& parts, double width, 
     return true;
 }
 
-bool uiNestingForm::BuildParts(const std::vector<kcCadObject*>& sources, nestJob::PartList& parts)
+bool uiNestingForm::BuildParts(const std::vector<kcCadObject*>& sources, nestJob::PartList& parts,
+                               utProgressBar* progress)
 {
     if (!m_document)
         return false;
@@ -373,13 +375,14 @@ bool uiNestingForm::BuildParts(const std::vector<kcCadObject*>& sources, nestJob
     options.canRotate = m_parameters.CanRotate;
     options.rotationStep = m_parameters.RotationStepAngle;
     options.canMirror = m_parameters.CanMirror;
-    uiNestingPartsBuilder builder(*m_document, options);
+    uiNestingPartsBuilder builder(*m_document, options, progress);
     return builder.Build(sources, parts);
 }
 
-bool uiNestingForm::PlacePart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform)
+bool uiNestingForm::PlacePart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform,
+                              std::vector<kcCadObject*>* components)
 {
-    return m_document && PlaceNestedPart(nested, multiSheet, sheetTransform, *m_document);
+    return m_document && PlaceNestedPart(nested, multiSheet, sheetTransform, *m_document, components);
 }
 
 void uiNestingForm::Nest()
@@ -475,11 +478,14 @@ bool uiNestingForm::Run()
     const bool inVector = outline != nullptr;
 
     std::vector<kcCadObject*> vectors;
+    std::vector<kcCadObject*> previews;
     std::vector<GUID> components;
     for (kcCadObject* object : selection) {
         if (auto* preview = dynamic_cast<kcComponentPreview*>(object)) {
-            if (!utUuidIsNil(preview->GetComponentId()))
+            if (!utUuidIsNil(preview->GetComponentId())) {
                 components.push_back(preview->GetComponentId());
+                previews.push_back(object);
+            }
         } else {
             vectors.push_back(object);
         }
@@ -491,6 +497,8 @@ bool uiNestingForm::Run()
     long long asked = 0;
     for (kcCadObject* object : vectors)
         asked += NestCopiesOf(object);
+    for (kcCadObject* object : previews)
+        asked += NestCopiesOf(object);
     if (asked > kMaximumCopies) {
         ShowMessageId(kFailedText, MB_OK | MB_ICONWARNING);
         return false;
@@ -499,7 +507,12 @@ bool uiNestingForm::Run()
     nestPartData::ResetSerial(1);
 
     auto parts = std::make_unique<nestJob::PartList>();
-    BuildParts(vectors, *parts);
+    if (previews.empty()) {
+        BuildParts(vectors, *parts);
+    } else {
+        uiProgressBar outlines(LoadStringId(KorvaneCadDoc::TextBoundaryProgress), false, true);
+        BuildParts(previews, *parts, &outlines);
+    }
     if (parts->empty()) {
         ShowMessageId(kNothingText, MB_OK | MB_ICONWARNING);
         return false;
@@ -573,8 +586,9 @@ bool uiNestingForm::Run()
         inVector || material.isUnset() ? geMatrix3::identity() : geMatrix3::translation(material.min);
 
     std::set<GUID> placed;
+    std::vector<kcCadObject*> placedPreviews;
     for (const std::unique_ptr<nestNestedPart>& nested : *results) {
-        if (!PlacePart(*nested, multiSheet, sheetTransform))
+        if (!PlacePart(*nested, multiSheet, sheetTransform, &placedPreviews))
             return false;
         const nestPartData* part = nested->Part;
         placed.insert(part->SourceGuid);
@@ -582,9 +596,23 @@ bool uiNestingForm::Run()
             placed.insert(contour->GetGuid());
     }
 
+    if (!previews.empty()) {
+        GroupNestedComponents(*m_document, placedPreviews, sheetsUsed);
+        if (sheetsUsed > 1) {
+            const std::string count = std::to_string(sheetsUsed);
+            ShowMessage(FormatMessageId(kComponentSheetsText, {count, count}), MB_OK | MB_ICONINFORMATION);
+        }
+    }
+
     // Only the sources with a placed copy go; the others (open vectors, objects not nested) stay
     // selected.
     m_document->ClearSelection();
+    std::vector<GUID> goneComponents;
+    for (std::size_t i = 0; i < previews.size(); ++i)
+        if (placed.count(previews[i]->GetId()))
+            goneComponents.push_back(components[i]);
+    if (!goneComponents.empty() && m_document->GetModelManager())
+        m_document->GetModelManager()->DeleteComponentsWithIds(goneComponents, true);
     std::vector<kcCadObject*> kept;
     for (kcCadObject* object : vectors) {
         if (placed.count(object->GetId()))

@@ -35,6 +35,7 @@ class KorvaneCadDoc;
 class kcCadObject;
 class kdContourGroup;
 class umUndoRedoState;
+class utProgressBar;
 struct utDialogTemplate;
 
 // A number drawn on the 2D view at the start of a part that could not be nested.
@@ -100,6 +101,8 @@ public:
     static constexpr unsigned kNotSheetZeroText = 710, kNothingText = 679, kFailedText = 680;
     static constexpr unsigned kTooLargeText = 683, kCopiesNotAppliedText = 713, kOtherSheetsText = 711;
     static constexpr unsigned kMixedText = 971;
+    // Components nested over several sheets were grouped per sheet.
+    static constexpr unsigned kComponentSheetsText = 973;
     // The job's name and the progress window's caption.
     static constexpr unsigned kJobNameText = 684, kProgressText = 685;
     static constexpr long long kMaximumCopies = 100000;
@@ -117,9 +120,12 @@ public:
     bool CanTakeBack() const;
 
     // The sources made into parts (appended to the list); false when a part could not be made.
-    bool BuildParts(const std::vector<kcCadObject*>& sources, nestJob::PartList& parts);
-    // The copies of one result added to the job; false when one failed.
-    bool PlacePart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform);
+    bool BuildParts(const std::vector<kcCadObject*>& sources, nestJob::PartList& parts,
+                    utProgressBar* progress = nullptr);
+    // The copies of one result added to the job (placed component previews to the list); false
+    // when one failed.
+    bool PlacePart(const nestNestedPart& nested, bool multiSheet, const geMatrix3& sheetTransform,
+                   std::vector<kcCadObject*>* components = nullptr);
 
     const nestParameters& GetParameters() const { return m_parameters; }
     double GetBorderGap() const { return m_borderGap; }

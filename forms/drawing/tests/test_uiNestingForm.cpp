@@ -11,7 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/KorvaneIdentity.h"
 #include "cad/kcCadContour.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmGroupNode.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmObjectNode.h"
+#include "components/rlfDrawableRelief.h"
+#include "document/kcClipboard.h"
 #include "document/umUndoRedoManager.h"
 #include "forms/drawing/NestingParts.h"
 #include "forms/drawing/tests/CopyFormFixture.h"
@@ -440,6 +447,50 @@ TEST_F(NestingFormTest, ErrorsAreListedAndNumberedOnTheViewWhileThePanelShows)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "1/255"), texts.end()) << "the marker in red";
     EXPECT_TRUE(form->GetErrorMarkers().empty());
     EXPECT_EQ(JobBytes(), bytes) << "nothing placed";
+}
+
+TEST_F(NestingFormTest, ComponentsOverThreeSheetsAreGroupedPerSheet)
+{
+    KorvaneModelManager* models = document->GetModelManager();
+    ASSERT_NE(models, nullptr);
+    ASSERT_TRUE(models->CreateWorkingModel(50000, false, false));
+    ASSERT_TRUE(models->CreateCompositeModel(false));
+    std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
+    relief->Reset(utFloatGrid::NoValue);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c)
+            relief->SetHeight(c, r, 1.0f);
+    cmObjectNode* node =
+        models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Part", false, nullptr, true, false);
+    ASSERT_NE(node, nullptr);
+    kcCadObject* preview = document->FindComponentPreview(node);
+    ASSERT_NE(preview, nullptr);
+    preview->SetIntParameter(kNestCopiesParameter, 6);
+    GetMemoryClipboard().OfferText("the user's");
+    perSheet = 2;
+    Form* form = OpenOn({preview});
+    EXPECT_FALSE(window->IsControlEnabled(Form::PartInPartCheck));
+    form->OnCommand(Form::NestButton);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, FormatMessageId(Form::kComponentSheetsText, {"3", "3"}));
+    EXPECT_EQ(document->GetLayers().GetSheetCount(), 1) << "components stay on one sheet";
+    EXPECT_EQ(GetMemoryClipboard().PeekText(), "the user's") << "the clipboard is left alone";
+    std::vector<std::string> groups;
+    const cmGroupNode& root = models->GetRoot();
+    auto position = root.GetHeadPosition();
+    while (cmObjectNode* top = root.GetNext(position)) {
+        auto* group = dynamic_cast<cmGroupNode*>(top);
+        groups.push_back(top->GetName() + (top->IsVisible() ? "" : " hidden") +
+                         (group ? " of " + std::to_string(group->GetCount()) : ""));
+    }
+    EXPECT_EQ(groups, (std::vector<std::string>{"Sheet 1 of 2", "Sheet 2 hidden of 2", "Sheet 3 hidden of 2"}))
+        << "the source component is gone";
+    for (kcCadObject* object : Objects())
+        EXPECT_FALSE(object->HasParameter(kNestSheetParameter, utParameter::Int));
+
+    form->OnCommand(Form::TakeBackButton);
+    ASSERT_EQ(root.GetCount(), 1u) << "the nest taken back whole";
+    EXPECT_EQ(root.GetHead()->GetName(), "Part");
 }
 
 TEST(NestingReport, RunningNumbersHeadingsAndLines)
