@@ -150,6 +150,22 @@ protected:
         document->GetMaterialExtents(box);
         return box;
     }
+    // A top-level component of height 1 over 10 x 10 working cells, and its preview; none when the
+    // job cannot make one.
+    kcCadObject* AddComponentPreview()
+    {
+        KorvaneModelManager* models = document->GetModelManager();
+        if (!models || !models->CreateWorkingModel(50000, false, false) || !models->CreateCompositeModel(false))
+            return nullptr;
+        std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
+        relief->Reset(utFloatGrid::NoValue);
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c)
+                relief->SetHeight(c, r, 1.0f);
+        cmObjectNode* node =
+            models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Part", false, nullptr, true, false);
+        return node ? document->FindComponentPreview(node) : nullptr;
+    }
     size_t UndoCount() { return document->GetUndoManager().GetUndoCount(); }
     std::vector<uint8_t> JobBytes() { return testsupport::StoredRecord(document->GetLayers()); }
     // Box lower-left corners of the active layer's objects, in order.
@@ -289,6 +305,41 @@ TEST_F(NestingFormTest, EachRefusalLeavesTheJobAndItsHistoryAsTheyWere)
         }
         EXPECT_FALSE(window->IsControlEnabled(Form::TakeBackButton));
     }
+}
+
+TEST_F(NestingFormTest, KeepAndCloseKeepsTheNestTakeBackAndCloseDoesNot)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keep" : "take back");
+        ClearJob();
+        kcCadContour* a = Rect(10, 10, {100, 50});
+        Form* form = OpenOn({a});
+        form->OnCommand(Form::NestButton);
+        ASSERT_TRUE(window->IsControlEnabled(Form::KeepButton));
+        ASSERT_NE(Objects().front(), a);
+        const int removed = shell.drawing.removed;
+        form->OnCommand(keep ? Form::KeepButton : Form::TakeBackCloseButton);
+        EXPECT_EQ(shell.drawing.removed, removed + 1) << "closed";
+        EXPECT_FALSE(document->IsToolActive(Form::kToolName));
+        ASSERT_EQ(Objects().size(), 1u);
+        EXPECT_EQ(Objects().front() == a, !keep);
+    }
+}
+
+TEST_F(NestingFormTest, VectorsAndComponentsTogetherAreRefused)
+{
+    kcCadObject* preview = AddComponentPreview();
+    ASSERT_NE(preview, nullptr);
+    kcCadContour* a = Rect(10, 10, {100, 50});
+    Form* form = OpenOn({a, preview});
+    const std::vector<uint8_t> bytes = JobBytes();
+    const size_t undo = UndoCount();
+    form->OnCommand(Form::NestButton);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, LoadStringId(Form::kMixedText));
+    EXPECT_EQ(JobBytes(), bytes);
+    EXPECT_EQ(UndoCount(), undo);
+    EXPECT_TRUE(a->IsSelected() && preview->IsSelected()) << "the selection is given back";
 }
 
 TEST_F(NestingFormTest, ACancelledRunIsTakenBackWithoutAMessage)
@@ -451,20 +502,9 @@ TEST_F(NestingFormTest, ErrorsAreListedAndNumberedOnTheViewWhileThePanelShows)
 
 TEST_F(NestingFormTest, ComponentsOverThreeSheetsAreGroupedPerSheet)
 {
-    KorvaneModelManager* models = document->GetModelManager();
-    ASSERT_NE(models, nullptr);
-    ASSERT_TRUE(models->CreateWorkingModel(50000, false, false));
-    ASSERT_TRUE(models->CreateCompositeModel(false));
-    std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
-    relief->Reset(utFloatGrid::NoValue);
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 10; ++c)
-            relief->SetHeight(c, r, 1.0f);
-    cmObjectNode* node =
-        models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Part", false, nullptr, true, false);
-    ASSERT_NE(node, nullptr);
-    kcCadObject* preview = document->FindComponentPreview(node);
+    kcCadObject* preview = AddComponentPreview();
     ASSERT_NE(preview, nullptr);
+    KorvaneModelManager* models = document->GetModelManager();
     preview->SetIntParameter(kNestCopiesParameter, 6);
     GetMemoryClipboard().OfferText("the user's");
     perSheet = 2;
