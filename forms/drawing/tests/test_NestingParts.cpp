@@ -237,6 +237,32 @@ TEST_F(NestingPartsTest, PieceOfAGroupTakesItsMembersLayerAndParameters)
     EXPECT_NEAR(box.height(), 6, 1e-6);
 }
 
+TEST_F(NestingPartsTest, GroupsNestedAsOneOutlineAreCopiedWhole)
+{
+    for (const bool imported : {true, false}) {
+        SCOPED_TRACE(imported ? "imported" : "one shape with a hole");
+        for (kcCadObject* object : Objects())
+            Layer().RemoveObject(object);
+        std::vector<std::unique_ptr<kcCadContour>> members;
+        members.push_back(CreateRectangle(20, 20, {0, 0}, 0));
+        members.push_back(CreateCircle(5, {10, 10}));
+        if (imported)
+            members.push_back(CreateRectangle(5, 5, {30, 0}, 0));
+        kcCadObjectGroup* group = Group(std::move(members));
+        if (imported)
+            group->SetBoolParameter("_importedGroup", true);
+        nestJob::PartList parts = Build({group});
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0]->GetOutline()->GetCount(), 1) << "nested by its outer outline";
+        ASSERT_TRUE(PlaceNestedPart(Placed(parts[0].get(), 100, 0), false, geMatrix3::identity(), *document));
+        ASSERT_EQ(Objects().size(), 2u);
+        auto* copy = dynamic_cast<kcCadObjectGroup*>(Objects()[1]);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetChildCount(), group->GetChildCount());
+        EXPECT_NEAR(copy->GetExtents().min.x, 100, 1e-6);
+    }
+}
+
 TEST_F(NestingPartsTest, AMissingSourceIsReportedNotCopied)
 {
     RecordingMessageHandler boxes;
