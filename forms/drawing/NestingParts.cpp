@@ -287,6 +287,8 @@ bool uiNestingPartsBuilder::PartsFromGroup(std::unique_ptr<kdContourGroup> group
         options.doNotOrient = true;
         options.nestCrossingOuterContours = true;
         kdContourTree tree(group.get(), options, group->FirstContour()->GetTolerance() * 10, nullptr);
+        if (!tree.HasFailed())
+            tree.BoxCrossingOutlines(); // an outline crossed by a contour it holds is nested by their box
         if (!tree.HasFailed() && tree.GetTopLevelCount() >= 2) {
             bool made = true;
             for (kdContourTreeNode* outer = tree.GetRoot()->GetFirstChild(); outer; outer = outer->GetNextSibling()) {

@@ -62,6 +62,7 @@ TEST_F(NestingPartsTest, WhatBecomesOnePart)
         std::function<std::vector<kcCadObject*>()> make;
         std::vector<int> kinds;
         std::vector<int> contours; // per part
+        double width = 0;          // of the first part, when not 0
     };
     const std::vector<Case> cases = {
         {"two separate rectangles",
@@ -97,6 +98,16 @@ TEST_F(NestingPartsTest, WhatBecomesOnePart)
          },
          {3, 3},
          {1, 1}},
+        {"a group of a rectangle and a circle across its edge",
+         [&] {
+             std::vector<std::unique_ptr<kcCadContour>> members;
+             members.push_back(CreateRectangle(10, 10, {0, 0}, 0));
+             members.push_back(CreateCircle(4, {10, 5}));
+             return std::vector<kcCadObject*>{Group(std::move(members))};
+         },
+         {0},
+         {1},
+         12},
         {"a group of one shape with a hole",
          [&] {
              std::vector<std::unique_ptr<kcCadContour>> members;
@@ -129,6 +140,9 @@ TEST_F(NestingPartsTest, WhatBecomesOnePart)
         for (const std::unique_ptr<nestPartData>& part : parts)
             contours.push_back(part->GetOutline()->GetCount());
         EXPECT_EQ(contours, c.contours);
+        if (c.width != 0 && !parts.empty()) {
+            EXPECT_NEAR(parts[0]->Width, c.width, 1e-3) << "the outline's box takes in what crosses it";
+        }
     }
 }
 
