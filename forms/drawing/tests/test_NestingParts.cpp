@@ -2,6 +2,7 @@
 // which kind, the copies asked, and the objects a placement adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,9 @@
 #include "forms/drawing/tests/DrawingFormFixture.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
+#include "platform/Text.h"
+#include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
 #include "view2d/kcShapeBuilders.h"
 
 namespace {
@@ -274,6 +278,35 @@ TEST_F(NestingPartsTest, GroupsNestedAsOneOutlineAreCopiedWhole)
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->GetChildCount(), group->GetChildCount());
         EXPECT_NEAR(copy->GetExtents().min.x, 100, 1e-6);
+    }
+}
+
+TEST_F(NestingPartsTest, ATextLineGivesAPartPerLetterRebuiltAsVectorsWithTheTextsParameters)
+{
+    txtTtfFont font(txtLogFont::ForFace("DejaVu Sans", false, false));
+    ASSERT_FALSE(font.HasFailed()) << "DejaVu Sans is missing: install fonts-dejavu-core";
+    font.SetSize(10);
+    txtBlock* text = Add(std::make_unique<txtBlock>(Utf8ToUtf16("IO"), font, gePoint2{20, 60}, gePoint2{1, 0}, false));
+    text->SetStringParameter("Material", "oak");
+    text->SetIntParameter(kNestCopiesParameter, 2);
+    nestJob::PartList parts = Build({text});
+    ASSERT_EQ(Kinds(parts), (std::vector<int>{1, 1})) << "the I and the O";
+    std::vector<int> contours;
+    for (const std::unique_ptr<nestPartData>& part : parts) {
+        contours.push_back(part->GetOutline()->GetCount());
+        EXPECT_EQ(part->SourceGuid, text->GetId());
+        EXPECT_EQ(part->Quantity, 2);
+    }
+    std::sort(contours.begin(), contours.end());
+    EXPECT_EQ(contours, (std::vector<int>{1, 2})) << "the O keeps its hole";
+    nestPartData* o = parts[0]->GetOutline()->GetCount() == 2 ? parts[0].get() : parts[1].get();
+    ASSERT_TRUE(PlaceNestedPart(Placed(o, 100, 0), false, geMatrix3::identity(), *document));
+    const std::vector<kcCadObject*> objects = Objects();
+    ASSERT_EQ(objects.size(), 3u) << "the text and the O's two vectors";
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+        EXPECT_NE(dynamic_cast<kcCadContour*>(objects[i]), nullptr);
+        EXPECT_EQ(objects[i]->GetStringParameter("Material", "", false), "oak");
+        EXPECT_FALSE(objects[i]->HasParameter(kNestCopiesParameter, utParameter::Int));
     }
 }
 
