@@ -447,6 +447,7 @@ bool uiNestingForm::Run()
 {
     utWorkingFlag working(&m_busy);
     ReadControls();
+    const utFormDisabledScope disabled(HasWindow() ? &Window() : nullptr);
     m_document->AddUndoState(std::make_unique<umSelectionState>(kUndoName, m_document));
     kcCadLayerManager& layers = m_document->GetLayers();
     if (layers.GetActiveSheet() != 0) {
