@@ -22,6 +22,8 @@
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiNestingErrorsDialog.h"
+#include "forms/drawing/uiNestingForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiPolylineForm.h"
@@ -67,6 +69,8 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiDimensioningForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
+    RegisterDialogTemplate(&uiNestingErrorsDialog::Template);
+    RegisterDialogTemplate(&uiNestingForm::Template);
     RegisterDialogTemplate(&uiPasteAlongVectors::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
     RegisterNodePropertiesOpener();
@@ -100,6 +104,7 @@ void RegisterDrawingForms()
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
+    factories["uiNestingForm"] = OnDocument<uiNestingForm>();
     factories["uiPasteAlongVectors"] = OnDocument<uiPasteAlongVectors>();
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
