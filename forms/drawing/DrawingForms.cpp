@@ -13,9 +13,11 @@
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiBitmapPropertiesDialog.h"
 #include "forms/drawing/uiCircularCopyForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
+#include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
@@ -55,6 +57,8 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiAlignmentForm::Template);
     RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterDialogTemplate(&uiBitmapPropertiesDialog::Template);
+    RegisterBitmapPropertiesOpener();
     RegisterDialogTemplate(&uiCircularCopyForm::Template);
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
@@ -64,6 +68,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiGuidePropertiesDialog::Template);
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
+    RegisterDialogTemplate(&uiFitVectorsForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
     RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
@@ -84,6 +89,7 @@ void RegisterDrawingForms()
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiCircularCopyForm"] = OnDocument<uiCircularCopyForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
+    factories["uiFitVectorsForm"] = OnDocument<uiFitVectorsForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
     factories["uiPasteAlongVectors"] = OnDocument<uiPasteAlongVectors>();
