@@ -174,7 +174,6 @@ uiFitVectorsForm::~uiFitVectorsForm()
     if (m_timer)
         GetTimerHost().KillTimer(m_timer);
     SaveTraceSettings();
-    kcCadBitmap* shown = SelectedBitmap();
     kcSelectionMonitor::Detach();
     if (!utUuidIsNil(m_shownBitmap))
         ResetColourState();
@@ -184,9 +183,7 @@ uiFitVectorsForm::~uiFitVectorsForm()
             m_document->ClearSelection();
             m_document->InvalidateCadView(true);
         }
-        // The bitmap deselected shows its own faded palette again.
-        if (shown && !shown->IsSelected())
-            shown->UpdateSelectionPalette(nullptr);
+        RestorePreviewed();
     }
     WriteSettings();
 }
@@ -436,7 +433,10 @@ bool uiFitVectorsForm::UpdateControls()
     window.EnableControl(OkButton, m_takeBack && !m_tracing);
     const int modeControls[] = {ColoursRadio, ThresholdRadio, ModeSlider, ModeValue, ModeLabel, ModeLow};
     kcCadBitmap* bitmap = SelectedBitmap();
+    if (!bitmap || bitmap->GetId() != m_previewed)
+        RestorePreviewed();
     if (bitmap && bitmap->GetImage()) {
+        m_previewed = bitmap->GetId();
         for (int id : modeControls)
             window.EnableControl(id, true);
         window.ShowControl(Message, false);
@@ -461,6 +461,20 @@ bool uiFitVectorsForm::UpdateControls()
     window.ShowControl(Message, !traceable);
     window.EnableControl(TraceButton, traceable && !m_tracing);
     return true;
+}
+
+void uiFitVectorsForm::RestorePreviewed()
+{
+    if (!m_document || utUuidIsNil(m_previewed))
+        return;
+    // The view redraws a deselected bitmap faded only when it drew it selected: without a redraw
+    // in between (or without a view) the preview's palette would stay, and be saved with the job.
+    auto* bitmap = dynamic_cast<kcCadBitmap*>(m_document->GetLayerManager()->FindObjectDeep(m_previewed));
+    if (!bitmap || bitmap->IsSelected())
+        return;
+    m_previewed = GUID{};
+    bitmap->UpdateSelectionPalette(nullptr);
+    bitmap->SetFade(bitmap->GetFade());
 }
 
 void uiFitVectorsForm::Redraw(bool erase)

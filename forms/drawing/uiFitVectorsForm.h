@@ -129,6 +129,8 @@ private:
     void HideColourControls();
     void SetButtons(bool enabled);
     void Redraw(bool erase);
+    // The last bitmap previewed, when no longer selected, shown with its own faded palette again.
+    void RestorePreviewed();
 
     KorvaneCadDoc* m_document;
     int m_colourCount = 0;
@@ -136,6 +138,7 @@ private:
     trace::Palette m_palette{};       // the image's palette after the reduction
     trace::Palette m_linkedPalette{}; // the same with the checked colours in the link colour
     GUID m_shownBitmap{};
+    GUID m_previewed{}; // the bitmap whose shown palette the form last changed
     bool m_takeBack = false;
     GUID m_traceUndo{}; // the newest undo record after the last trace
 
