@@ -18,6 +18,7 @@
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/imgIndexedImage.h"
 #include "foundation/services/uiProgressBar.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/utMessages.h"
@@ -314,6 +315,7 @@ void uiFitVectorsForm::SetUpModeSlider()
         return;
     utIDialogWindow& window = Window();
     const Values& v = Program();
+    window.SetControlText(ModeLabel, LoadStringId(utTemplateTextId(kTemplateId, v.useColours ? 5 : 6)));
     if (v.useColours) {
         window.SetRange(ModeSlider, kMinColours, kMaxColours);
         window.SetPos(ModeSlider, v.numColours);

@@ -21,7 +21,7 @@ utDialogTemplate uiFitVectorsForm::Template()
     t.Add(Kind::RadioButton, ColoursRadio, {12, 26, 50, 10}, Text(3), Style::Group);
     t.Add(Kind::RadioButton, ThresholdRadio, {64, 26, 58, 10}, Text(4));
     t.Add(Kind::Static, ModeLabel, {8, 40, 44, 8}, Text(5));
-    t.Add(Kind::Static, ModeLow, {54, 40, 40, 8}, Text(6));
+    t.Add(Kind::Static, ModeLow, {54, 40, 40, 8}, 0);
     t.Add(Kind::Static, ModeValue, {96, 40, 26, 8}, 0);
     t.Add(Kind::Slider, ModeSlider, {8, 50, 114, 14});
     t.Add(Kind::Static, ColoursHeading, {8, 66, 114, 9}, Text(7), Style::Bold);
