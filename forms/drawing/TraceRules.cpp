@@ -61,14 +61,16 @@ ColourTable BuildColourTable(const utPaletteEntry* palette, int count)
 {
     ColourTable table;
     for (int i = 0; palette && i < count && static_cast<int>(table.size()) < kMaxColours; ++i)
-        if (std::none_of(table.begin(), table.end(), [&](const utPaletteEntry& kept) {
-                return SameColour(kept, palette[i]);
-            }))
+        if (std::none_of(table.begin(), table.end(),
+                         [&](const utPaletteEntry& kept) { return SameColour(kept, palette[i]); }))
             table.push_back(palette[i]);
     return table;
 }
 
-int Luminance(const utPaletteEntry& colour) { return (306 * colour.red + 601 * colour.green + 117 * colour.blue) / 1024; }
+int Luminance(const utPaletteEntry& colour)
+{
+    return (306 * colour.red + 601 * colour.green + 117 * colour.blue) / 1024;
+}
 
 bool IsDark(const utPaletteEntry& colour, double threshold) { return Luminance(colour) <= threshold * 256; }
 
@@ -107,8 +109,7 @@ std::array<std::uint8_t, 256> MapThresholdIndices(const Palette& base, int trans
     return map;
 }
 
-bool PaintLinkedColours(Palette& palette, const ColourTable& table, std::uint32_t checked,
-                        const utPaletteEntry& link)
+bool PaintLinkedColours(Palette& palette, const ColourTable& table, std::uint32_t checked, const utPaletteEntry& link)
 {
     bool changed = false;
     for (utPaletteEntry& entry : palette)

@@ -59,8 +59,7 @@ bool MapColourIndices(const Palette& palette, const ColourTable& table, std::uin
 std::array<std::uint8_t, 256> MapThresholdIndices(const Palette& base, int transparentIndex, double threshold);
 // The palette with every entry equal to a checked table colour replaced by the link colour;
 // false when no entry changed.
-bool PaintLinkedColours(Palette& palette, const ColourTable& table, std::uint32_t checked,
-                        const utPaletteEntry& link);
+bool PaintLinkedColours(Palette& palette, const ColourTable& table, std::uint32_t checked, const utPaletteEntry& link);
 
 // Whether an index image of a w x h source (2w x 2h pixels) may be built.
 bool IndexImageFits(int width, int height);

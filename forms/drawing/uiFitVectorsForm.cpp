@@ -19,8 +19,8 @@
 #include "foundation/imaging/imgIndexedImage.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/utDialogTemplate.h"
-#include "foundation/settings/utProfile.h"
 #include "foundation/services/utTimerHost.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContourGroup.h"
@@ -94,20 +94,14 @@ uiFitVectorsForm::uiFitVectorsForm(KorvaneCadDoc* document) : m_document(documen
         UpdateData(true);
         UpdateControls();
     };
-    MapCommand(ColoursRadio, [this] {
-        Program().useColours = true;
-        m_initialised = true;
-        SetUpModeSlider();
-        UpdateData(false);
-        UpdateControls();
-    });
-    MapCommand(ThresholdRadio, [this] {
-        Program().useColours = false;
-        m_initialised = true;
-        SetUpModeSlider();
-        UpdateData(false);
-        UpdateControls();
-    });
+    for (bool colours : {true, false})
+        MapCommand(colours ? ColoursRadio : ThresholdRadio, [this, colours] {
+            Program().useColours = colours;
+            m_initialised = true;
+            SetUpModeSlider();
+            UpdateData(false);
+            UpdateControls();
+        });
     for (int box = 0; box < kMaxColours; ++box) {
         MapCommand(SwatchId(box), [this, box, refresh] {
             Window().SetCheck(CheckId(box), Window().GetCheck(CheckId(box)) == 1 ? 0 : 1);
@@ -229,8 +223,8 @@ void uiFitVectorsForm::LoadBitmapValues(kcCadBitmap& bitmap)
     v.link.red = Channel(bitmap.GetIntParameter("fvfLinkColourRed", v.link.red, true));
     v.link.green = Channel(bitmap.GetIntParameter("fvfLinkColourGreen", v.link.green, true));
     v.link.blue = Channel(bitmap.GetIntParameter("fvfLinkColourBlue", v.link.blue, true));
-    v.minimumArea = Clamped(bitmap.GetDoubleParameter("fvfMinBoundaryArea", v.minimumArea, true), kMinArea, kMaxArea,
-                            kDefaultArea);
+    v.minimumArea =
+        Clamped(bitmap.GetDoubleParameter("fvfMinBoundaryArea", v.minimumArea, true), kMinArea, kMaxArea, kDefaultArea);
     const double corner = bitmap.GetDoubleParameter("fvfCornerLimit", GetTraceCornerLimit(), true);
     SetTraceCornerLimit(std::isfinite(corner) ? corner : kDefaultCorner);
     const double tolerance = bitmap.GetDoubleParameter("fvfTolerance", GetTracePixelTolerance(), true);
@@ -600,8 +594,8 @@ void uiFitVectorsForm::Trace()
     std::unique_ptr<kdContourGroup> group;
     {
         uiProgressBar progress(LoadStringId(kProgressText), true);
-        const geMatrix3 toJob = geMatrix3::translation(box.min) *
-                                geMatrix3::scaling({box.width() / width, box.height() / height});
+        const geMatrix3 toJob =
+            geMatrix3::translation(box.min) * geMatrix3::scaling({box.width() / width, box.height() / height});
         std::unique_ptr<ImageBoundaryList> list =
             tracer.TraceColour(static_cast<unsigned>(index), v.minimumArea - 0.9, &progress);
         bool cancelled = false;

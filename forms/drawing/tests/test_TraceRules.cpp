@@ -46,8 +46,8 @@ TEST(TraceRules, LuminanceAtTheThresholdIsDarkAndOneAboveIsLight)
     };
     EXPECT_EQ(trace::Luminance(Rgb(0, 0, 255)), 29);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.colour.red) << "," << int(c.colour.green) << ","
-                                        << int(c.colour.blue) << " at " << c.threshold);
+        SCOPED_TRACE(testing::Message() << int(c.colour.red) << "," << int(c.colour.green) << "," << int(c.colour.blue)
+                                        << " at " << c.threshold);
         EXPECT_EQ(trace::IsDark(c.colour, c.threshold), c.dark);
     }
 }
@@ -71,7 +71,7 @@ TEST(TraceRules, ColourTableKeepsTheFirstSixteenDistinctColours)
     std::vector<utPaletteEntry> palette;
     for (int i = 0; i < 40; ++i)
         palette.push_back(Rgb(i / 2 * 10, 0, 0)); // each colour twice
-    palette[1].alpha = 7;                        // the reserved byte is no colour
+    palette[1].alpha = 7;                         // the reserved byte is no colour
     const trace::ColourTable table = trace::BuildColourTable(palette.data(), int(palette.size()));
     ASSERT_EQ(table.size(), 16u);
     for (int i = 0; i < 16; ++i)

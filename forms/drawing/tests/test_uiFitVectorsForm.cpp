@@ -63,10 +63,7 @@ std::vector<utPaletteEntry> SixteenColours()
 }
 
 // The four quadrants red, green, blue and yellow (red and green along the bottom).
-std::vector<utPaletteEntry> FourColours()
-{
-    return {Rgb(220, 0, 0), Rgb(0, 200, 0), Rgb(0, 0, 220), Rgb(230, 230, 0)};
-}
+std::vector<utPaletteEntry> FourColours() { return {Rgb(220, 0, 0), Rgb(0, 200, 0), Rgb(0, 0, 220), Rgb(230, 230, 0)}; }
 
 class FitVectorsTest : public drawingformtest::DrawingFormTest {
 protected:
@@ -111,6 +108,16 @@ protected:
         window->SetCheck(Form::ThresholdRadio, 1);
         form.OnCommand(Form::ThresholdRadio);
         Slide(form, Form::ModeSlider, percent);
+    }
+    // The four-colour picture traced in its first colour (the bottom-left square), revocably.
+    Form* TracedFirstSquare()
+    {
+        Form* form = OpenOn(Place(Blocks(2, 4, FourColours())));
+        if (!form)
+            return nullptr;
+        Check(*form, 0, true);
+        form->OnCommand(Form::TraceButton);
+        return form;
     }
     std::vector<kcCadContour*> Vectors()
     {
@@ -352,11 +359,8 @@ TEST_F(FitVectorsTest, ARevocableTraceIsReplacedKeptOrTakenBackInEveryOrder)
 
 TEST_F(FitVectorsTest, OneUndoTakesTheLastTraceBack)
 {
-    kcCadBitmap* bitmap = Place(Blocks(2, 4, FourColours()));
-    Form* form = OpenOn(bitmap);
+    Form* form = TracedFirstSquare();
     ASSERT_NE(form, nullptr);
-    Check(*form, 0, true);
-    form->OnCommand(Form::TraceButton);
     Check(*form, 3, true);
     form->OnCommand(Form::TraceButton);
     ASSERT_EQ(Vectors().size(), 2u) << "the bottom-left and top-right squares";
@@ -481,11 +485,8 @@ private:
 
 TEST_F(FitVectorsTest, ACancelledTraceAddsNothingAndKeepsTheEarlierTrace)
 {
-    kcCadBitmap* bitmap = Place(Blocks(2, 4, FourColours()));
-    Form* form = OpenOn(bitmap);
+    Form* form = TracedFirstSquare();
     ASSERT_NE(form, nullptr);
-    Check(*form, 0, true);
-    form->OnCommand(Form::TraceButton);
     ASSERT_EQ(Vectors().size(), 1u);
     for (int steps : {1, 2}) { // in the tracer's seeds, then in the fit
         SCOPED_TRACE(steps);
