@@ -170,8 +170,9 @@ uiFitVectorsForm::~uiFitVectorsForm()
         GetTimerHost().KillTimer(m_timer);
     SaveTraceSettings();
     kcSelectionMonitor::Detach();
-    if (!utUuidIsNil(m_shownBitmap))
-        ResetColourState();
+    // The colour state goes with the form; its window may already be gone.
+    m_shownBitmap = GUID{};
+    m_colourCount = 0;
     if (m_document) {
         m_document->ActivateSelectTool(0, 0);
         if (!m_document->GetSelection().IsEmpty()) {
