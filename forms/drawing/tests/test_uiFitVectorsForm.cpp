@@ -282,9 +282,11 @@ TEST_F(FitVectorsTest, AnotherBitmapShowsItsStoredValuesASecondAfterItIsSelected
     second->SetDoubleParameter("fvfThresholdValue", 0.3);
     second->SetDoubleParameter("fvfMinBoundaryArea", 4);
     second->SetDoubleParameter("fvfCornerLimit", 5.0);
-    second->SetIntParameter("fvfNumColours", 99); // out of range: clamped
+    second->SetStringParameter("fvfNumColours", "many"); // the wrong kind: the default, 16
+    second->SetIntParameter("fvfLinkColourRed", 999);    // out of range: clamped
     Form* form = OpenOn(first);
     ASSERT_NE(form, nullptr);
+    Slide(*form, Form::ModeSlider, 5);
     Check(*form, 2, true);
     EXPECT_TRUE(Form::Program().useColours);
 
@@ -299,12 +301,14 @@ TEST_F(FitVectorsTest, AnotherBitmapShowsItsStoredValuesASecondAfterItIsSelected
     EXPECT_EQ(Text(Form::AreaValue), "4");
     EXPECT_EQ(window->GetPos(Form::CornerSlider), 0);
     EXPECT_EQ(Form::Program().numColours, 16);
+    EXPECT_EQ(Form::Program().link.red, 255);
     EXPECT_EQ(window->GetCheck(Form::CheckId(2)), 0) << "the first bitmap's boxes are gone";
 
     // Back to the first: its own values, box 2 checked again.
     Select(first);
     clock.Advance(1000);
     EXPECT_TRUE(Form::Program().useColours);
+    EXPECT_EQ(Form::Program().numColours, 5);
     EXPECT_EQ(window->GetCheck(Form::CheckId(2)), 1);
 }
 
