@@ -6,6 +6,7 @@
 
 #include "app/uiSkinProgress.h"
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadBitmap.h"
 #include "cad/kcContourHandleList.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
@@ -121,6 +122,7 @@ bool ActiveCadDocumentFilled() { return GetActiveCadDocument() != nullptr; }
 bool UndoLayerManagerLookupFilled() { return All(Peek(&InstallUndoLayerManagerLookup)); }
 bool TextBlockMakerFilled() { return HasTextBlockMaker(); }
 bool NodePropertiesOpenerFilled() { return All(Peek(&InstallNodePropertiesOpener)); }
+bool BitmapPropertiesOpenerFilled() { return All(Peek(&InstallBitmapPropertiesOpener)); }
 bool ActiveDocumentFilled() { return GetActiveDocument() != nullptr; }
 
 bool ComponentDistorterQueriesFilled()
@@ -201,6 +203,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallUndoLayerManagerLookup", "cad", F::Document, &UndoLayerManagerLookupFilled},
         {"InstallTextBlockMaker", "cad", F::Registration, &TextBlockMakerFilled},
         {"InstallNodePropertiesOpener", "cad", F::Later, &NodePropertiesOpenerFilled},
+        {"InstallBitmapPropertiesOpener", "cad", F::Later, &BitmapPropertiesOpenerFilled},
         {"InstallActiveDocument", "components", F::Document, &ActiveDocumentFilled},
         {"InstallComponentDistorterQueries", "components", F::Registration, &ComponentDistorterQueriesFilled},
         {"InstallDocumentTreeLookup", "components", F::Document, &DocumentTreeLookupFilled},

@@ -7,6 +7,7 @@
 
 #include "app/uiSkinProgress.h"
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadBitmap.h"
 #include "cad/kcContourHandleList.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
@@ -96,6 +97,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.undoLayerManagerLookup, r.undoLayerManagerLookup, &InstallUndoLayerManagerLookup);
     Put(s.textBlockMaker, r.textBlockMaker, &InstallTextBlockMaker);
     Put(s.nodePropertiesOpener, r.nodePropertiesOpener, &InstallNodePropertiesOpener);
+    Put(s.bitmapPropertiesOpener, r.bitmapPropertiesOpener, &InstallBitmapPropertiesOpener);
     Put(s.activeDocument, r.activeDocument, &InstallActiveDocument);
     Put(s.componentDistorterQueries, r.componentDistorterQueries, &InstallComponentDistorterQueries);
     Put(s.documentTreeLookup, r.documentTreeLookup, &InstallDocumentTreeLookup);

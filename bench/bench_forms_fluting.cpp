@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/PeakMemory.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -45,20 +45,6 @@ class Silent : public MessageHandler {
 public:
     int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return IDOK; }
 };
-
-// The process's peak resident memory in MB, from the kernel's status of it (0 where there is none).
-double PeakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmHWM:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-    return 0.0;
-}
 
 double SecondsSince(const std::chrono::steady_clock::time_point& since)
 {

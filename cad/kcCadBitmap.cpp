@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcHitTestQuery.h"
-#include "cad/uiBitmapPropertiesDialog.h"
 #include "foundation/files/LzmaCodec.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/imgBmpWriter.h"
@@ -423,10 +423,27 @@ bool kcCadBitmap::HitsOpaquePixel(const KorvaneImage& picture, const geBox2& box
            !picture.IsTransparent(column, row);
 }
 
+namespace {
+
+kcBitmapPropertiesOpener& BitmapPropertiesOpener()
+{
+    static kcBitmapPropertiesOpener opener;
+    return opener;
+}
+
+} // namespace
+
+kcBitmapPropertiesOpener InstallBitmapPropertiesOpener(kcBitmapPropertiesOpener opener)
+{
+    return std::exchange(BitmapPropertiesOpener(), std::move(opener));
+}
+
 void kcCadBitmap::ShowPropertiesDialog()
 {
-    uiBitmapPropertiesDialog dialog(*this);
-    dialog.DoModal();
+    // A copy: the dialog may install another opener while it runs.
+    const kcBitmapPropertiesOpener opener = BitmapPropertiesOpener();
+    if (opener)
+        opener(*this);
 }
 
 namespace {

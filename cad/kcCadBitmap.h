@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,3 +163,9 @@ private:
     double m_displayAngle = 0.0;
     std::unique_ptr<const PackedForm> m_packed;
 };
+
+// Opens the properties dialog of a bitmap (its fade) and returns when it closes. The drawing
+// forms install it; without one ShowPropertiesDialog does nothing.
+using kcBitmapPropertiesOpener = std::function<void(kcCadBitmap& bitmap)>;
+// Installs the opener and answers the one it replaced.
+kcBitmapPropertiesOpener InstallBitmapPropertiesOpener(kcBitmapPropertiesOpener opener);

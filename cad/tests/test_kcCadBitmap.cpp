@@ -9,7 +9,6 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcHitTestQuery.h"
 #include "cad/tests/BitmapFixtures.h"
-#include "cad/uiBitmapPropertiesDialog.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/IKorvaneDocument.h"
 #include "testsupport/AppScopes.h"
@@ -286,21 +285,20 @@ TEST(kcCadBitmap, DraggingThroughARotationDrawsATurnedCopy)
     EXPECT_EQ(bitmap->GetDisplayImage(), nullptr);
 }
 
-TEST(kcCadBitmap, PropertiesDialogSliderSetsTheFade)
+TEST(kcCadBitmap, PropertiesGoToTheInstalledOpener)
 {
     auto bitmap = Placed(GreyRamp(2, 2));
     EXPECT_TRUE(bitmap->HasPropertiesDialog());
-    int shown = 0;
-    {
-        testsupport::ScopedModalDialog<uiBitmapPropertiesDialog> loop([&shown](uiBitmapPropertiesDialog& dialog) {
-            ++shown;
-            EXPECT_EQ(dialog.GetSliderText(), "120 %");
-            dialog.OnSliderMoved(40);
-            return 1;
-        });
-        bitmap->ShowPropertiesDialog();
-    }
-    EXPECT_EQ(shown, 1);
+    std::vector<kcCadBitmap*> opened;
+    kcBitmapPropertiesOpener saved = InstallBitmapPropertiesOpener([&opened](kcCadBitmap& shown) {
+        opened.push_back(&shown);
+        shown.SetFade(40);
+    });
+    bitmap->ShowPropertiesDialog();
+    InstallBitmapPropertiesOpener({});
+    bitmap->ShowPropertiesDialog(); // none installed: nothing happens
+    InstallBitmapPropertiesOpener(std::move(saved));
+    EXPECT_EQ(opened, std::vector<kcCadBitmap*>{bitmap.get()});
     EXPECT_EQ(bitmap->GetFade(), 40);
 }
 

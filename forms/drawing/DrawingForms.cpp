@@ -15,11 +15,13 @@
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiAlignmentForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiBitmapPropertiesDialog.h"
 #include "forms/drawing/uiCircularCopyForm.h"
 #include "forms/drawing/uiCurveFitForm.h"
 #include "forms/drawing/uiDimensioningForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
+#include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNestingErrorsDialog.h"
@@ -64,6 +66,8 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiAlignmentForm::Template);
     RegisterAlignmentIcons();
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterDialogTemplate(&uiBitmapPropertiesDialog::Template);
+    RegisterBitmapPropertiesOpener();
     RegisterDialogTemplate(&uiCircularCopyForm::Template);
     RegisterDialogTemplate(&uiCurveFitForm::Template);
     RegisterDialogTemplate(&uiDimensioningForm::Template);
@@ -77,6 +81,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiGuidePropertiesDialog::Template);
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
+    RegisterDialogTemplate(&uiFitVectorsForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
     RegisterDialogTemplate(&uiVectorBoundaryForm::Template);
     RegisterDialogTemplate(&RotateForm::Template);
@@ -102,6 +107,7 @@ void RegisterDrawingForms()
     factories["uiCurveFitForm"] = OnDocument<uiCurveFitForm>();
     factories["uiDimensioningForm"] = OnDocument<uiDimensioningForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
+    factories["uiFitVectorsForm"] = OnDocument<uiFitVectorsForm>();
     factories["uiExtendForm"] = OnDocument<uiExtendForm>();
     factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
     factories["uiNestingForm"] = OnDocument<uiNestingForm>();

@@ -58,6 +58,7 @@ class RawPrintService;
 class kdOrderOptimiser;
 class IKorvaneCadDocument;
 class KorvaneCadDoc;
+class kcCadBitmap;
 class kcCadLayerManager;
 class kcCadObject;
 struct txtAutoLayoutData;
@@ -160,6 +161,8 @@ struct ShellServices {
     ShellSeam<std::function<std::unique_ptr<kcCadObject>(const txtAutoLayoutData&, const std::string&)>> textBlockMaker;
     // InstallNodePropertiesOpener: later, the node properties dialog (RegisterDrawingForms).
     ShellSeam<std::function<bool(kcNodePropertiesValues&)>> nodePropertiesOpener;
+    // InstallBitmapPropertiesOpener: later, the bitmap properties dialog (RegisterDrawingForms).
+    ShellSeam<std::function<void(kcCadBitmap&)>> bitmapPropertiesOpener;
 
     // -- components
     ShellSeam<cmJobDocument*> activeDocument; // InstallActiveDocument: document
