@@ -22,7 +22,9 @@
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
+#include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiTrimForm.h"
+#include "forms/drawing/uiWrapTextDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
 
@@ -64,7 +66,10 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiGuidePropertiesDialog::Template);
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
+    RegisterDialogTemplate(&uiTextAutoLayoutForm::AutoTemplate);
+    RegisterDialogTemplate(&uiTextAutoLayoutForm::PlainTemplate);
     RegisterDialogTemplate(&uiTrimForm::Template);
+    RegisterDialogTemplate(&uiWrapTextDialog::Template);
     RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
@@ -89,6 +94,11 @@ void RegisterDrawingForms()
     factories["uiPasteAlongVectors"] = OnDocument<uiPasteAlongVectors>();
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
+    // The opener's mode: 0 plain text, 1 auto layout.
+    factories["uiTextAutoLayoutForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTextAutoLayoutForm>(arguments.document, arguments.mode);
+    };
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();
+    factories["uiWrapTextDialog"] = OnDocument<uiWrapTextDialog>();
     InstallFormFactories(std::move(factories));
 }
