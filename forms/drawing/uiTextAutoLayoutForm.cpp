@@ -83,6 +83,12 @@ bool& uiTextAutoLayoutForm::MissingFontWarning()
     return on;
 }
 
+std::vector<std::string>& uiTextAutoLayoutForm::OfferedFaces()
+{
+    static std::vector<std::string> faces;
+    return faces;
+}
+
 void uiTextAutoLayoutForm::ResetKeptValues()
 {
     EditedTextId() = GUID::Null();
@@ -191,6 +197,9 @@ bool uiTextAutoLayoutForm::OnInitDialog()
     if (m_document)
         m_document->ActivateTool(kToolName);
     FillEngravingList();
+    if (Window().GetCount(TrueTypeList) == 0)
+        for (const std::string& face : OfferedFaces())
+            Window().AddString(TrueTypeList, face);
     const std::string units = LoadStringId(IsMetric() ? kMillimetresText : kInchesText);
     Window().SetControlText(HeightUnits, units);
     if (IsAutoLayout())
@@ -509,8 +518,11 @@ void uiTextAutoLayoutForm::PlaceTextAt(double x, double y)
         return;
     m_data.anchor = point;
     m_busy = true;
-    UpdateData(false);
+    // A height typed but not yet taken (the field still has the focus) is not lost.
     double height = 0;
+    if (ReadHeight(height))
+        m_data.height = height;
+    UpdateData(false);
     if (ReadHeight(height) && height > 0 && Window().IsControlEnabled(CreateButton))
         Create();
     m_busy = false;

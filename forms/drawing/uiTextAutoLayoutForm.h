@@ -11,6 +11,7 @@
 // "FontItalic", which are written but never read: bold and italic start off each time.
 
 #include <string>
+#include <vector>
 
 #include "cad/kcSelectionList.h"
 #include "cad/txtAutoLayoutData.h"
@@ -89,6 +90,9 @@ public:
     static int& KeptTrueTypeIndex();
     static int& KeptEngravingIndex();
     static bool& MissingFontWarning();
+    // The faces the TrueType list is given when the window leaves it empty (the program's font
+    // list fills itself; tests give a fixed list here).
+    static std::vector<std::string>& OfferedFaces();
     // Tests: the kept values as at program start.
     static void ResetKeptValues();
 
