@@ -271,11 +271,15 @@ void kcTxtKernTool::LButtonDown(kcICadView* view, uint32_t flags, int32_t x, int
         if (block->HitTestCursor(point, &hit)) {
             const geBox2 old = block->GetExtents();
             const double step = (flags & kMouseControl) ? kCtrlStep : kStep;
-            std::unique_ptr<txtBlock> before = CopyBlock(*block);
-            if (before && block->AdjustSpacing(&hit, (flags & kMouseShift) == 0, step, step)) {
+            // The record of the block as it was is its saved copy: no second copy is made.
+            auto before = std::make_unique<umVectorDeleteState>(kUndoKern, block);
+            if (block->AdjustSpacing(&hit, (flags & kMouseShift) == 0, step, step)) {
                 block->CalculateExtents();
                 InvalidateUnion(view, old, block->GetExtents(), kChangeMargin);
-                RecordChange(view, *before, *block, kUndoKern);
+                view->AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoKern, true));
+                view->AddUndoState(std::move(before));
+                view->AddUndoState(std::make_unique<umVectorCreateState>(kUndoKern, block));
+                view->AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoKern, false));
             }
             return;
         }

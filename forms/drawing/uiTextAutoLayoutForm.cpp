@@ -176,6 +176,7 @@ void uiTextAutoLayoutForm::ReadSettings()
 
 void uiTextAutoLayoutForm::WriteSettings() const
 {
+    utProfileBatch batch; // one write of the profile
     ProfileSetString(kSection, "FontName", m_data.fontName);
     ProfileSetInt(kSection, "FontIndex", KeptTrueTypeIndex());
     ProfileSetInt(kSection, "KorvaneFontIndex", KeptEngravingIndex());

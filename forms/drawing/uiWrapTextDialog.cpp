@@ -114,6 +114,7 @@ void uiWrapTextDialog::ReadSettings()
 
 void uiWrapTextDialog::WriteSettings() const
 {
+    utProfileBatch batch; // one write of the profile
     ProfileSetBool(kSection, "ReverseCurve", m_reverse);
     ProfileSetBool(kSection, "KeepSize", KeepSize());
     ProfileSetInt(kSection, "CurveAlign", m_align);
