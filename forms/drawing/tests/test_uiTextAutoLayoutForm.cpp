@@ -215,12 +215,14 @@ TEST_F(TextForm, AnEarlierTextStoredInMillimetresShowsItsHeightInInches)
     old->SetDoubleParameter("altdTextHeight", 25.4);
     old->SetDoubleParameter("altdAnchorPoint_X", 254.0);
     old->SetStringParameter("altdText", "Old");
+    old->SetIntParameter("altdJustifyRadioIndex", 7); // out of range: left
     Select(Add(std::move(old)));
     Form* form = OpenForm(Form::PlainMode);
     EXPECT_NEAR(form->GetData().height, 1.0, 1e-9);
     EXPECT_NEAR(form->GetData().anchor.x, 10.0, 1e-9);
     EXPECT_EQ(Text(Form::TextEdit), "Old");
     EXPECT_EQ(std::stod(Text(Form::HeightField)), 1.0);
+    EXPECT_EQ(form->GetData().justification, txtAutoLayoutData::JustifyLeft);
 }
 
 TEST_F(TextForm, BoldIsOffWhenTheFormNextOpens)

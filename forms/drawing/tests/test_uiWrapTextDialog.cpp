@@ -178,6 +178,13 @@ TEST_F(WrapForm, TypingTheOffsetReAppliesOneSecondAfterTheLastKeystroke)
     EXPECT_NE(last, before);
     EXPECT_EQ(form->GetOffset(), 25);
     EXPECT_EQ(Undos(), 1u);
+
+    // A formula that fails, or no finite number, leaves the offset as it was.
+    for (const char* refused : {"1/0", "nan", "2*("}) {
+        Type(*form, Form::OffsetField, refused);
+        clock.Advance(1000);
+        EXPECT_EQ(form->GetOffset(), 25) << refused;
+    }
 }
 
 TEST_F(WrapForm, DraggingASliderWaitsForItsRelease)
