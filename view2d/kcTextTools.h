@@ -41,11 +41,10 @@ class kcTxtKernTool : public kcViewSelectTool {
 public:
     static constexpr int kCursorText = 346;
     // Kern cursors: the gap between lines, a word space, a character; each without and with Shift.
-    static constexpr int kCursorLineGap = 309, kCursorLineGapShift = 310, kCursorSpace = 311,
-                         kCursorSpaceShift = 312, kCursorChar = 307, kCursorCharShift = 308;
+    static constexpr int kCursorLineGap = 309, kCursorLineGapShift = 310, kCursorSpace = 311, kCursorSpaceShift = 312,
+                         kCursorChar = 307, kCursorCharShift = 308;
     // Arc-layout handle cursors (handle 7 moves: the system's four-way arrow).
-    static constexpr int kCursorBendAbove = 305, kCursorBendBelow = 304, kCursorStretch = 316,
-                         kCursorTurn = 315;
+    static constexpr int kCursorBendAbove = 305, kCursorBendBelow = 304, kCursorStretch = 316, kCursorTurn = 315;
     static constexpr int kUndoKern = 381, kUndoHandleDrag = 380, kUndoNudge = 302;
     static constexpr uint32_t kSelectionColour = 255u | (255u << 16);
     static constexpr uint32_t kGreen = 200u << 8, kRed = 200u, kBlue = 200u << 16;

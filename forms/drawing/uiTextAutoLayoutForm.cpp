@@ -276,8 +276,8 @@ void uiTextAutoLayoutForm::DoDataExchange(utDataExchange& dx)
             if (ReadFormulaField(window, WidthField, value))
                 m_data.width = value;
             if (m_data.width > 0 && m_data.height > 0) {
-                const gePoint2 centre = m_data.textBox.isUnset() ? gePoint2(m_data.width / 2, m_data.height / 2)
-                                                                 : Centre(m_data.textBox);
+                const gePoint2 centre =
+                    m_data.textBox.isUnset() ? gePoint2(m_data.width / 2, m_data.height / 2) : Centre(m_data.textBox);
                 m_data.textBox = BoxOf({centre.x - m_data.width / 2, centre.y - m_data.height / 2},
                                        {centre.x + m_data.width / 2, centre.y + m_data.height / 2});
             }
@@ -472,7 +472,8 @@ bool uiTextAutoLayoutForm::LoadTextLayoutFromObject(kcCadObject* object, txtAuto
     data.autoLayout = block->GetBoolParameter("altdAutoLayout", true, true);
     const bool storedInMM = block->GetBoolParameter("altdUnitsInMM", metric, true);
     const double scale = storedInMM && !metric ? kMillimetresToInches : !storedInMM && metric ? 25.4 : 1.0;
-    const int button = block->GetIntParameter("altdJustifyRadioIndex", ButtonOfJustification(data.justification), false);
+    const int button =
+        block->GetIntParameter("altdJustifyRadioIndex", ButtonOfJustification(data.justification), false);
     data.justification = JustificationOfButton(InRange(button, 2, 0));
     data.fontName = block->GetStringParameter("altdFontName", data.fontName, false);
     if (!data.fontName.empty())

@@ -75,8 +75,7 @@ utDialogTemplate uiTextAutoLayoutForm::AutoTemplate()
     vertical.items = {utTemplateTextId(id, 22), utTemplateTextId(id, 23), utTemplateTextId(id, 24)};
     t.Add(Kind::Static, 1008, {8, y + 30, 114, 8}, utTemplateTextId(id, 18));
     t.Add(Kind::Static, 1250, {8, y + 44, 40, 8}, utTemplateTextId(id, 19));
-    utDialogControl& horizontal =
-        t.Add(Kind::ComboBox, HorizontalList, {50, y + 42, 72, 60}, 0, Style::DropDownList);
+    utDialogControl& horizontal = t.Add(Kind::ComboBox, HorizontalList, {50, y + 42, 72, 60}, 0, Style::DropDownList);
     horizontal.items = {utTemplateTextId(id, 25), utTemplateTextId(id, 26), utTemplateTextId(id, 27),
                         utTemplateTextId(id, 28)};
     t.Add(Kind::Static, 1251, {8, y + 58, 114, 8}, utTemplateTextId(id, 29));

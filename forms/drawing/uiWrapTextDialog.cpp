@@ -77,9 +77,9 @@ uiWrapTextDialog::uiWrapTextDialog(KorvaneCadDoc* document) : m_document(documen
 
     MapCommand(ApplyButton, [this] { Apply(); });
     MapCommand(CloseButton, [this] { Close(); });
-    for (int id : std::initializer_list<int>{KeepSizeRadio, StretchRadio, AlignFirst, AlignFirst + 1, AlignFirst + 2, ReverseCheck,
-                   JustifyLeftRadio, JustifyCentreRadio, JustifyRightRadio, OrientationAlongRadio,
-                   OrientationUprightRadio})
+    for (int id : std::initializer_list<int>{KeepSizeRadio, StretchRadio, AlignFirst, AlignFirst + 1, AlignFirst + 2,
+                                             ReverseCheck, JustifyLeftRadio, JustifyCentreRadio, JustifyRightRadio,
+                                             OrientationAlongRadio, OrientationUprightRadio})
         MapCommand(id, [this] { OnSettingClicked(); });
     MapCommand(OffsetField, utNotify::EditChange, [this] { OnOffsetChanged(); });
     for (int id : {FillSlider, SpacingSlider}) {
@@ -194,9 +194,30 @@ bool uiWrapTextDialog::UpdateControls()
     txtBlock* text = nullptr;
     const bool enable = GetValidSelection(vector, text);
     utIDialogWindow& window = Window();
-    for (int id : std::initializer_list<int>{ApplyButton, KeepSizeRadio, StretchRadio, FillSlider, SpacingSlider, AlignFirst, AlignFirst + 1,
-                   AlignFirst + 2, OffsetField, OffsetUnits, ReverseCheck, JustifyLeftRadio, JustifyCentreRadio,
-                   JustifyRightRadio, 1473, 1475, 1476, 1008, 1483, 1484, 1485, 1465, 1467, 1478})
+    for (int id : std::initializer_list<int>{ApplyButton,
+                                             KeepSizeRadio,
+                                             StretchRadio,
+                                             FillSlider,
+                                             SpacingSlider,
+                                             AlignFirst,
+                                             AlignFirst + 1,
+                                             AlignFirst + 2,
+                                             OffsetField,
+                                             OffsetUnits,
+                                             ReverseCheck,
+                                             JustifyLeftRadio,
+                                             JustifyCentreRadio,
+                                             JustifyRightRadio,
+                                             1473,
+                                             1475,
+                                             1476,
+                                             1008,
+                                             1483,
+                                             1484,
+                                             1485,
+                                             1465,
+                                             1467,
+                                             1478})
         window.EnableControl(id, enable);
     window.EnableControl(FillLabel, enable && !KeepSize());
     char percent[16];
@@ -334,8 +355,8 @@ void uiWrapTextDialog::ReadTextParameters(txtBlock& text, const kcCadContour& ve
     KeepSize() = text.GetBoolParameter("_txtblkKeepSize", KeepSize(), true);
     m_reverse = text.GetBoolParameter("_txtblkReverseCurve", m_reverse, true);
     m_align = kAlignCodes[IndexOf(kAlignCodes, text.GetIntParameter("_txtblkCurveAlign", m_align, true))];
-    m_justification = kJustificationCodes[IndexOf(
-        kJustificationCodes, text.GetIntParameter("_txtblkJustification", m_justification, true))];
+    m_justification = kJustificationCodes[IndexOf(kJustificationCodes,
+                                                  text.GetIntParameter("_txtblkJustification", m_justification, true))];
     m_orientation =
         kOrientationCodes[IndexOf(kOrientationCodes, text.GetIntParameter("_txtblkOrientation", m_orientation, true))];
     m_spacing = SaneSpacing(text.GetDoubleParameter("_txtblkSpacingValue", m_spacing, true));

@@ -239,9 +239,9 @@ TEST_F(WrapForm, ASpacingOf1LeavesTheTextsSpacingAndHalfScalesIt)
         window->SetPos(Form::SpacingSlider, position);
         form->Apply();
         ASSERT_TRUE(form->IsWrapped());
-        auto* wrapped = dynamic_cast<txtBlock*>(document->GetSelection().GetHead() == line
-                                                    ? document->GetSelection().GetTail()
-                                                    : document->GetSelection().GetHead());
+        auto* wrapped =
+            dynamic_cast<txtBlock*>(document->GetSelection().GetHead() == line ? document->GetSelection().GetTail()
+                                                                               : document->GetSelection().GetHead());
         ASSERT_NE(wrapped, nullptr);
         EXPECT_DOUBLE_EQ(wrapped->GetMaxLineWidth(), expected->GetMaxLineWidth());
     }
