@@ -25,6 +25,7 @@
 #include "foundation/text/utStringTable.h"
 #include "text/txtBlock.h"
 #include "text/txtFontCatalogue.h"
+#include "text/txtFontFormat.h"
 
 namespace {
 
@@ -86,6 +87,19 @@ bool& uiTextAutoLayoutForm::MissingFontWarning()
 std::vector<std::string>& uiTextAutoLayoutForm::OfferedFaces()
 {
     static std::vector<std::string> faces;
+    return faces;
+}
+
+std::vector<std::string> uiTextAutoLayoutForm::FacesToOffer()
+{
+    if (!OfferedFaces().empty())
+        return OfferedFaces();
+    std::vector<std::string> faces;
+    for (const auto& [family, format] : txtFontFamilyFormats()) {
+        (void)format;
+        if (!family.empty() && family[0] != '@')
+            faces.push_back(family);
+    }
     return faces;
 }
 
@@ -199,7 +213,7 @@ bool uiTextAutoLayoutForm::OnInitDialog()
         m_document->ActivateTool(kToolName);
     FillEngravingList();
     if (Window().GetCount(TrueTypeList) == 0)
-        for (const std::string& face : OfferedFaces())
+        for (const std::string& face : FacesToOffer())
             Window().AddString(TrueTypeList, face);
     const std::string units = LoadStringId(IsMetric() ? kMillimetresText : kInchesText);
     Window().SetControlText(HeightUnits, units);

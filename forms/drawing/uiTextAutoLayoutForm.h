@@ -90,9 +90,10 @@ public:
     static int& KeptTrueTypeIndex();
     static int& KeptEngravingIndex();
     static bool& MissingFontWarning();
-    // The faces the TrueType list is given when the window leaves it empty (the program's font
-    // list fills itself; tests give a fixed list here).
+    // The faces the TrueType list is given when the window leaves it empty: the ones set here
+    // (tests give a fixed list), else the system's families but the vertical ("@") ones.
     static std::vector<std::string>& OfferedFaces();
+    static std::vector<std::string> FacesToOffer();
     // Tests: the kept values as at program start.
     static void ResetKeptValues();
 

@@ -261,6 +261,16 @@ TEST_F(TextForm, AFontNoListHoldsIsReportedOnceThenTheFallbackOrNoneIsSelected)
     }
 }
 
+TEST_F(TextForm, WithoutAFixedListTheSystemsFamiliesAreOffered)
+{
+    Form::OfferedFaces().clear();
+    OpenForm(Form::PlainMode);
+    const int selected = window->GetCurSel(Form::TrueTypeList);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(window->GetItemText(Form::TrueTypeList, selected), "DejaVu Sans");
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
 TEST_F(TextForm, StoredChoicesOutOfRangeReadAsTheirDefaults)
 {
     ProfileSetInt(Form::kSection, "Justification", 9);
