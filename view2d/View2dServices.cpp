@@ -19,6 +19,7 @@
 #include "view2d/kcShapeTools.h"
 #include "view2d/kcSnapManager.h"
 #include "view2d/kcSweepSelectorTool.h"
+#include "view2d/kcTextTools.h"
 #include "view2d/kcToolpathTabTool.h"
 #include "view2d/kcTrimTool.h"
 #include "view2d/kcViewSelectTool.h"
@@ -87,6 +88,10 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcInspectTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcMeasureTool")
         tool = std::make_unique<kcMeasureTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcTxtEntryTool")
+        tool = std::make_unique<kcTxtEntryTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcTxtKernTool")
+        tool = std::make_unique<kcTxtKernTool>(entry.name, document);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());

@@ -30,8 +30,10 @@
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
+#include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "forms/drawing/uiVectorBoundaryForm.h"
+#include "forms/drawing/uiWrapTextDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
 
@@ -82,8 +84,11 @@ void RegisterDrawingForms()
     RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiFitVectorsForm::Template);
+    RegisterDialogTemplate(&uiTextAutoLayoutForm::AutoTemplate);
+    RegisterDialogTemplate(&uiTextAutoLayoutForm::PlainTemplate);
     RegisterDialogTemplate(&uiTrimForm::Template);
     RegisterDialogTemplate(&uiVectorBoundaryForm::Template);
+    RegisterDialogTemplate(&uiWrapTextDialog::Template);
     RegisterDialogTemplate(&RotateForm::Template);
     RegisterDialogTemplate(&SizeForm::Template);
     kcFormFactories factories = GetFormFactories();
@@ -114,9 +119,14 @@ void RegisterDrawingForms()
     factories["uiPasteAlongVectors"] = OnDocument<uiPasteAlongVectors>();
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
+    // The opener's mode: 0 plain text, 1 auto layout.
+    factories["uiTextAutoLayoutForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTextAutoLayoutForm>(arguments.document, arguments.mode);
+    };
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();
     factories["uiVectorBoundaryForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiVectorBoundaryForm>(arguments.document, arguments.otherToolbox);
     };
+    factories["uiWrapTextDialog"] = OnDocument<uiWrapTextDialog>();
     InstallFormFactories(std::move(factories));
 }

@@ -1,0 +1,111 @@
+#pragma once
+// uiWrapTextDialog: lays a one-line text along a vector (the document's command 33134). With
+// exactly one vector and one text of one line selected, Apply sets the text's justification,
+// orientation and spacing and wraps it with the chosen fit, alignment, direction and offset, as
+// one undo step (494). After a successful wrap every change of a setting re-applies at once: the
+// previous wrap is undone first while it is still the job's newest undo step, so the user sees
+// the effect live. The settings used are stored on the text ("_txtblk..."), and are read back
+// when the same text is selected with the same vector.
+//
+// Settings, section "WrapTextDialog": "ReverseCurve", "KeepSize", "CurveAlign", "FillPercent",
+// "Justification", "Orientation", "SpacingValue" and the offset, which is a length: one key per
+// unit ("OffsetDistanceMM", "OffsetDistanceInch"), the bare "OffsetDistance" of older versions
+// read when the unit's key is missing.
+
+#include <string>
+
+#include "cad/kcSelectionList.h"
+#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "platform/Guid.h"
+
+class KorvaneCadDoc;
+class kcCadContour;
+class txtBlock;
+struct utDialogTemplate;
+
+class uiWrapTextDialog : public uiDrawingPanelDialog, public kcSelectionMonitor {
+public:
+    enum Control : int {
+        ApplyButton = 1,
+        CloseButton = 2,
+        KeepSizeRadio = 2202,
+        StretchRadio = 1002,
+        FillSlider = 1477,
+        FillLabel = 1474,
+        SpacingSlider = 1481,
+        AlignFirst = 1470, // 1470, 1471, 1472: alignment codes 0, 2, 4
+        OffsetField = 1468,
+        OffsetUnits = 1469,
+        ReverseCheck = 1000,
+        JustifyLeftRadio = 1479,
+        JustifyCentreRadio = 1022,
+        JustifyRightRadio = 1023,
+        OrientationAlongRadio = 1480,
+        OrientationUprightRadio = 1482,
+        Picture = 1466,
+    };
+    static constexpr int kTemplateId = 426;
+    static constexpr int kUndoName = 494;
+    static constexpr unsigned kTooLongMessage = 493;
+    static constexpr int kRetypeDelayMs = 1000;
+    static constexpr const char* kSection = "WrapTextDialog";
+    static utDialogTemplate Template();
+
+    explicit uiWrapTextDialog(KorvaneCadDoc* document);
+    ~uiWrapTextDialog() override;
+
+    bool OnInitDialog() override;
+    void DoDataExchange(utDataExchange& dx) override;
+    bool UpdateControls() override;
+
+    void Apply();
+    void Close();
+
+    // The spacing slider: a position (0..100) to a spacing factor (0.5..3) and back.
+    static double SpacingOfPosition(int position);
+    static int PositionOfSpacing(double spacing);
+    // The factor the spacing of a text scales with for a spacing value (1 for exactly 1).
+    static double SpacingScale(double spacing);
+
+    // The selected vector and text when the selection is exactly one of each and the text has one
+    // line; false else.
+    bool GetValidSelection(kcCadContour*& vector, txtBlock*& text) const;
+
+    bool IsWrapped() const { return m_wrapped; }
+    static bool& KeepSize();
+    bool GetReverse() const { return m_reverse; }
+    int GetCurveAlign() const { return m_align; }
+    int GetFillPercent() const { return m_fill; }
+    int GetJustification() const { return m_justification; }
+    int GetOrientation() const { return m_orientation; }
+    double GetSpacing() const { return m_spacing; }
+    double GetOffset() const { return m_offset; }
+
+protected:
+    void Changed() override;
+
+private:
+    void ReadSettings();
+    void WriteSettings() const;
+    // The parameters stored on the text, when it was last wrapped onto this vector.
+    void ReadTextParameters(txtBlock& text, const kcCadContour& vector);
+    void StoreTextParameters(txtBlock& text) const;
+    void OnSettingClicked();
+    void OnOffsetChanged();
+    void OnSlider(bool settled);
+    void SetSpacingSlider();
+
+    KorvaneCadDoc* m_document;
+    bool m_reverse = false;
+    int m_align = 0;
+    double m_offset = 0.0;
+    int m_fill = 100;
+    int m_justification = 2;
+    int m_orientation = 1;
+    double m_spacing = 1.0;
+    GUID m_undoId = GUID::Null();
+    bool m_wrapped = false;
+    bool m_undoing = false;
+    bool m_applying = false; // the text is being changed in place by Apply
+    int m_timer = 0;
+};
