@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -125,8 +126,13 @@ bool MainFrame::OnCreate()
 bool MainFrame::MakePanes()
 {
     using Place = MainFramePaneSpec::Place;
-    const int width = Scale(m_toolboxWidth);
-    const int wide = Scale(m_toolboxWidth + kToolpathPaneExtra);
+    // The widths were chosen for forms in a dialog font whose average character is 6 pixels wide;
+    // a wider font widens every form, and the panes grow with them.
+    const auto fit = [this](int pixels) {
+        return Scale(pixels) * std::max(1, m_window.GetDialogBaseUnitX()) / IMainFrameWindow::kPaneFontBaseUnitX;
+    };
+    const int width = fit(m_toolboxWidth);
+    const int wide = fit(m_toolboxWidth + kToolpathPaneExtra);
     const MainFramePaneOptions fixed{false, true, true};
     const MainFramePaneSpec specs[] = {
         {kPaneDrawing, Place::Left, 0, width, 140, width, 300, wide, 32000, fixed},

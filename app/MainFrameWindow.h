@@ -75,6 +75,10 @@ public:
     // Horizontal and vertical pixels per inch of the screen.
     virtual int GetResolutionX() const = 0;
     virtual int GetResolutionY() const = 0;
+    // The width in pixels of the dialog font's average character, which forms are laid out in.
+    virtual int GetDialogBaseUnitX() const { return kPaneFontBaseUnitX; }
+    // The average character of the font the panes' widths were chosen for.
+    static constexpr int kPaneFontBaseUnitX = 6;
 
     // -- Docking panes.
 

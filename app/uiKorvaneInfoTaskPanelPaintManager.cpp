@@ -45,7 +45,7 @@ uiKorvaneInfoTaskPanelPaintManager::Margins uiKorvaneInfoTaskPanelPaintManager::
 
 int uiKorvaneInfoTaskPanelPaintManager::FormIndent(int panelWidth, int formWidth, bool scrollBar)
 {
-    return std::max(0, (panelWidth - formWidth - (scrollBar ? 27 : 2)) / 2);
+    return std::max(0, (panelWidth - formWidth - (scrollBar ? kScrollBarRoom : 2)) / 2);
 }
 
 int uiKorvaneInfoTaskPanelPaintManager::GroupTopSpacing(bool first, bool hasCaption, bool scrollBar, bool holdsForm)

@@ -56,6 +56,8 @@ public:
     // The left indent of the form's group that centres the form in the panel: (panel width - form
     // width - 27 with the scroll bar, else - 2) / 2, at least 0. Other groups are indented 10.
     static int FormIndent(int panelWidth, int formWidth, bool scrollBar);
+    // What the panel needs beside the form while its vertical scroll bar shows.
+    static constexpr int kScrollBarRoom = 27;
     static constexpr int kGroupIndent = 10;
     // A group's top spacing: 3, 0 without caption; the first group's 6 while no scroll bar shows,
     // 0 while it shows and the group holds the form.

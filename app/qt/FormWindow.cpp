@@ -3,6 +3,7 @@
 #include "app/qt/FormWindow.h"
 
 #include "app/qt/CCalcEdit.h"
+#include "app/qt/DialogUnits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -274,11 +275,9 @@ void FormWindow::RegisterCustomControl(const std::string& className, CustomContr
 FormWindow::FormWindow(utTaskPanelDlg& form, int templateId, QWidget* parent)
     : QWidget(parent), m_form(&form), m_templateId(templateId != 0 ? templateId : form.GetTemplateId())
 {
-    // The dialog font's average character: the mean width of the letters, and the line height.
-    const QFontMetrics metrics(font());
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    m_baseX = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
-    m_baseY = std::max(1, metrics.height());
+    const DialogBaseUnits units = DialogFontBaseUnits(font());
+    m_baseX = units.x;
+    m_baseY = units.y;
     setFocusPolicy(Qt::ClickFocus);
     if (const utDialogTemplate* dialog = FindDialogTemplate(m_templateId)) {
         Build(*dialog);

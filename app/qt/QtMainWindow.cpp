@@ -25,6 +25,7 @@
 
 #include "app/CommandRouter.h"
 #include "app/qt/ChildFrame.h"
+#include "app/qt/DialogUnits.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtStandInView.h"
 #include "app/qt/uiKorvaneDockingPaneTheme.h"
@@ -379,6 +380,7 @@ void QtMainWindow::DestroyWindow()
 // Qt measures in pixels of 96 per inch and scales them by the screen's device pixel ratio itself.
 int QtMainWindow::GetResolutionX() const { return 96; }
 int QtMainWindow::GetResolutionY() const { return 96; }
+int QtMainWindow::GetDialogBaseUnitX() const { return DialogFontBaseUnits(font()).x; }
 
 // -- Docking panes.
 

@@ -114,6 +114,7 @@ public:
     void DestroyWindow() override;
     int GetResolutionX() const override;
     int GetResolutionY() const override;
+    int GetDialogBaseUnitX() const override;
     bool CreatePane(const MainFramePaneSpec& spec) override;
     void AttachPane(int pane, int toPane) override;
     void ShowPane(int pane) override;

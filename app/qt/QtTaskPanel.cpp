@@ -1,7 +1,9 @@
 #include "app/qt/QtTaskPanel.h"
 
+#include <QDockWidget>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -489,7 +491,22 @@ bool QtTaskPanel::CreateFormWindow(utTaskPanelDlg& form, int templateId, int& wi
     }
     m_formWindow = window;
     ShowFormWindow(*window, width, height);
+    WidenPaneFor(width);
     return true;
+}
+
+void QtTaskPanel::WidenPaneFor(int formWidth)
+{
+    // A form wider than the pane would be cut at the right: the pane grows, up to its widest.
+    const int missing = formWidth + uiKorvaneInfoTaskPanelPaintManager::kScrollBarRoom - width();
+    if (missing <= 0)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* dock = qobject_cast<QDockWidget*>(up)) {
+            if (auto* frame = qobject_cast<QMainWindow*>(dock->parentWidget()))
+                frame->resizeDocks({dock}, {std::min(dock->maximumWidth(), dock->width() + missing)}, Qt::Horizontal);
+            return;
+        }
 }
 
 void QtTaskPanel::DestroyFormWindow(utTaskPanelDlg& form)

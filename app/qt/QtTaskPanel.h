@@ -62,6 +62,7 @@ private:
     void Layout();
     FormWindow* MakeFormWindow(utTaskPanelDlg& form, int templateId);
     static void ShowFormWindow(FormWindow& window, int& width, int& height);
+    void WidenPaneFor(int formWidth);
     void PaintCaption(QPainter& painter, const GroupPlace& place);
 
     KorvaneToolbox& m_toolbox;

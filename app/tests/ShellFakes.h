@@ -43,6 +43,7 @@ public:
     };
 
     int resolutionX = 96, resolutionY = 96;
+    int dialogBaseUnitX = IMainFrameWindow::kPaneFontBaseUnitX;
     std::vector<std::string> log;
     std::map<int, Pane> panes;
     std::map<int, View> views;
@@ -71,6 +72,7 @@ public:
     void DestroyWindow() override { log.push_back("destroy"); }
     int GetResolutionX() const override { return resolutionX; }
     int GetResolutionY() const override { return resolutionY; }
+    int GetDialogBaseUnitX() const override { return dialogBaseUnitX; }
 
     bool CreatePane(const MainFramePaneSpec& spec) override
     {

@@ -137,6 +137,17 @@ TEST_F(Frame, PanesAreMadeAtTheScaledWidthsAndTheLeftOnesShareOnePlace)
     ASSERT_TRUE(atNinetySix.OnCreate());
     EXPECT_EQ(plain.panes.at(MainFrame::kPaneToolpaths).spec.width, 280);
     EXPECT_EQ(plain.panes.at(MainFrame::kPaneDrawing).spec.width, 245);
+
+    // A dialog font wider than the one the widths were chosen for widens the forms, and the panes
+    // with them: a form that fitted still fits.
+    apptest::FakeFrameWindow wideFont;
+    wideFont.dialogBaseUnitX = 7;
+    MainFrame widened(wideFont);
+    ASSERT_TRUE(widened.OnCreate());
+    const auto& wider = wideFont.panes.at(MainFrame::kPaneDrawing).spec;
+    EXPECT_EQ(wider.minWidth, 285);
+    EXPECT_EQ(wider.maxWidth, 326);
+    EXPECT_EQ(wideFont.panes.at(MainFrame::kPaneToolpaths).spec.width, 326);
 }
 
 TEST_F(Frame, TheLanguageTextSetsTheToolboxWidthOrIsReportedMissing)

@@ -13,6 +13,7 @@
 
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
+#include "app/qt/DialogUnits.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/uiKorvaneDockingPaneTheme.h"
 #include "testsupport/shell/ShellServicesFake.h"
@@ -56,9 +57,12 @@ TEST(QtMainWindow, PanesAreNamedByIdShareTheLeftPlaceAndNoneCloses)
     // The start page has no title bar and cannot float; the toolboxes' widths are the frame's rule.
     EXPECT_NE(f.window.Pane(154)->titleBarWidget(), nullptr);
     EXPECT_FALSE(f.window.Pane(154)->features() & QDockWidget::DockWidgetFloatable);
-    EXPECT_EQ(f.window.Pane(4000)->minimumWidth(), 245);
-    EXPECT_EQ(f.window.Pane(4000)->maximumWidth(), 280);
-    EXPECT_EQ(f.window.Pane(4003)->minimumWidth(), 280);
+    // Both grow with the dialog font's average character against the 6 pixels they were chosen for.
+    const int baseX = f.window.GetDialogBaseUnitX();
+    EXPECT_EQ(baseX, DialogFontBaseUnits(f.window.font()).x);
+    EXPECT_EQ(f.window.Pane(4000)->minimumWidth(), 245 * baseX / 6);
+    EXPECT_EQ(f.window.Pane(4000)->maximumWidth(), 280 * baseX / 6);
+    EXPECT_EQ(f.window.Pane(4003)->minimumWidth(), 280 * baseX / 6);
 }
 
 TEST(QtMainWindow, StartPageModeAndJobModeShowTheirPanes)
