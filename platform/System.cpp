@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/fsuid.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -130,6 +131,25 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     limit.rlim_cur = m_oldSoft;
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, m_oldHandler);
+}
+
+ScopedUnprivilegedFileAccess::ScopedUnprivilegedFileAccess()
+{
+    // The file-system identity is the calling thread's own; giving up user 0 there also gives up
+    // the rights that pass a file's mode. 65534 is the customary unprivileged "nobody".
+    if (::geteuid() != 0)
+        return;
+    ::setfsgid(65534);
+    ::setfsuid(65534);
+    m_dropped = true;
+}
+
+ScopedUnprivilegedFileAccess::~ScopedUnprivilegedFileAccess()
+{
+    if (!m_dropped)
+        return;
+    ::setfsuid(0);
+    ::setfsgid(0);
 }
 
 } // namespace System

@@ -68,4 +68,18 @@ private:
     bool m_active = false;
 };
 
+// While it lives, this thread's file access is checked as an unprivileged user's, so that a
+// folder's mode refuses writes even when the process runs as the super-user (whose rights pass
+// every mode); nothing changes for an ordinary user. For tests of refused writes.
+class ScopedUnprivilegedFileAccess {
+public:
+    ScopedUnprivilegedFileAccess();
+    ~ScopedUnprivilegedFileAccess();
+    ScopedUnprivilegedFileAccess(const ScopedUnprivilegedFileAccess&) = delete;
+    ScopedUnprivilegedFileAccess& operator=(const ScopedUnprivilegedFileAccess&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
 } // namespace System

@@ -2,9 +2,6 @@
 // case needs one), driven without a window: a fake window records what the list tells it.
 
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +26,7 @@
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
+#include "platform/System.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -666,27 +664,24 @@ TEST_F(TreeMenus, ClipartSaveIntoAReadOnlyFolderSaysSoAndKeepsTheFileThatWasTher
         {[&](const utSaveFileDialogRequest&) { return std::optional<std::string>(file.string()); }, {}});
     cmObjectNode* rose = AddComponent("B", 2.0f, 30, cmCombineMode::Add);
     ASSERT_NE(rose, nullptr);
-    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
 
     SaveMessages messages;
     const auto refused = [&] {
         testsupport::ScopedMessageHandler handler{&messages};
         return !list.SaveAsClipart(rose) && messages.shown == std::vector<std::string>{"Failed to write clipart data"};
     };
-    // The folder's mode does not stop the super-user: as root the save runs with this thread's
-    // file-system identity given up, which drops its right to write anywhere.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ::setfsgid(65534);
-        ::setfsuid(65534);
-    }
-    const bool saidSo = refused();
-    if (root) {
-        ::setfsuid(0);
-        ::setfsgid(0);
+    bool saidSo = false;
+    {
+        // The folder's mode does not stop the super-user, whose rights this thread gives up.
+        System::ScopedUnprivilegedFileAccess unprivileged;
+        saidSo = refused();
     }
     InstallOutputHooks(saved);
-    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_TRUE(saidSo) << "the save fails with its message";
     std::ifstream in(file, std::ios::binary);
     const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
