@@ -9,6 +9,7 @@
 #include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiExtrudeForm.h"
 #include "forms/modelling/uiShapeForm.h"
+#include "forms/modelling/uiTwoRailSweepForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterModellingForms()
@@ -19,6 +20,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
     RegisterDialogTemplate(&uiExtrudeForm::Template);
+    RegisterDialogTemplate(&uiTwoRailSweepForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
@@ -35,6 +37,9 @@ void RegisterModellingForms()
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
+    };
+    factories["uiTwoRailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTwoRailSweepForm>(arguments.document);
     };
     InstallFormFactories(std::move(factories));
     InstallComponentTreePaneFactory(
