@@ -579,7 +579,8 @@ bool uiExtrudeForm::SweepComponents(cmMeshModel& grid, shpZModCurveBuilder& buil
                 return false;
             }
             // Components are never squared at the corners.
-            made.extruder = std::make_unique<shpSweepExtruder>(made.interpolator.get(), false, addBase, tolerance, cell);
+            made.extruder =
+                std::make_unique<shpSweepExtruder>(made.interpolator.get(), false, addBase, tolerance, cell);
             nodes.push_back(std::move(made));
             found = nodes.end() - 1;
         }

@@ -44,7 +44,10 @@ double SquaredDistance(const gePoint2& a, const gePoint2& b)
     return dx * dx + dy * dy;
 }
 
-bool Within(const gePoint2& a, const gePoint2& b, double distance) { return SquaredDistance(a, b) < distance * distance; }
+bool Within(const gePoint2& a, const gePoint2& b, double distance)
+{
+    return SquaredDistance(a, b) < distance * distance;
+}
 
 gePoint2 Flat(const gePoint3& p) { return {p.x, p.y}; }
 
@@ -204,9 +207,11 @@ bool uiSweepFormBase::UpdateControls()
     bool ready = false;
     if (!m_rails.empty()) {
         if (m_twoRail)
-            ready = std::all_of(m_rails.begin(), m_rails.end(), [](const auto& r) { return !r->GetSections().empty(); });
+            ready =
+                std::all_of(m_rails.begin(), m_rails.end(), [](const auto& r) { return !r->GetSections().empty(); });
         else
-            ready = std::any_of(m_rails.begin(), m_rails.end(), [](const auto& r) { return !r->GetSections().empty(); });
+            ready =
+                std::any_of(m_rails.begin(), m_rails.end(), [](const auto& r) { return !r->GetSections().empty(); });
     }
     bool calculate = false;
     bool modeControls = false;
@@ -346,9 +351,8 @@ int uiSweepFormBase::CollectRails()
         for (size_t i = 0; i + 1 < m_rails.size(); i += 2) {
             auto first = std::make_unique<shpDriveRail>(m_rails[i]->GetSourceClone(), m_rails[i]->GetSourceId(),
                                                         m_rails[i]->GetReferenceWord(), 1);
-            auto second = std::make_unique<shpDriveRail>(m_rails[i + 1]->GetSourceClone(),
-                                                         m_rails[i + 1]->GetSourceId(),
-                                                         m_rails[i + 1]->GetReferenceWord(), 2);
+            auto second = std::make_unique<shpDriveRail>(
+                m_rails[i + 1]->GetSourceClone(), m_rails[i + 1]->GetSourceId(), m_rails[i + 1]->GetReferenceWord(), 2);
             first->SetPartner(second.get());
             second->SetPartner(first.get());
             m_rails[i] = std::move(first);
@@ -366,19 +370,11 @@ int uiSweepFormBase::CollectRails()
 void uiSweepFormBase::ReportCode(int code)
 {
     switch (code) {
-    case 0:
-        return;
-    case 1:
-        ShowMessage("Extrude / Sweep Internal Error", kMessageStyle);
-        return;
-    case 2:
-        ShowMessageId(m_twoRail ? TextNoRailsTwoRail : TextNoRailsExtrude, kMessageStyle);
-        return;
-    case 3:
-        ShowMessageId(TextOddRails, kMessageStyle);
-        return;
-    default:
-        ShowMessage("Extrude / Sweep unknown error code " + std::to_string(code), kMessageStyle);
+    case 0: return;
+    case 1: ShowMessage("Extrude / Sweep Internal Error", kMessageStyle); return;
+    case 2: ShowMessageId(m_twoRail ? TextNoRailsTwoRail : TextNoRailsExtrude, kMessageStyle); return;
+    case 3: ShowMessageId(TextOddRails, kMessageStyle); return;
+    default: ShowMessage("Extrude / Sweep unknown error code " + std::to_string(code), kMessageStyle);
     }
 }
 
@@ -756,7 +752,10 @@ shpDriveRail* uiSweepFormBase::FindDragRail(shpCrossSection* section, int part)
     return nullptr;
 }
 
-shpDriveRail* uiSweepFormBase::GetSectionRail(shpCrossSection* section, int kind) { return FindDragRail(section, kind); }
+shpDriveRail* uiSweepFormBase::GetSectionRail(shpCrossSection* section, int kind)
+{
+    return FindDragRail(section, kind);
+}
 
 void uiSweepFormBase::MoveSection(shpCrossSection* section, shpDriveRail* rail, int part, const gePoint2& point)
 {
@@ -774,8 +773,7 @@ void uiSweepFormBase::MoveSection(shpCrossSection* section, shpDriveRail* rail, 
     section->SetPositions(p1, p2);
 }
 
-bool uiSweepFormBase::SetSectionPosition(shpCrossSection* section, shpDriveRail* rail, int kind,
-                                         const gePoint2& point)
+bool uiSweepFormBase::SetSectionPosition(shpCrossSection* section, shpDriveRail* rail, int kind, const gePoint2& point)
 {
     if (!section || !rail)
         return false;
@@ -1100,10 +1098,10 @@ void uiSweepFormBase::SwapRails(shpDriveRail* rail)
         second->DetachSection(section);
         section->SetPositions(section->GetPosition2(), section->GetPosition1());
     }
-    auto newFirst = std::make_unique<shpDriveRail>(second->GetSourceClone(), second->GetSourceId(),
-                                                   second->GetReferenceWord(), 1);
-    auto newSecond = std::make_unique<shpDriveRail>(first->GetSourceClone(), first->GetSourceId(),
-                                                    first->GetReferenceWord(), 2);
+    auto newFirst =
+        std::make_unique<shpDriveRail>(second->GetSourceClone(), second->GetSourceId(), second->GetReferenceWord(), 1);
+    auto newSecond =
+        std::make_unique<shpDriveRail>(first->GetSourceClone(), first->GetSourceId(), first->GetReferenceWord(), 2);
     newFirst->SetPartner(newSecond.get());
     newSecond->SetPartner(newFirst.get());
     for (shpCrossSection* section : sections) {
@@ -1225,8 +1223,7 @@ bool uiSweepFormBase::ShowSectionMenu(shpCrossSection* section, kcICadView*, int
         CopySectionToSpanEnds(section, rail);
         UpdateControls();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -1252,9 +1249,7 @@ bool uiSweepFormBase::ShowRailMenu(shpDriveRail* rail, kcICadView* view, int32_t
     if (!m_twoRail)
         state.removed.push_back(MenuSwapRails);
     switch (TrackPopupMenu(kRailMenu, {x + 2, y + 2}, state)) {
-    case MenuReverseRail:
-        ReverseRail(rail, moveVector);
-        return true;
+    case MenuReverseRail: ReverseRail(rail, moveVector); return true;
     case MenuStartAtNode:
         SetRailStart(rail, node);
         ClearRailSections(rail);
@@ -1264,16 +1259,10 @@ bool uiSweepFormBase::ShowRailMenu(shpDriveRail* rail, kcICadView* view, int32_t
         ClearRailSections(rail);
         UpdateControls();
         return true;
-    case MenuSwapRails:
-        SwapRails(rail);
-        return true;
-    case MenuClosedRail:
-        return true;
-    case MenuStartHere:
-        SetRailStart(rail, point);
-        return true;
-    default:
-        return false;
+    case MenuSwapRails: SwapRails(rail); return true;
+    case MenuClosedRail: return true;
+    case MenuStartHere: SetRailStart(rail, point); return true;
+    default: return false;
     }
 }
 
@@ -1327,8 +1316,7 @@ void uiSweepFormBase::DrawRail(IKorvaneGraphicsView* view, const shpDriveRail& r
         view->DrawMarker(Flat(polygon->StartPoint()), 3, sweeprails::kStartMarkerColour, false, false, 0);
 }
 
-void uiSweepFormBase::DrawExtrudeSections(IKorvaneGraphicsView* view, const shpDriveRail& rail,
-                                          double markerSize) const
+void uiSweepFormBase::DrawExtrudeSections(IKorvaneGraphicsView* view, const shpDriveRail& rail, double markerSize) const
 {
     const auto& sections = rail.GetSections();
     if (sections.empty())
@@ -1383,8 +1371,10 @@ void uiSweepFormBase::DrawTwoRailSweepSections(IKorvaneGraphicsView* view, const
     for (size_t k = 0; k + 1 < count; ++k)
         for (int step = 1; step < n - 1; ++step) {
             const double f = double(step) / (n - 1);
-            const double a = sections[k]->GetPosition1() + f * (sections[k + 1]->GetPosition1() - sections[k]->GetPosition1());
-            const double b = sections[k]->GetPosition2() + f * (sections[k + 1]->GetPosition2() - sections[k]->GetPosition2());
+            const double a =
+                sections[k]->GetPosition1() + f * (sections[k + 1]->GetPosition1() - sections[k]->GetPosition1());
+            const double b =
+                sections[k]->GetPosition2() + f * (sections[k + 1]->GetPosition2() - sections[k]->GetPosition2());
             const gePoint2 line[2] = {first.GetPoint(a), second.GetPoint(b)};
             view->DrawPolyline(line, 2, false);
         }

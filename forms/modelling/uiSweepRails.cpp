@@ -35,8 +35,8 @@ uint32_t GroupColour(int group) { return group >= 0 && group < kGroupCount ? kGr
 
 uint32_t RailColour(int kind) { return kind == 1 || kind == 2 ? kRailColours[kind] : kRailColours[0]; }
 
-bool GatherSectionData(const std::vector<std::unique_ptr<shpDriveRail>>& rails,
-                       std::vector<uiEF_SectionData>& records, const SectionVectorLookup& lookup)
+bool GatherSectionData(const std::vector<std::unique_ptr<shpDriveRail>>& rails, std::vector<uiEF_SectionData>& records,
+                       const SectionVectorLookup& lookup)
 {
     int counts[kGroupCount] = {};
     for (uiEF_SectionData& record : records)

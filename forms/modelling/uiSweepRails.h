@@ -26,8 +26,8 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 // The colour groups of section vectors, in group order.
 inline constexpr int kGroupCount = 12;
 inline constexpr uint32_t kGroupColours[kGroupCount] = {
-    Rgb(255, 0, 0),   Rgb(255, 255, 0), Rgb(153, 255, 0), Rgb(255, 0, 255), Rgb(0, 255, 0),   Rgb(0, 255, 255),
-    Rgb(0, 0, 255),   Rgb(153, 0, 255), Rgb(255, 0, 153), Rgb(255, 153, 0), Rgb(0, 255, 153), Rgb(0, 153, 255)};
+    Rgb(255, 0, 0), Rgb(255, 255, 0), Rgb(153, 255, 0), Rgb(255, 0, 255), Rgb(0, 255, 0),   Rgb(0, 255, 255),
+    Rgb(0, 0, 255), Rgb(153, 0, 255), Rgb(255, 0, 153), Rgb(255, 153, 0), Rgb(0, 255, 153), Rgb(0, 153, 255)};
 // Rails by kind (0 extrude, 1 first, 2 second), their direction chevrons, and the rest.
 inline constexpr uint32_t kRailColours[3] = {Rgb(255, 150, 50), Rgb(255, 50, 50), Rgb(50, 200, 50)};
 inline constexpr uint32_t kChevronColour = Rgb(180, 180, 180);
@@ -64,8 +64,8 @@ using SectionVectorLookup = std::function<SectionVectorInfo(const GUID& id)>;
 // sections and counts too), appends records for new vectors, drops unused ones and gives each new
 // record the group of smallest count, lowest group on ties. Answers whether every record has the
 // same span count.
-bool GatherSectionData(const std::vector<std::unique_ptr<shpDriveRail>>& rails,
-                       std::vector<uiEF_SectionData>& records, const SectionVectorLookup& lookup);
+bool GatherSectionData(const std::vector<std::unique_ptr<shpDriveRail>>& rails, std::vector<uiEF_SectionData>& records,
+                       const SectionVectorLookup& lookup);
 
 // The position on the other rail for a click at d on the clicked rail: the sections (in list
 // order) bracket d by their positions p on the clicked rail and q on the other; firstIsClicked

@@ -187,11 +187,12 @@ bool uiTwoRailSweepForm::BuildTwoRailSweeps(cmMeshModel& grid, double cell, utPr
         if (!sweep.Build(m_scaleWithWidth, m_betweenSpans, false, false, &grid, progress))
             return false;
         if (m_fillCentre && !m_scaleWithWidth && BothClosed(*rail) && !sweep.GetSections().empty()) {
-            const bool secondInner =
-                std::fabs(second->GetPolyline()->ComputeSignedArea()) < std::fabs(rail->GetPolyline()->ComputeSignedArea());
+            const bool secondInner = std::fabs(second->GetPolyline()->ComputeSignedArea()) <
+                                     std::fabs(rail->GetPolyline()->ComputeSignedArea());
             const shpCrossSection& first = *sweep.GetSections().front();
             const float height = float(first.GetProfileHeight(secondInner ? 1.0 : 0.0));
-            shpTwoRailSweep::FillInsideContour(secondInner ? second->GetPolyline() : rail->GetPolyline(), height, &grid);
+            shpTwoRailSweep::FillInsideContour(secondInner ? second->GetPolyline() : rail->GetPolyline(), height,
+                                               &grid);
         }
         any = true;
     }

@@ -71,7 +71,8 @@ TEST_F(ExtrudeForm, CollectingRailsReportsWhatWasWrong)
     boxes.Clear();
     form->ReportCode(7);
     form->ReportCode(1);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Extrude / Sweep unknown error code 7", "Extrude / Sweep Internal Error"}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Extrude / Sweep unknown error code 7", "Extrude / Sweep Internal Error"}));
     // Two vectors: two rails, the selection emptied, the tool editing sections.
     kcCadContour* a = AddRail(5);
     kcCadContour* b = AddRail(15);

@@ -62,13 +62,13 @@ TEST(SweepRails, OtherPositionFollowsTheBracketingSections)
         double d;
         double expected;
     } cases[] = {
-        {{}, 0.4, 0.4},                                // no sections keep d
-        {{{0.2, 0.4}, {0.6, 0.5}}, 0.4, 0.45},         // between two sections
-        {{{0.2, 0.4}, {0.205, 0.9}}, 0.203, 0.203},    // a bracket narrower than 0.01 keeps d
-        {{{0.2, 0.4}, {0.6, 0.405}}, 0.3, 0.4025},     // h and l within 0.01 give their mean
-        {{{0.5, 0.25}}, 0.25, 0.125},                  // before the first: from (0, 0)
-        {{{0.5, 0.25}}, 0.75, 0.625},                  // after the last: to (1, 1)
-        {{{0.2, 0.4}, {0.6, 0.5}}, 0.6, 0.5},          // at a section: its own other position
+        {{}, 0.4, 0.4},                             // no sections keep d
+        {{{0.2, 0.4}, {0.6, 0.5}}, 0.4, 0.45},      // between two sections
+        {{{0.2, 0.4}, {0.205, 0.9}}, 0.203, 0.203}, // a bracket narrower than 0.01 keeps d
+        {{{0.2, 0.4}, {0.6, 0.405}}, 0.3, 0.4025},  // h and l within 0.01 give their mean
+        {{{0.5, 0.25}}, 0.25, 0.125},               // before the first: from (0, 0)
+        {{{0.5, 0.25}}, 0.75, 0.625},               // after the last: to (1, 1)
+        {{{0.2, 0.4}, {0.6, 0.5}}, 0.6, 0.5},       // at a section: its own other position
     };
     for (const Case& c : cases) {
         Sections s;
