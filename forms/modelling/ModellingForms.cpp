@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/modelling/ui2RailSweepForm.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
@@ -14,6 +15,7 @@
 
 void RegisterModellingForms()
 {
+    RegisterDialogTemplate(&ui2RailSweepForm::Template);
     RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
@@ -22,6 +24,9 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiExtrudeForm::Template);
     RegisterDialogTemplate(&uiTwoRailSweepForm::Template);
     kcFormFactories factories = GetFormFactories();
+    factories["ui2RailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<ui2RailSweepForm>(arguments.document);
+    };
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
     };

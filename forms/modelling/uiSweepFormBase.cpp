@@ -62,6 +62,57 @@ bool HasPendingPreview(KorvaneCadDoc* document)
     return preview && !preview->IsTransparent();
 }
 
+bool CommitShapeGrid(KorvaneModelManager* models, cmMeshModel& grid, int mode)
+{
+    if (!models)
+        return false;
+    cmMeshModel* edit = models->GetEditBaseRelief();
+    const rlfDrawableRelief* composite = models->GetCompositeRelief();
+    const bool hadShape = !grid.IsTransparent();
+    const bool fits = edit && composite && composite->SameSize(grid);
+    if (fits)
+        edit->CombineReliefs(&grid, cmCombineMode(mode));
+    grid.Reset(utFloatGrid::NoValue);
+    if (models->GetPreviewOverlay() == &grid)
+        models->SetPreviewOverlay(nullptr, -1, false);
+    models->UpdateCompositeModel(false, false);
+    if (fits)
+        SetActiveDocumentModified();
+    else if (hadShape)
+        ShowMessageId(uiSweepFormBase::TextShapeNotKept, uiSweepFormBase::kMessageStyle);
+    return fits;
+}
+
+void DiscardShapeGrid(KorvaneModelManager* models, cmMeshModel* grid)
+{
+    if (grid)
+        grid->Reset(utFloatGrid::NoValue);
+    if (!models)
+        return;
+    if (grid && models->GetPreviewOverlay() == grid)
+        models->SetPreviewOverlay(nullptr, -1, false);
+    models->UpdateCompositeModel(false, false);
+}
+
+double ScaleShapeToHeight(cmMeshModel& grid, double height)
+{
+    if (!std::isfinite(height) || height < 0.0)
+        return 1.0;
+    double lowest = DBL_MAX, highest = -DBL_MAX;
+    for (int r = 0; r < grid.GetRows(); ++r)
+        for (int c = 0; c < grid.GetColumns(); ++c)
+            if (const float h = grid.GetHeight(c, r); h != utFloatGrid::NoValue && std::isfinite(h)) {
+                lowest = std::min(lowest, double(h));
+                highest = std::max(highest, double(h));
+            }
+    const double range = highest - lowest;
+    if (!(range > 0.0))
+        return 1.0;
+    const double factor = height / range;
+    grid.Multiply(float(factor));
+    return factor;
+}
+
 int uiSweepFormBase::AddSweepBlock(utDialogTemplate& t, int y)
 {
     using Kind = utControlKind;
@@ -536,19 +587,8 @@ void uiSweepFormBase::ShowPreview(int mode)
 
 void uiSweepFormBase::ApplyExactHeight()
 {
-    if (!m_scaleToHeight || !m_grid || !std::isfinite(m_height) || m_height < 0.0)
-        return;
-    double lowest = DBL_MAX, highest = -DBL_MAX;
-    for (int r = 0; r < m_grid->GetRows(); ++r)
-        for (int c = 0; c < m_grid->GetColumns(); ++c)
-            if (const float h = m_grid->GetHeight(c, r); h != utFloatGrid::NoValue && std::isfinite(h)) {
-                lowest = std::min(lowest, double(h));
-                highest = std::max(highest, double(h));
-            }
-    const double range = highest - lowest;
-    if (!(range > 0.0))
-        return;
-    m_grid->Multiply(float(m_height / range));
+    if (m_scaleToHeight && m_grid)
+        ScaleShapeToHeight(*m_grid, m_height);
 }
 
 bool uiSweepFormBase::CommitPendingShape()
@@ -558,28 +598,8 @@ bool uiSweepFormBase::CommitPendingShape()
     utWorkingFlag working(&s_busy);
     KorvaneModelManager* models = GetModelManager();
     bool kept = false;
-    if (m_grid && m_pendingMode >= 0 && models) {
-        cmMeshModel* edit = models->GetEditBaseRelief();
-        const rlfDrawableRelief* composite = models->GetCompositeRelief();
-        const bool hadShape = !m_grid->IsTransparent();
-        if (edit && composite && composite->SameSize(*m_grid)) {
-            edit->CombineReliefs(m_grid.get(), cmCombineMode(m_pendingMode));
-            m_grid->Reset(utFloatGrid::NoValue);
-            if (models->GetPreviewOverlay() == m_grid.get())
-                models->SetPreviewOverlay(nullptr, -1, false);
-            models->UpdateCompositeModel(false, false);
-            SetActiveDocumentModified();
-            kept = true;
-        } else {
-            m_grid->Reset(utFloatGrid::NoValue);
-            if (models->GetPreviewOverlay() == m_grid.get())
-                models->SetPreviewOverlay(nullptr, -1, false);
-            models->UpdateCompositeModel(false, false);
-            // The material or resolution changed under the shape: it cannot go in.
-            if (hadShape)
-                ShowMessageId(TextShapeNotKept, kMessageStyle);
-        }
-    }
+    if (m_grid && m_pendingMode >= 0 && models)
+        kept = CommitShapeGrid(models, *m_grid, m_pendingMode);
     m_pendingMode = -1;
     UpdateControls();
     return kept;
@@ -590,15 +610,13 @@ void uiSweepFormBase::DiscardPendingShape()
     if (s_busy)
         return;
     utWorkingFlag working(&s_busy);
-    if (m_grid)
-        m_grid->Reset(utFloatGrid::NoValue);
     m_pendingMode = -1;
     if (KorvaneModelManager* models = GetModelManager()) {
-        if (models->GetPreviewOverlay() == m_grid.get() && m_grid)
-            models->SetPreviewOverlay(nullptr, -1, false);
-        models->UpdateCompositeModel(false, false);
+        DiscardShapeGrid(models, m_grid.get());
         Redraw2dView();
         UpdateControls();
+    } else if (m_grid) {
+        m_grid->Reset(utFloatGrid::NoValue);
     }
 }
 

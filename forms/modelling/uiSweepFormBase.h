@@ -23,6 +23,7 @@
 #include "forms/modelling/uiSweepRails.h"
 #include "view2d/kcSweepSelectorTool.h"
 
+class KorvaneModelManager;
 class cmMeshModel;
 class kcCadObject;
 class kdContour;
@@ -32,6 +33,16 @@ struct utDialogTemplate;
 
 // True when the job's model manager previews a relief that holds data.
 bool HasPendingPreview(KorvaneCadDoc* document);
+// The shape of a sweep form kept: combined into the edit relief with the mode when the composite
+// relief has the grid's size, the composite rebuilt and the job marked modified. A grid of another
+// size (the material or resolution changed since) is not kept and the user is told (934). The
+// grid is emptied and no longer previewed either way; true when it was kept.
+bool CommitShapeGrid(KorvaneModelManager* models, cmMeshModel& grid, int mode);
+// The shape dropped: the grid emptied, no longer previewed, the composite rebuilt.
+void DiscardShapeGrid(KorvaneModelManager* models, cmMeshModel* grid);
+// Multiplies the heights of the grid so that they span the height: a finite height of 0 or more
+// over a grid whose heights have a range. Answers the factor, 1 when nothing changed.
+double ScaleShapeToHeight(cmMeshModel& grid, double height);
 
 class uiSweepFormBase : public uiComponentCreationForm,
                         public kcSelectionMonitor,

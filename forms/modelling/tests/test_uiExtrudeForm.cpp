@@ -473,3 +473,26 @@ TEST_F(ExtrudeForm, TheDrawingShowsRailsChevronsWidthsAndMarkers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExtrudeForm, AShapeThatNoLongerFitsTheModelIsReportedNotKept)
+{
+    auto form = Open();
+    kcCadContour* a = AddRail(10);
+    kcCadContour* section = AddSection();
+    Collect(*form, {a});
+    Select({section});
+    form->OnCommand(Form::Calculate);
+    ASSERT_EQ(form->GetPendingMode(), 0);
+    // The model's resolution changes under the shape.
+    ASSERT_TRUE(models->CreateWorkingModel(20000, false, false));
+    ASSERT_TRUE(models->CreateCompositeModel(false));
+    ASSERT_FALSE(models->GetCompositeRelief()->SameSize(*form->GetShapeGrid()));
+    boxes.Clear();
+    EXPECT_FALSE(form->CommitPendingShape());
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStringId(Form::TextShapeNotKept)});
+    EXPECT_EQ(form->GetPendingMode(), -1);
+}
+
+} // namespace
