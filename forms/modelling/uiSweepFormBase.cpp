@@ -571,11 +571,9 @@ void uiSweepFormBase::TakeShape(std::unique_ptr<cmMeshModel> built)
 {
     if (!built)
         return;
-    KorvaneModelManager* models = GetModelManager();
-    // The preview refers to the old grid until it is told of the new one.
-    const bool previewed = models && m_grid && models->GetPreviewOverlay() == m_grid.get();
-    if (previewed)
-        models->SetPreviewOverlay(nullptr, -1, false);
+    // The grid shown until now stays alive until the preview moves to the new one, so that the
+    // composite is rebuilt once, for the new shape.
+    m_retiredGrid = std::move(m_grid);
     m_grid = std::move(built);
 }
 
@@ -583,6 +581,7 @@ void uiSweepFormBase::ShowPreview(int mode)
 {
     if (KorvaneModelManager* models = GetModelManager(); models && m_grid)
         models->SetPreviewOverlay(m_grid.get(), mode, true);
+    m_retiredGrid.reset();
 }
 
 void uiSweepFormBase::ApplyExactHeight()

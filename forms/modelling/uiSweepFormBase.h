@@ -233,6 +233,8 @@ protected:
     std::vector<std::unique_ptr<shpDriveRail>> m_rails;
     std::vector<sweeprails::uiEF_SectionData> m_records;
     std::unique_ptr<cmMeshModel> m_grid;
+    // The shape grid replaced by a build, kept until the preview has moved off it.
+    std::unique_ptr<cmMeshModel> m_retiredGrid;
     int m_pendingMode = -1;
     bool m_picking = false;
     bool m_updatingText = false;
