@@ -242,6 +242,8 @@ TEST_F(ExtrudeForm, CalculateSweepsTheSelectedSectionAlongEveryRailAndLeavesNoSe
     form->OnCommand(Form::Calculate);
     ASSERT_EQ(form->GetPendingMode(), 0);
     EXPECT_EQ(counter->rebuilds, before + 1) << "one composite rebuild";
+    form->OnCommand(Form::Calculate);
+    EXPECT_EQ(counter->rebuilds, before + 2) << "and one for a build over a shown shape";
     ASSERT_NE(form->GetShapeGrid(), nullptr);
     EXPECT_NEAR(HighestOf(*form->GetShapeGrid()), 1.0, 0.05);
     EXPECT_EQ(models->GetPreviewOverlay(), form->GetShapeGrid());
