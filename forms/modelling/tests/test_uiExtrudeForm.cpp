@@ -498,3 +498,27 @@ TEST_F(ExtrudeForm, AShapeThatNoLongerFitsTheModelIsReportedNotKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExtrudeForm, ASectionVectorThatCanNoLongerBeASectionGoesWithTheVanishedOnes)
+{
+    auto form = Open();
+    kcCadContour* a = AddRail(10);
+    kcCadContour* section = AddSection();
+    kcCadContour* other = AddSection(1.0, 4.0);
+    Collect(*form, {a});
+    ASSERT_TRUE(Click(*form, section, 10, 10));
+    ASSERT_TRUE(Click(*form, other, 10, 10));
+    // The first vector is closed now, the other deleted: nothing of either may stay.
+    section->GetContour()->LineTo2D({0, 19});
+    section->GetContour()->JoinEnds();
+    section->IncrementRevision();
+    document->ClearSelection();
+    document->GetLayers().GetLayers().front()->RemoveObject(other);
+    EXPECT_FALSE(form->RefreshSections()) << "a section could not be rebuilt";
+    EXPECT_TRUE(form->GetRails()[0]->GetSections().empty());
+    EXPECT_TRUE(form->GetSectionRecords().empty());
+}
+
+} // namespace
