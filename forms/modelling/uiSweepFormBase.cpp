@@ -246,9 +246,7 @@ void uiSweepFormBase::SaveBaseSettings(const char* section) const
 {
     ProfileSetBool(section, "SweepBetweenSpans", m_betweenSpans);
     ProfileSetBool(section, "ScaleExactHeight", m_scaleToHeight);
-    char text[64];
-    std::snprintf(text, sizeof text, "%1.10f", m_height);
-    ProfileSetString(section, IsMetric() ? "ScaleToHeightMM" : "ScaleToHeightInch", text);
+    ProfileSetDouble(section, IsMetric() ? "ScaleToHeightMM" : "ScaleToHeightInch", m_height);
 }
 
 bool uiSweepFormBase::UpdateControls()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -297,6 +298,28 @@ TEST_F(ExtrudeForm, ExactHeightScalesTheShape)
     form->OnCommand(Form::Height, utNotify::EditChange);
     EXPECT_EQ(window.GetControlText(Form::Height), "2.5");
     EXPECT_NEAR(HighestOf(*form->GetShapeGrid()), 2.5, 0.1);
+    EXPECT_EQ(ProfileGetString("uiExtrudeForm", "ScaleToHeightMM", ""), "2.5000000000");
+    EXPECT_TRUE(ProfileGetBool("uiExtrudeForm", "SweepBetweenSpans", false)) << "written, never read";
+}
+
+TEST_F(ExtrudeForm, ExactHeightNeedsARangeAndAFiniteHeight)
+{
+    std::unique_ptr<cmMeshModel> grid = Edit()->Clone(false);
+    struct Case {
+        float low, high;
+        double height;
+        double factor;
+    } cases[] = {
+        {0, 4, 10, 2.5}, {2, 2, 10, 1}, {0, 4, -3, 1}, {0, 4, std::nan(""), 1}, {0, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        grid->Reset(utFloatGrid::NoValue);
+        grid->SetHeight(1, 1, c.low);
+        grid->SetHeight(2, 1, c.high);
+        EXPECT_EQ(ScaleShapeToHeight(*grid, c.height), c.factor) << c.height;
+        EXPECT_FLOAT_EQ(grid->GetHeight(2, 1), float(c.high * c.factor));
+        EXPECT_EQ(grid->GetHeight(3, 1), utFloatGrid::NoValue) << "cells without height stay so";
+    }
 }
 
 TEST_F(ExtrudeForm, CloseCommitsThePendingShapeAndResetLeavesNothingToCommit)
@@ -406,6 +429,31 @@ TEST_F(ExtrudeForm, ComponentsSweepAndADeletedOneFailsKeepingTheShape)
     EXPECT_EQ(form->GetShapeGrid(), shown);
     EXPECT_EQ(HighestOf(*form->GetShapeGrid()), highest);
     EXPECT_EQ(models->GetPreviewOverlay(), shown);
+}
+
+TEST_F(ExtrudeForm, ShiftGivesAnotherComponentOnlyToRailsWithoutSections)
+{
+    const GUID first = AddComponent("Bead", 2.0f, 20)->GetId();
+    const GUID second = AddComponent("Rope", 1.0f, 20)->GetId();
+    auto form = Open(first);
+    kcCadContour* a = AddRail(5);
+    kcCadContour* b = AddRail(15);
+    Collect(*form, {a, b});
+    window.SetCheck(Form::ComponentMode, 1);
+    form->OnCommand(Form::ComponentMode);
+    ASSERT_EQ(form->GetComponentIds(), (std::vector<GUID>{first, second}));
+    form->GetRails()[1]->RemoveAllSections();
+    shift = true;
+    window.SetCurSel(Form::ComponentList, 1);
+    form->OnCommand(Form::ComponentList, utNotify::SelChange);
+    ASSERT_EQ(form->GetRails()[0]->GetSections().size(), 2u);
+    ASSERT_EQ(form->GetRails()[1]->GetSections().size(), 2u);
+    EXPECT_EQ(form->GetRails()[0]->GetSections()[0]->GetComponentId(), first);
+    EXPECT_EQ(form->GetRails()[1]->GetSections()[0]->GetComponentId(), second);
+    // Without Shift every rail takes the chosen one.
+    shift = false;
+    form->OnCommand(Form::ComponentList, utNotify::SelChange);
+    EXPECT_EQ(form->GetRails()[0]->GetSections()[0]->GetComponentId(), second);
 }
 
 TEST_F(ExtrudeForm, WeaveScalesFollowTheirSet)
