@@ -1083,14 +1083,23 @@ bool uiSweepFormBase::SetRailStart(shpDriveRail* rail, const gePoint2& point)
     kdSpan* span = contour->GetSpan(index);
     if (!span)
         return false;
-    document->AddUndoState(std::make_unique<umVectorModifyState>(GetUndoNameId(), vector));
-    if (parameter > 0.0 && parameter < 1.0) {
-        if (!contour->SplitSpan(span, parameter, true))
-            return false;
-    } else if (!contour->SplitSpan(span, parameter <= 0.0 ? 0.0 : 1.0, true)) {
-        // A node: the closed vector restarts there without a new node.
+    const bool atNode = parameter <= 1e-9 || parameter >= 1.0 - 1e-9;
+    if (atNode && !contour->IsClosed())
         return false;
+    // A node of a closed vector: the span that starts there becomes the first.
+    kdSpan* startSpan = span;
+    if (atNode && parameter >= 1.0 - 1e-9) {
+        kdContour::Position position = contour->FindSpanPosition(span);
+        contour->GetNextSpanWrapped(position);
+        startSpan = contour->GetNextSpanWrapped(position);
+        if (!startSpan)
+            return false;
     }
+    // The drawing's vector changes: the change is the user's to undo, as any edit of its nodes.
+    document->AddUndoState(std::make_unique<umVectorModifyState>(GetUndoNameId(), vector));
+    const bool changed = atNode ? contour->SetStartSpan(startSpan) : contour->SplitSpan(span, parameter, true);
+    if (!changed)
+        return false;
     vector->IncrementRevision();
     vector->InvalidateExtents();
     return rail->Assign(contour, vector->GetId(), uint32_t(vector->GetRevision()));

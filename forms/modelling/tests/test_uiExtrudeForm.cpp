@@ -227,6 +227,30 @@ TEST_F(ExtrudeForm, ReversingTheRailsVectorCanBeUndone)
     EXPECT_EQ(History().GetUndoCount(), before + 1);
 }
 
+TEST_F(ExtrudeForm, AClosedRailStartsWhereTheMenuSaysAndTheChangeCanBeUndone)
+{
+    auto form = Open();
+    kcCadContour* square = AddSquare(4, 4, 16, 16);
+    Collect(*form, {square});
+    shpDriveRail* rail = form->GetRails()[0].get();
+    const size_t before = History().GetUndoCount();
+    // Far from a node: the vector gets a node at the click and starts there.
+    menuAnswer = Form::MenuStartHere;
+    EXPECT_TRUE(form->ShowRailMenu(rail, nullptr, 0, 0, {10, 4}));
+    EXPECT_TRUE(std::find(menus.back().state.removed.begin(), menus.back().state.removed.end(),
+                          int(Form::MenuStartAtNode)) != menus.back().state.removed.end());
+    EXPECT_EQ(square->GetContour()->GetSpanCount(), 5);
+    EXPECT_NEAR(square->GetContour()->StartPoint().x, 10.0, 1e-9);
+    EXPECT_NEAR(rail->GetPolyline()->StartPoint().x, 10.0, 1e-9);
+    EXPECT_EQ(History().GetUndoCount(), before + 1);
+    // At a node: the vector starts at that node, no new node.
+    EXPECT_TRUE(form->SetRailStart(rail, {16, 16}));
+    EXPECT_EQ(square->GetContour()->GetSpanCount(), 5);
+    EXPECT_NEAR(square->GetContour()->StartPoint().x, 16.0, 1e-9);
+    EXPECT_NEAR(square->GetContour()->StartPoint().y, 16.0, 1e-9);
+    EXPECT_EQ(History().GetUndoCount(), before + 2);
+}
+
 TEST_F(ExtrudeForm, CalculateSweepsTheSelectedSectionAlongEveryRailAndLeavesNoSection)
 {
     auto form = Open();
