@@ -86,6 +86,21 @@ TEST_F(ExtrudeForm, CollectingRailsReportsWhatWasWrong)
     EXPECT_TRUE(window.IsControlEnabled(Form::ClearButton));
 }
 
+TEST_F(ExtrudeForm, TheThreeFormsAreMadeByNameAndTwoAreSweepForms)
+{
+    kcFormArguments arguments;
+    arguments.document = document.get();
+    arguments.componentId = AddComponent("Bead")->GetId();
+    const kcFormFactories factories = GetFormFactories();
+    for (const char* name : {"uiExtrudeForm", "uiTwoRailSweepForm", "ui2RailSweepForm"}) {
+        ASSERT_TRUE(factories.count(name)) << name;
+        std::unique_ptr<utTaskPanelDlg> made = factories.at(name)(arguments);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->IsFormOf(name));
+        EXPECT_EQ(made->IsFormOf("uiSweepFormBase"), std::string(name) != "ui2RailSweepForm") << name;
+    }
+}
+
 TEST_F(ExtrudeForm, SweepBetweenSpansStartsCheckedWhateverWasSaved)
 {
     ProfileSetBool("uiExtrudeForm", "SweepBetweenSpans", false);
