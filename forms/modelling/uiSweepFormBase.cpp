@@ -875,10 +875,13 @@ bool uiSweepFormBase::AddSectionAtRail(const gePoint2& point, double distance)
             ok = false;
             break;
         }
-        const shpCrossSection& placed = *made;
-        InsertInto(rail, nullptr, std::move(made));
+        const shpCrossSection* placed = made.get();
+        if (!InsertInto(rail, nullptr, std::move(made))) {
+            ok = false;
+            break;
+        }
         if (rail.GetSections().size() == 1 && position == 0.0)
-            InsertInto(rail, nullptr, CopyAt(placed, 1.0, 1.0));
+            InsertInto(rail, nullptr, CopyAt(*placed, 1.0, 1.0));
     }
     GatherSectionData();
     return ok;
@@ -948,11 +951,14 @@ bool uiSweepFormBase::AddTwoRailSectionAt(const gePoint2& point, double distance
         GatherSectionData();
         return false;
     }
-    const shpCrossSection& placed = *made;
-    InsertInto(*first, second, std::move(made));
+    const shpCrossSection* placed = made.get();
+    if (!InsertInto(*first, second, std::move(made))) {
+        GatherSectionData();
+        return false;
+    }
     if (position == 0.0 && first->IsClosed() && second->IsClosed() &&
         !sweeprails::SectionAtPosition(*first, 1.0, true) && !sweeprails::SectionAtPosition(*second, 1.0, false))
-        InsertInto(*first, second, CopyAt(placed, 1.0, 1.0));
+        InsertInto(*first, second, CopyAt(*placed, 1.0, 1.0));
     GatherSectionData();
     return true;
 }
