@@ -95,6 +95,12 @@ public:
     double GetMaxHeight() const { return m_maxHeight; }
     double GetPosition1() const { return m_position1; }
     double GetPosition2() const { return m_position2; }
+    // Moves the section along its rails; the rail lists keep their order (the caller's to mind).
+    void SetPositions(double position1, double position2)
+    {
+        m_position1 = position1;
+        m_position2 = position2;
+    }
     bool GetEaseIn() const { return m_easeIn; }
     bool GetEaseOut() const { return m_easeOut; }
     void SetEaseIn(bool easeIn) { m_easeIn = easeIn; }

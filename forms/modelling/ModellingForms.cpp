@@ -3,21 +3,30 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/modelling/ui2RailSweepForm.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
+#include "forms/modelling/uiExtrudeForm.h"
 #include "forms/modelling/uiShapeForm.h"
+#include "forms/modelling/uiTwoRailSweepForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterModellingForms()
 {
+    RegisterDialogTemplate(&ui2RailSweepForm::Template);
     RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
+    RegisterDialogTemplate(&uiExtrudeForm::Template);
+    RegisterDialogTemplate(&uiTwoRailSweepForm::Template);
     kcFormFactories factories = GetFormFactories();
+    factories["ui2RailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<ui2RailSweepForm>(arguments.document);
+    };
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
     };
@@ -27,9 +36,15 @@ void RegisterModellingForms()
     factories["uiComponentParamsDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentParamsDialog>(arguments.document);
     };
+    factories["uiExtrudeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiExtrudeForm>(arguments.document, arguments.componentId);
+    };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
+    };
+    factories["uiTwoRailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTwoRailSweepForm>(arguments.document);
     };
     InstallFormFactories(std::move(factories));
     InstallComponentTreePaneFactory(

@@ -1,0 +1,212 @@
+// The sweep forms against their floors in the same run, on a 200 x 200 mm job of about
+// 1000 x 1000 cells:
+// - Calculate of the extrude form with 10 rails holding 20 sections against shpSweepExtruder
+//   called directly on the same rails and sections: at most 1.05 times the floor, with one
+//   composite rebuild a Calculate (the counters calc_ms, floor_ms, ratio, rebuilds; composite_ms
+//   is one rebuild of the composite alone, part of every Calculate);
+// - the draw callback of 20 rails holding 50 sections each against drawing the rails' polygons
+//   alone: at most 3 times the floor and under 5 ms (draw_ms, floor_ms, ratio);
+// - GatherSectionData over those 1,000 sections against one pass reading their vector ids: at most
+//   5 times the floor and under 1 ms (gather_ms, floor_ms, ratio).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmMeshModel.h"
+#include "components/rlfDrawableRelief.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/kcCadTool.h"
+#include "forms/modelling/ModellingForms.h"
+#include "forms/modelling/uiExtrudeForm.h"
+#include "foundation/imaging/utFloatGrid.h"
+#include "foundation/services/AppJobUnits.h"
+#include "geometry/kdContour.h"
+#include "platform/MessageBox.h"
+#include "shapes/shpCrossSection.h"
+#include "shapes/shpDriveRail.h"
+#include "shapes/shpSweepExtruder.h"
+#include "shapes/shpSweptShapeInterpolator.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "testsupport/RecordingGraphicsView.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
+#include "view2d/View2dServices.h"
+
+namespace {
+
+double Seconds(const std::chrono::steady_clock::time_point& since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+class RebuildCounter : public cmModelTreeMonitor {
+public:
+    void OnCompositeUpdated() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+// The job with the extrude form open, rails collected from `rails` horizontal vectors and
+// `perRail` sections of one tent vector on each.
+struct SweepJob {
+    SweepJob(int rails, int perRail)
+    {
+        RegisterModellingForms();
+        block.SetBlock(true, 200, 200, 10, 0, {0, 0}, 0);
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        models = document->GetModelManager();
+        models->CreateWorkingModel(1000 * 1000, false, false);
+        models->CreateCompositeModel(false);
+        counter.AttachTree(models);
+        kcCadLayer* layer = document->GetLayerManager()->GetActiveLayer();
+        const auto add = [&](std::vector<gePoint2> points) {
+            auto contour = std::make_unique<kdContour>();
+            contour->MoveTo2D(points.front());
+            for (size_t i = 1; i < points.size(); ++i)
+                contour->LineTo2D(points[i]);
+            auto object = std::make_unique<kcCadContour>(std::move(contour));
+            kcCadContour* raw = object.get();
+            layer->AddObject(std::move(object), false);
+            return raw;
+        };
+        const double spacing = 180.0 / rails;
+        for (int i = 0; i < rails; ++i)
+            document->AddToSelection(add({{10, 10 + spacing * i}, {100, 12 + spacing * i}, {190, 10 + spacing * i}}));
+        section = add({{0, 195}, {2, 197}, {4, 195}});
+        form = std::make_unique<uiExtrudeForm>(document.get(), GUID::Null());
+        form->Attach(&window);
+        form->OnInitDialog();
+        form->OnCommand(uiExtrudeForm::SelectRails);
+        form->AddSectionToAllRails(section->GetContour(), section->GetId(), uint32_t(section->GetRevision()),
+                                   models->GetCompositeRelief()->GetPixelSize() * 0.25);
+        for (const auto& rail : form->GetRails())
+            for (int k = 1; k + 1 < perRail; ++k) {
+                auto placed = std::make_unique<shpCrossSection>(section->GetContour(), section->GetId(),
+                                                                uint32_t(section->GetRevision()),
+                                                                double(k) / (perRail - 1), true, 0.05);
+                if (rail->AddSection(placed.get()))
+                    placed.release();
+            }
+        form->GatherSectionData();
+    }
+    ~SweepJob()
+    {
+        form.reset();
+        counter.DetachTree();
+        document.reset();
+    }
+
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
+    testsupport::ScopedHooks<kcCadToolFactory, &InstallCadToolFactory> tools{&MakeView2dTool};
+    RecordingMessageHandler boxes;
+    testsupport::ScopedMessageHandler handler{&boxes};
+    mcToolpathManager manager;
+    std::unique_ptr<KorvaneCadDoc> document;
+    KorvaneModelManager* models = nullptr;
+    RebuildCounter counter;
+    kcCadContour* section = nullptr;
+    testsupport::FakeDialogWindow window{uiExtrudeForm::Template()};
+    std::unique_ptr<uiExtrudeForm> form;
+};
+
+void BM_ExtrudeCalculateAgainstTheExtruder(benchmark::State& state)
+{
+    SweepJob job(10, 2);
+    if (job.form->GetRails().size() != 10 || !job.form->GetShapeGrid()) {
+        state.SkipWithError("no rails");
+        return;
+    }
+    std::unique_ptr<cmMeshModel> grid = job.form->GetShapeGrid()->Clone(false);
+    const double cell = grid->GetPixelSize();
+    double calc = 0, floor = 0, composite = 0;
+    int rebuilds = 0;
+    for (auto _ : state) {
+        const int before = job.counter.rebuilds;
+        auto start = std::chrono::steady_clock::now();
+        job.form->OnCommand(uiExtrudeForm::Calculate);
+        calc += Seconds(start);
+        rebuilds += job.counter.rebuilds - before;
+        start = std::chrono::steady_clock::now();
+        grid->Reset(utFloatGrid::NoValue);
+        for (const auto& rail : job.form->GetRails()) {
+            shpMultipleVectorSweptShapeInterpolator interpolator(rail->GetSections(), cell, true, 0.3);
+            shpSweepExtruder extruder(&interpolator, true, false, GetJobBaseTolerance(), cell);
+            benchmark::DoNotOptimize(extruder.Extrude(rail->GetPolyline(), nullptr, grid.get(), nullptr));
+        }
+        floor += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        job.models->UpdateCompositeModel(false, false);
+        composite += Seconds(start);
+    }
+    state.counters["composite_ms"] = 1000 * composite / state.iterations();
+    state.counters["calc_ms"] = 1000 * calc / state.iterations();
+    state.counters["floor_ms"] = 1000 * floor / state.iterations();
+    state.counters["ratio"] = floor > 0 ? calc / floor : 0;
+    state.counters["rebuilds"] = double(rebuilds) / state.iterations();
+    state.counters["pending"] = job.form->GetPendingMode();
+}
+BENCHMARK(BM_ExtrudeCalculateAgainstTheExtruder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DrawAgainstTheRails(benchmark::State& state)
+{
+    SweepJob job(20, 50);
+    testsupport::RecordingGraphicsView view;
+    view.keepCalls = false;
+    view.unitsPerPixel = 0.2;
+    double draw = 0, floor = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        job.form->OnDraw(job.document.get(), &view, false);
+        draw += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        for (const auto& rail : job.form->GetRails()) {
+            const kdContour* polygon = rail->GetPolyline();
+            std::vector<gePoint2> points{{polygon->StartPoint().x, polygon->StartPoint().y}};
+            for (const kdSpan* span : polygon->GetSpanList())
+                points.push_back({span->GetEnd().x, span->GetEnd().y});
+            view.SetPen(0, false, true);
+            view.DrawPolyline(points.data(), int(points.size()), false);
+        }
+        floor += Seconds(start);
+    }
+    size_t sections = 0;
+    for (const auto& rail : job.form->GetRails())
+        sections += rail->GetSections().size();
+    state.counters["sections"] = double(sections);
+    state.counters["draw_ms"] = 1000 * draw / state.iterations();
+    state.counters["floor_ms"] = 1000 * floor / state.iterations();
+    state.counters["ratio"] = floor > 0 ? draw / floor : 0;
+}
+BENCHMARK(BM_DrawAgainstTheRails)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_GatherSectionDataAgainstOnePass(benchmark::State& state)
+{
+    SweepJob job(20, 50);
+    double gather = 0, floor = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        job.form->GatherSectionData();
+        gather += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        uint32_t sum = 0;
+        for (const auto& rail : job.form->GetRails())
+            for (const shpCrossSection* section : rail->GetSections())
+                sum += section->GetSourceId().Data1;
+        benchmark::DoNotOptimize(sum);
+        floor += Seconds(start);
+    }
+    state.counters["gather_ms"] = 1000 * gather / state.iterations();
+    state.counters["floor_ms"] = 1000 * floor / state.iterations();
+    state.counters["ratio"] = floor > 0 ? gather / floor : 0;
+}
+BENCHMARK(BM_GatherSectionDataAgainstOnePass)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
