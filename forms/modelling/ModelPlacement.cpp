@@ -19,19 +19,14 @@ bool Usable(double extent) { return std::isfinite(extent) && extent > 0.0; }
 geMatrix4 OrientationMatrix(int orientation)
 {
     switch (orientation) {
-    case 1:
-        return RotationAbout({1, 0, 0}, 180);
+    case 1: return RotationAbout({1, 0, 0}, 180);
     case 2:
         // 90 about X followed by 180 about X.
         return RotationAbout({1, 0, 0}, 180) * RotationAbout({1, 0, 0}, 90);
-    case 3:
-        return RotationAbout({1, 0, 0}, 90);
-    case 4:
-        return RotationAbout({0, 1, 0}, 90);
-    case 5:
-        return RotationAbout({0, 1, 0}, -90);
-    default:
-        return geMatrix4::identity();
+    case 3: return RotationAbout({1, 0, 0}, 90);
+    case 4: return RotationAbout({0, 1, 0}, 90);
+    case 5: return RotationAbout({0, 1, 0}, -90);
+    default: return geMatrix4::identity();
     }
 }
 

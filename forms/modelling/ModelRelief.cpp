@@ -147,12 +147,12 @@ std::unique_ptr<cmMeshModel> MakeWrapped(triModel& model, const WrappedOptions& 
 
     const geBox2& material = options.material;
     if (options.alongX) {
-        const double x = options.centre && !material.isUnset() ? CentreX(material) - relief->GetRealWidth() / 2
-                                                                : bounds.min.x;
+        const double x =
+            options.centre && !material.isUnset() ? CentreX(material) - relief->GetRealWidth() / 2 : bounds.min.x;
         relief->SetOrigin(float(x), float(material.isUnset() ? originY : material.min.y), 0.0f);
     } else {
-        const double y = options.centre && !material.isUnset() ? CentreY(material) - relief->GetRealHeight() / 2
-                                                                : bounds.min.y;
+        const double y =
+            options.centre && !material.isUnset() ? CentreY(material) - relief->GetRealHeight() / 2 : bounds.min.y;
         relief->SetOrigin(float(material.isUnset() ? originX : material.min.x), float(y), 0.0f);
     }
     return relief;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/modelling/ui3dModelOrientateDialog.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
@@ -12,12 +13,16 @@
 
 void RegisterModellingForms()
 {
+    RegisterDialogTemplate(&ui3dModelOrientateDialog::Template);
     RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
     kcFormFactories factories = GetFormFactories();
+    factories["ui3dModelOrientateDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<ui3dModelOrientateDialog>(arguments.document, arguments.path, arguments.model);
+    };
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
     };

@@ -17,10 +17,7 @@ constexpr float kNoValue = cmMeshModel::NoValue;
 
 float Counted(float v) { return v == kNoValue ? 0.0f : v; }
 
-bool Matches(const cmMeshModel* a, const cmMeshModel& b)
-{
-    return a && !a->IsEmpty() && a->SameSize(b);
-}
+bool Matches(const cmMeshModel* a, const cmMeshModel& b) { return a && !a->IsEmpty() && a->SameSize(b); }
 
 } // namespace
 

@@ -125,8 +125,8 @@ TEST(ReliefSmoothing, ThirdsSplitTheSliderTravel)
         int segment;
         double fraction;
     };
-    for (const Case c : {Case{0, 0, 0}, Case{0.33, 0, 0.99}, Case{0.34, 1, 0.02}, Case{1, 2, 1}, Case{1.5, 2, 1},
-                         Case{-1, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 0, 0}, Case{0.33, 0, 0.99}, Case{0.34, 1, 0.02}, Case{1, 2, 1}, Case{1.5, 2, 1}, Case{-1, 0, 0}}) {
         SCOPED_TRACE(c.p);
         int segment = -1;
         double fraction = -1;
