@@ -7,6 +7,7 @@
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
+#include "forms/modelling/uiComponentSmoothingForms.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -19,6 +20,8 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
+    RegisterDialogTemplate(&uiEmbossComponentForm::Template);
+    RegisterDialogTemplate(&uiSmoothModelDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["ui3dModelOrientateDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<ui3dModelOrientateDialog>(arguments.document, arguments.path, arguments.model);
@@ -32,9 +35,17 @@ void RegisterModellingForms()
     factories["uiComponentParamsDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentParamsDialog>(arguments.document);
     };
+    factories["uiEmbossComponentForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiEmbossComponentForm>(
+            arguments.document, arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
+    };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
+    };
+    factories["uiSmoothModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiSmoothModelDialog>(arguments.document,
+                                                     arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
     };
     InstallFormFactories(std::move(factories));
     InstallComponentTreePaneFactory(
