@@ -9,12 +9,14 @@
 #include "forms/modelling/uiComponentParamsDialog.h"
 #include "forms/modelling/uiComponentSmoothingForms.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
+#include "forms/modelling/uiSculptingForm.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterModellingForms()
 {
     RegisterDialogTemplate(&ui3dModelOrientateDialog::Template);
+    RegisterDialogTemplate(&uiSculptingForm::Template);
     RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
@@ -38,6 +40,10 @@ void RegisterModellingForms()
     factories["uiEmbossComponentForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiEmbossComponentForm>(
             arguments.document, arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
+    };
+    factories["uiSculptingForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiSculptingForm>(arguments.document,
+                                                 arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
     };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

@@ -39,7 +39,8 @@ template <class F> int ForEachCirclePixel(const Texture& texture, const CellGrid
             const int py = int(std::trunc(row * texture.pixelsPerCell));
             if (px < 0 || py < 0 || px >= texture.width || py >= texture.height)
                 continue;
-            f(size_t(py) * size_t(texture.width) * 3 + size_t(px) * 3);
+            const size_t stride = texture.stride > 0 ? size_t(texture.stride) : size_t(texture.width) * 3;
+            f(size_t(py) * stride + size_t(px) * 3);
             ++painted;
         }
     }
@@ -206,7 +207,7 @@ int PaintCircle(Texture& texture, const CellGrid& grid, const CellBox& box, cons
 int EraseCircle(Texture& shown, const Texture& clean, const CellGrid& grid, const CellBox& box, const gePoint3& centre,
                 int radius)
 {
-    if (!clean.pixels || clean.width != shown.width || clean.height != shown.height)
+    if (!clean.pixels || clean.width != shown.width || clean.height != shown.height || clean.stride != shown.stride)
         return 0;
     return ForEachCirclePixel(shown, grid, box, centre, radius,
                               [&](size_t at) { std::memcpy(shown.pixels + at, clean.pixels + at, 3); });

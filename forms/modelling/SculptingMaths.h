@@ -77,6 +77,7 @@ struct Texture {
     int width = 0;
     int height = 0;
     double pixelsPerCell = 1;
+    int stride = 0; // bytes a row; 0: three a pixel
 };
 // Where the relief's cells lie: origin, cell size, and the mean cell size the radius counts in.
 struct CellGrid {
