@@ -69,14 +69,17 @@ int PositionFromRadius(int radius) { return std::clamp(radius <= 50 ? radius - 1
 double StrengthFromPosition(int position) { return std::clamp(position, 1, 100) / 100.0; }
 double BlendFromPosition(int position) { return 1.0 - std::clamp(position, 1, 100) / 100.0; }
 
+// In single precision, as the brushes keep their values: a blend factor of 0.3 shows 70, not 69.
 int PositionFromStrength(double strength)
 {
-    return std::isfinite(strength) ? int(std::clamp(std::trunc(strength * 100), 0.0, 100.0)) : 0;
+    const float v = float(strength) * 100.0f;
+    return std::isfinite(v) ? int(std::clamp(std::trunc(v), 0.0f, 100.0f)) : 0;
 }
 
 int PositionFromBlend(double blendFactor)
 {
-    return std::isfinite(blendFactor) ? int(std::clamp(std::trunc((1 - blendFactor) * 100), 0.0, 100.0)) : 0;
+    const float v = (1.0f - float(blendFactor)) * 100.0f;
+    return std::isfinite(v) ? int(std::clamp(std::trunc(v), 0.0f, 100.0f)) : 0;
 }
 
 KeyResult KeyActionOf(unsigned key, bool shift)

@@ -52,7 +52,8 @@ TEST(Sculpting, RadiusSliderMapsBothWays)
     EXPECT_EQ(PositionFromRadius(53), 51);
     EXPECT_DOUBLE_EQ(StrengthFromPosition(0), 0.01);
     EXPECT_DOUBLE_EQ(BlendFromPosition(100), 0.0);
-    EXPECT_EQ(PositionFromBlend(0.3), 70);
+    EXPECT_EQ(PositionFromBlend(0.3f), 70);
+    EXPECT_EQ(PositionFromStrength(0.29f), 29);
 }
 
 TEST(Sculpting, KeysStepBrushesAndSliders)

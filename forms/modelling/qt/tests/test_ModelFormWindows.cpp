@@ -12,6 +12,7 @@
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/ui3dModelOrientateDialog.h"
 #include "forms/modelling/uiComponentSmoothingForms.h"
+#include "forms/modelling/uiSculptingForm.h"
 #include "testsupport/qt/QtTestSupport.h"
 
 namespace {
@@ -63,6 +64,23 @@ TEST_F(ModelFormWindows, TheEmbossAndSmoothFormsAfterTheirCalculationAndThePictu
         EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "smooth-component-form", 40));
         window.ReleaseForm();
     }
+}
+
+TEST_F(ModelFormWindows, TheSculptingFormOnAComponentWithHeightsAndThePictureHolds)
+{
+    cmObjectNode* node = AddComponent("Leaf", 3.0f, 12);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(models->ActivateComponent(node->GetId(), false));
+    auto form = std::make_unique<uiSculptingForm>(document.get(), nullptr);
+    form->SetBackgroundColour(KorvaneTaskPanelPaintManager::kStandardFormBackground);
+    FormWindow window(*form, uiSculptingForm::kTemplateId);
+    ASSERT_TRUE(window.IsBuilt());
+    ASSERT_TRUE(window.InitDialog());
+    EXPECT_EQ(form->GetBrush(), Sculpting::Smoothing);
+    EXPECT_EQ(window.GetControlText(uiSculptingForm::RadiusLabel), "91");
+    window.resize(window.TemplateSize());
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "sculpting-form", 40));
+    window.ReleaseForm();
 }
 
 } // namespace
