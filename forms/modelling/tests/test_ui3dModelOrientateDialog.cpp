@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "calc/models/triModel.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmModelNode.h"
 #include "components/cmObjectNode.h"
 #include "forms/modelling/ModelPlacement.h"
 #include "forms/modelling/tests/ModelFixtures.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/ui3dModelOrientateDialog.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/services/k3dIGraphicsView.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -268,6 +271,60 @@ TEST_F(PlacementForm, WrappedJobAnsweredNoImportsFlatAndAWrongZeroKeepsTheFormOp
     form->OnCommand(Form::Ok);
     EXPECT_TRUE(form->IsClosed());
     EXPECT_EQ(models->GetRoot().GetCount(), 1u);
+}
+
+// A view of a size and nothing else, for the trackball.
+class SizedView : public k3dIGraphicsView {
+public:
+    int GetWidth() const override { return 200; }
+    int GetHeight() const override { return 100; }
+};
+
+TEST_F(PlacementForm, TrackballTurnsTheModelOnlyOutsideTheViewMode)
+{
+    Open();
+    SizedView view;
+    EXPECT_FALSE(form->OnViewButtonDown(&view, 100, 50));
+    EXPECT_FALSE(form->OnViewMouseMove(&view, 150, 50));
+    ExpectBox(Bounds(), {0, 0, 0}, {10, 20, 30});
+
+    window.SetCheck(Form::RotateView, 0);
+    window.SetCheck(Form::RotateZ, 1);
+    form->OnCommand(Form::RotateZ);
+    EXPECT_TRUE(form->OnViewButtonDown(&view, 100, 50));
+    EXPECT_TRUE(form->OnViewMouseMove(&view, 160, 20));
+    EXPECT_TRUE(form->OnViewButtonUp(&view, 160, 20));
+    EXPECT_FALSE(form->GetPlacement().isIdentity(1e-9));
+    // About Z alone: the depth stays, the footprint turned.
+    EXPECT_NEAR(Bounds().sizeZ(), 30, 1e-4);
+    EXPECT_GT(Bounds().sizeX(), 10.5);
+    // An orientation drops the turn again.
+    form->OnCommand(Form::Orient1);
+    form->OnCommand(Form::Orient0);
+    ExpectBox(Bounds(), {0, 0, 0}, {10, 20, 30});
+}
+
+TEST_F(PlacementForm, AnInchJobWithTheFormInMillimetresGetsItsReliefInInches)
+{
+    testsupport::ScopedUnits inches(false);
+    Open(Box({0, 0, 0}, {25.4, 12.7, 2.54}));
+    EXPECT_FALSE(form->IsFormMetric());
+    EXPECT_EQ(window.GetControlText(Form::WidthUnits), "\"");
+    window.SetCheck(Form::Inches, 0);
+    window.SetCheck(Form::Millimetres, 1);
+    form->OnCommand(Form::Millimetres);
+    form->OnCommand(Form::Ok);
+    ASSERT_EQ(models->GetRoot().GetCount(), 1u);
+    auto* instance = dynamic_cast<cmInstanceNode*>(models->GetRoot().GetHead());
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->GetMaster(), nullptr);
+    cmMeshModel* grid = instance->GetMaster()->GetMeshModel();
+    ASSERT_NE(grid, nullptr);
+    // 25.4 mm across and 2.54 mm high: an inch and a tenth.
+    EXPECT_NEAR(grid->GetRealWidth(), 1.0, 0.05);
+    float lowest = 0, highest = 0;
+    ASSERT_TRUE(grid->GetTrueMinMaxZ(lowest, highest));
+    EXPECT_NEAR(highest, 0.1, 1e-3);
 }
 
 } // namespace
