@@ -7,6 +7,8 @@
 //   the peer and under 1 s (counters relief_ms, walk_ms, ratio).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchForms.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,10 +24,7 @@
 
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using benchforms::Seconds;
 
 constexpr float kNo = cmMeshModel::NoValue;
 

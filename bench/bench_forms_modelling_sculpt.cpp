@@ -4,6 +4,8 @@
 // 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchForms.h"
+
 #include <chrono>
 #include <memory>
 
@@ -24,10 +26,7 @@
 
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using benchforms::Seconds;
 
 // A 200 x 200 mm job on a relief of 2000 x 2000 cells, one component of height 2 over it
 // activated, and the sculpting form open on it with the deposit brush at radius 45.

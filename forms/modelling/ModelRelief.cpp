@@ -28,6 +28,19 @@ bool Renderable(triModel& model, geBox3& bounds)
            std::isfinite(bounds.max.z);
 }
 
+// A relief of that size at that origin (Z base 0), every cell without height; none when it cannot
+// be had.
+std::unique_ptr<cmMeshModel> EmptyRelief(int columns, int rows, double width, double height, double originX,
+                                         double originY)
+{
+    auto relief = std::make_unique<cmMeshModel>();
+    if (columns <= 0 || rows <= 0 || !relief->Initialise(columns, rows, width, height) || relief->IsEmpty())
+        return nullptr;
+    relief->SetOrigin(float(originX), float(originY), 0.0f);
+    relief->Reset(cmMeshModel::NoValue);
+    return relief;
+}
+
 } // namespace
 
 bool FlatLayout(double width, double height, int cellBudget, int& columns, int& rows)
@@ -59,13 +72,10 @@ std::unique_ptr<cmMeshModel> MakeFlat(triModel& model, const FlatOptions& option
         return nullptr;
     const double cellX = w / columns;
     const double cellY = h / rows;
-    auto relief = std::make_unique<cmMeshModel>();
-    if (!relief->Initialise(columns + 2 * kMargin, rows + 2 * kMargin, w + 2 * kMargin * cellX,
-                            h + 2 * kMargin * cellY) ||
-        relief->IsEmpty())
+    auto relief = EmptyRelief(columns + 2 * kMargin, rows + 2 * kMargin, w + 2 * kMargin * cellX,
+                              h + 2 * kMargin * cellY, bounds.min.x - kMargin * cellX, bounds.min.y - kMargin * cellY);
+    if (!relief)
         return nullptr;
-    relief->SetOrigin(float(bounds.min.x - kMargin * cellX), float(bounds.min.y - kMargin * cellY), 0.0f);
-    relief->Reset(cmMeshModel::NoValue);
 
     triRasteriseContext context;
     context.grid = relief.get();
@@ -125,11 +135,9 @@ std::unique_ptr<cmMeshModel> MakeWrapped(triModel& model, const WrappedOptions& 
         originX = -arc / 2;
         originY = bounds.min.y;
     }
-    auto relief = std::make_unique<cmMeshModel>();
-    if (columns <= 0 || rows <= 0 || !relief->Initialise(columns, rows, width, height) || relief->IsEmpty())
+    auto relief = EmptyRelief(columns, rows, width, height, originX, originY);
+    if (!relief)
         return nullptr;
-    relief->SetOrigin(float(originX), float(originY), 0.0f);
-    relief->Reset(cmMeshModel::NoValue);
 
     triWrappedRasteriseContext context;
     context.grid = relief.get();

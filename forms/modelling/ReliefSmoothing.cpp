@@ -109,26 +109,36 @@ void ThirdsOf(double p, int& segment, double& fraction)
     fraction = (p - segment * third) / third;
 }
 
-bool BlendThirds(const Levels& levels, double p, cmMeshModel& target)
+namespace {
+
+// The two levels around p and the fraction between them; false when either is missing or of
+// another size than the target.
+bool LevelsAround(const Levels& levels, double p, const cmMeshModel& target, const cmMeshModel*& low,
+                  const cmMeshModel*& high, double& t)
 {
     int a = 0;
-    double t = 0;
     ThirdsOf(p, a, t);
-    const cmMeshModel* low = levels[size_t(a)].get();
-    const cmMeshModel* high = levels[size_t(a + 1)].get();
-    if (!Matches(low, target) || !Matches(high, target))
-        return false;
-    return target.BlendBetweenReliefs(low, high, float(t));
+    low = levels[size_t(a)].get();
+    high = levels[size_t(a + 1)].get();
+    return Matches(low, target) && Matches(high, target);
+}
+
+} // namespace
+
+bool BlendThirds(const Levels& levels, double p, cmMeshModel& target)
+{
+    const cmMeshModel* low = nullptr;
+    const cmMeshModel* high = nullptr;
+    double t = 0;
+    return LevelsAround(levels, p, target, low, high, t) && target.BlendBetweenReliefs(low, high, float(t));
 }
 
 bool EmbossThirds(const Levels& levels, double p, double strength, double range, cmMeshModel& target)
 {
-    int a = 0;
+    const cmMeshModel* low = nullptr;
+    const cmMeshModel* high = nullptr;
     double t = 0;
-    ThirdsOf(p, a, t);
-    const cmMeshModel* low = levels[size_t(a)].get();
-    const cmMeshModel* high = levels[size_t(a + 1)].get();
-    if (!Matches(low, target) || !Matches(high, target))
+    if (!LevelsAround(levels, p, target, low, high, t))
         return false;
     const int columns = target.GetColumns();
     const int rows = target.GetRows();

@@ -12,11 +12,11 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
-#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "forms/modelling/ModelPlacement.h"
 #include "forms/modelling/ModelRelief.h"
+#include "forms/modelling/ModellingFormSupport.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/umUndoRedoState.h"
@@ -74,24 +74,6 @@ bool ButtonUpCallback(k3dIGraphicsView* view, unsigned, int x, int y, const k3dV
 {
     return FormOf(user)->OnViewButtonUp(view, x, y);
 }
-
-// Guards a flag for the length of a scope; false when it was set already.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
-    ~FlagScope()
-    {
-        if (m_entered)
-            m_flag = false;
-    }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-    bool Entered() const { return m_entered; }
-
-private:
-    bool& m_flag;
-    bool m_entered;
-};
 
 } // namespace
 
@@ -298,7 +280,7 @@ void ui3dModelOrientateDialog::DoDataExchange(utDataExchange& dx)
             size = ReadField(Window(), kSizeEdits[i]);
         }
     } else {
-        FlagScope guard(m_sizeGuard);
+        uiFlagScope guard(m_sizeGuard);
         WriteField(Window(), Width, m_width);
         WriteField(Window(), Height, m_height);
         WriteField(Window(), Depth, m_depth);
@@ -409,7 +391,7 @@ void ui3dModelOrientateDialog::OnSizeChanged(int controlId)
             double sizes[3] = {ReadField(Window(), Width), ReadField(Window(), Height), ReadField(Window(), Depth)};
             sizes[axis] = value;
             if (ModelPlacement::ProportionalSizes(Bounds(), ModelPlacement::SizeAxis(axis), sizes)) {
-                FlagScope guard(m_sizeGuard);
+                uiFlagScope guard(m_sizeGuard);
                 for (int other = 0; other < 3; ++other)
                     if (other != axis)
                         WriteField(Window(), kSizeEdits[other], sizes[other]);
@@ -417,7 +399,7 @@ void ui3dModelOrientateDialog::OnSizeChanged(int controlId)
         }
         if (blanks) {
             {
-                FlagScope guard(m_sizeGuard);
+                uiFlagScope guard(m_sizeGuard);
                 TrimEditText(edit, true);
             }
             ApplySizes();
@@ -434,7 +416,7 @@ bool ui3dModelOrientateDialog::OnEnter(int controlId)
     }
     if (controlId == TopHeightEdit) {
         if (m_zEditPending && !m_zEditGuard) {
-            FlagScope guard(m_zEditGuard);
+            uiFlagScope guard(m_zEditGuard);
             m_zEditPending = false;
             const double t = ReadField(Window(), TopHeightEdit);
             if (std::isfinite(t))
@@ -475,7 +457,7 @@ void ui3dModelOrientateDialog::OnUnitFactor()
     UpdateData(true);
     const double factor = ModelPlacement::UnitButtonFactor(m_unitFactorState, m_formMetric, m_unitFactorState);
     {
-        FlagScope guard(m_sizeGuard);
+        uiFlagScope guard(m_sizeGuard);
         WriteField(Window(), Width, m_width * factor);
         WriteField(Window(), Height, m_height * factor);
         WriteField(Window(), Depth, m_depth * factor);
@@ -518,7 +500,7 @@ void ui3dModelOrientateDialog::OnTopHeightChanged()
     if (m_zEditGuard)
         return;
     if (EndsInBlank(Window().GetControlText(TopHeightEdit))) {
-        FlagScope guard(m_zEditGuard);
+        uiFlagScope guard(m_zEditGuard);
         m_zEditPending = false;
         const double t = ReadField(Window(), TopHeightEdit);
         if (std::isfinite(t))
@@ -546,7 +528,7 @@ void ui3dModelOrientateDialog::TopHeightTexts()
     char text[64];
     std::snprintf(text, sizeof text, IsMetric() ? "%4.3f" : "%4.4f", t);
     Window().SetControlText(TopHeightText, text);
-    FlagScope guard(m_zEditGuard);
+    uiFlagScope guard(m_zEditGuard);
     WriteField(Window(), TopHeightEdit, t);
 }
 
@@ -671,7 +653,7 @@ void ui3dModelOrientateDialog::FitView()
 
 bool ui3dModelOrientateDialog::OnViewButtonDown(k3dIGraphicsView* view, int x, int y)
 {
-    FlagScope guard(m_mouseGuard);
+    uiFlagScope guard(m_mouseGuard);
     if (!guard.Entered())
         return false;
     if (m_rotateView) {
@@ -693,7 +675,7 @@ bool ui3dModelOrientateDialog::OnViewButtonDown(k3dIGraphicsView* view, int x, i
 
 bool ui3dModelOrientateDialog::OnViewMouseMove(k3dIGraphicsView*, int x, int y)
 {
-    FlagScope guard(m_mouseGuard);
+    uiFlagScope guard(m_mouseGuard);
     if (!guard.Entered() || !m_trackball)
         return false;
     if (m_view) {
@@ -719,7 +701,7 @@ bool ui3dModelOrientateDialog::OnViewMouseMove(k3dIGraphicsView*, int x, int y)
 
 bool ui3dModelOrientateDialog::OnViewButtonUp(k3dIGraphicsView*, int, int)
 {
-    FlagScope guard(m_mouseGuard);
+    uiFlagScope guard(m_mouseGuard);
     if (!guard.Entered() || !m_trackball)
         return false;
     m_trackball.reset();
@@ -843,14 +825,6 @@ void ui3dModelOrientateDialog::OnCancel() { Close(); }
 void ui3dModelOrientateDialog::Close()
 {
     m_closed = true;
-    KorvaneCadDoc* document = m_document;
     // Removing the form deletes it: nothing of it is touched after.
-    if (KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Modelling);
-        toolbox && toolbox->GetForm() == this) {
-        toolbox->RemoveForm();
-        if (document)
-            document->ActivateSelectTool(0, 0);
-        return;
-    }
-    CloseDrawingForm(*this, document);
+    CloseModellingForm(*this, m_document);
 }

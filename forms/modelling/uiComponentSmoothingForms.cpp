@@ -8,9 +8,9 @@
 
 #include "components/KorvaneModelManager.h"
 #include "components/cmMeshModel.h"
-#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
+#include "forms/modelling/ModellingFormSupport.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/umUndoRedoState.h"
@@ -26,24 +26,6 @@ namespace {
 constexpr unsigned kInformationStyle = 128;
 constexpr unsigned EmbossText(int n) { return utTemplateTextId(uiEmbossComponentForm::kTemplateId, n); }
 constexpr unsigned SmoothText(int n) { return utTemplateTextId(uiSmoothModelDialog::kTemplateId, n); }
-
-// Re-entry guard of the handlers: false when one runs already.
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : m_busy(busy), m_entered(!busy) { m_busy = true; }
-    ~BusyScope()
-    {
-        if (m_entered)
-            m_busy = false;
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    bool Entered() const { return m_entered; }
-
-private:
-    bool& m_busy;
-    bool m_entered;
-};
 
 std::string Percent(double fraction)
 {
@@ -122,16 +104,8 @@ void uiComponentSmoothingForm::RefreshJob()
 
 void uiComponentSmoothingForm::Close()
 {
-    KorvaneCadDoc* document = m_document;
     // Removing the form deletes it: nothing of it is touched after.
-    if (KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Modelling);
-        toolbox && toolbox->GetForm() == this) {
-        toolbox->RemoveForm();
-        if (document)
-            document->ActivateSelectTool();
-        return;
-    }
-    CloseDrawingForm(*this, document);
+    CloseModellingForm(*this, m_document);
 }
 
 // -- Emboss.
@@ -243,7 +217,7 @@ bool uiEmbossComponentForm::UpdateControls()
         w.EnableControl(id, m_calculated);
     // Not while the strength is being typed: what the user types is not written over.
     if (!m_busy && !m_typing) {
-        BusyScope busy(m_busy);
+        uiFlagScope busy(m_busy);
         WriteFieldOneDecimal(w, Strength, m_strength * 100);
     }
     w.SetControlText(SmoothingLabel, Percent(m_smoothing));
@@ -267,7 +241,7 @@ void uiEmbossComponentForm::OnCalculate()
     if (!m_startCopy || m_busy)
         return;
     {
-        BusyScope busy(m_busy);
+        uiFlagScope busy(m_busy);
         m_calculated = RunPasses(ReliefSmoothing::Spread::KeepEmpty);
     }
     if (m_calculated) {
@@ -283,7 +257,7 @@ void uiEmbossComponentForm::Apply()
     if (!m_calculated || m_busy)
         return;
     {
-        BusyScope busy(m_busy);
+        uiFlagScope busy(m_busy);
         cmMeshModel* edit = EditRelief();
         float lowest = 0, highest = 0;
         if (!edit || !m_startCopy || !m_startCopy->GetMinMaxZ(lowest, highest))
@@ -299,13 +273,13 @@ void uiEmbossComponentForm::OnStrengthEdit(bool trim)
 {
     if (m_busy)
         return;
-    BusyScope typing(m_typing);
+    uiFlagScope typing(m_typing);
     utControlText edit(Window(), Strength);
     bool valid = false;
     const double v = ReadEditValue(edit, nullptr, &valid);
     if (valid && std::isfinite(v)) {
         {
-            BusyScope busy(m_busy);
+            uiFlagScope busy(m_busy);
             Window().SetPos(StrengthSlider, PositionFromStrength(v / 100));
             if (trim)
                 TrimEditText(edit, true);
@@ -427,7 +401,7 @@ void uiSmoothModelDialog::OnCalculate()
     cmMeshModel* edit = EditRelief();
     bool completed = false;
     {
-        BusyScope busy(m_busy);
+        uiFlagScope busy(m_busy);
         UpdateData(true);
         if (edit && edit->SameSize(*m_levels[0]))
             edit->CombineReliefs(m_levels[0].get(), cmCombineMode::Replace);
@@ -450,7 +424,7 @@ void uiSmoothModelDialog::Apply()
     if (!m_calculated || m_busy)
         return;
     {
-        BusyScope busy(m_busy);
+        uiFlagScope busy(m_busy);
         UpdateData(true);
         cmMeshModel* edit = EditRelief();
         if (!edit || !ReliefSmoothing::BlendThirds(m_levels, m_blend, *edit))

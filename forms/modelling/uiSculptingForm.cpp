@@ -14,6 +14,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/umUndoRedoManager.h"
 #include "forms/drawing/DrawingFormPattern.h"
+#include "forms/modelling/ModellingFormSupport.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/imaging/utGradient.h"
 #include "foundation/services/AppProgress.h"
@@ -76,23 +77,6 @@ bool KeyCallback(k3dIGraphicsView* view, unsigned key, unsigned, unsigned flags,
 {
     return FormOf(user)->OnKey(view, key, (flags & kFlagShift) != 0 || IsKeyDown(kKeyShift));
 }
-
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : m_busy(busy), m_entered(!busy) { m_busy = true; }
-    ~BusyScope()
-    {
-        if (m_entered)
-            m_busy = false;
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    bool Entered() const { return m_entered; }
-
-private:
-    bool& m_busy;
-    bool m_entered;
-};
 
 std::string Number(int value) { return std::to_string(value); }
 
@@ -509,7 +493,7 @@ void uiSculptingForm::Redraw(const geBox3& region, k3dIGraphicsView* view)
 bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x, int y, double pressure, bool eraser,
                                   bool forced)
 {
-    BusyScope busy(m_busy);
+    uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return false;
     m_useEraser = eraser;
@@ -602,32 +586,9 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
     return true;
 }
 
-bool uiSculptingForm::OnButtonDown(k3dIGraphicsView* view, unsigned flags, int x, int y, double pressure, bool eraser)
+bool uiSculptingForm::BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, bool eraser, bool begin)
 {
-    {
-        BusyScope busy(m_busy);
-        if (!busy.Entered())
-            return false;
-        m_useEraser = eraser;
-        sculptTool* tool = ShownBrush();
-        if (!m_active || !tool || IsKeyDown(kKeyAlt))
-            return false;
-        gePoint3 point;
-        CellBox box;
-        geBox3 region;
-        rlfDrawableRelief* composite = Composite();
-        if (Pick(view, x, y, 1, point, box, region))
-            tool->BeginStroke(gePoint2(point.x, point.y), composite, m_reference.get());
-        else
-            tool->BeginStroke(gePoint2(), nullptr, nullptr);
-    }
-    OnMouseMove(view, flags | kFlagLeft, x, y, pressure, eraser, true);
-    return true;
-}
-
-bool uiSculptingForm::OnButtonUp(k3dIGraphicsView* view, unsigned, int x, int y, bool eraser)
-{
-    BusyScope busy(m_busy);
+    uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return false;
     m_useEraser = eraser;
@@ -637,11 +598,31 @@ bool uiSculptingForm::OnButtonUp(k3dIGraphicsView* view, unsigned, int x, int y,
     gePoint3 point;
     CellBox box;
     geBox3 region;
-    if (Pick(view, x, y, 1, point, box, region))
-        tool->EndStroke(gePoint2(point.x, point.y), Composite(), m_reference.get());
-    else
-        tool->EndStroke(gePoint2(), nullptr, nullptr);
-    m_stroking = false;
+    const bool picked = Pick(view, x, y, 1, point, box, region);
+    const gePoint2 at = picked ? gePoint2(point.x, point.y) : gePoint2();
+    rlfDrawableRelief* composite = picked ? Composite() : nullptr;
+    const cmMeshModel* reference = picked ? m_reference.get() : nullptr;
+    if (begin) {
+        tool->BeginStroke(at, composite, reference);
+    } else {
+        tool->EndStroke(at, composite, reference);
+        m_stroking = false;
+    }
+    return true;
+}
+
+bool uiSculptingForm::OnButtonDown(k3dIGraphicsView* view, unsigned flags, int x, int y, double pressure, bool eraser)
+{
+    if (!BeginOrEndStroke(view, x, y, eraser, true))
+        return false;
+    OnMouseMove(view, flags | kFlagLeft, x, y, pressure, eraser, true);
+    return true;
+}
+
+bool uiSculptingForm::OnButtonUp(k3dIGraphicsView* view, unsigned, int x, int y, bool eraser)
+{
+    if (!BeginOrEndStroke(view, x, y, eraser, false))
+        return false;
     if (m_hasLastPoint)
         EraseCursor();
     return true;
@@ -649,7 +630,7 @@ bool uiSculptingForm::OnButtonUp(k3dIGraphicsView* view, unsigned, int x, int y,
 
 bool uiSculptingForm::OnWheel(k3dIGraphicsView* view, unsigned flags, int delta, int x, int y)
 {
-    BusyScope busy(m_busy);
+    uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return true;
     if (!m_active || !ShownBrush() || IsKeyDown(kKeyAlt))
@@ -701,13 +682,6 @@ void uiSculptingForm::OnCancel()
 void uiSculptingForm::Close()
 {
     m_closed = true;
-    KorvaneCadDoc* document = m_document;
-    if (KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Modelling);
-        toolbox && toolbox->GetForm() == this) {
-        toolbox->RemoveForm();
-        if (document)
-            document->ActivateSelectTool();
-        return;
-    }
-    CloseDrawingForm(*this, document);
+    // Removing the form deletes it: nothing of it is touched after.
+    CloseModellingForm(*this, m_document);
 }

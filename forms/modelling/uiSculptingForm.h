@@ -120,6 +120,8 @@ private:
     bool Pick(k3dIGraphicsView* view, int x, int y, int radius, gePoint3& point, Sculpting::CellBox& box,
               geBox3& region) const;
     void Redraw(const geBox3& region, k3dIGraphicsView* view);
+    // The press (begin) or release of a stroke at the pixel; false when the form does not take it.
+    bool BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, bool eraser, bool begin);
     void Close();
     void AddViewCallbacks();
     void RemoveViewCallbacks();
