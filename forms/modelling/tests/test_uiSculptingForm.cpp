@@ -3,6 +3,7 @@
 // Cancel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiSculptingForm.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "shapes/sculptTool.h"
@@ -224,6 +226,23 @@ TEST_F(SculptingForm, OkLeavesOneUndoStepWithTheStrokes)
     EXPECT_EQ(History().GetUndoCount(), steps + 1);
     models->UpdateCompositeModel(false, false);
     EXPECT_NEAR(models->GetCompositeRelief()->Get(10, 10), raised, 1e-3);
+}
+
+TEST_F(SculptingForm, OkRefusesAReliefOfAnotherSizeAndStaysOpen)
+{
+    Activate(true);
+    Open();
+    form->ChooseBrush(Deposit);
+    ASSERT_TRUE(form->MoveAt(At(10, 10), 10, 10, 1, std::nan(""), false, 100, 100, nullptr));
+    // The composite remade at another size while the form is open.
+    rlfDrawableRelief* composite = models->GetCompositeRelief();
+    composite->SetTextureImage(nullptr);
+    ASSERT_TRUE(composite->Initialise(composite->GetColumns() / 2, composite->GetRows(), composite->GetRealWidth() / 2,
+                                      composite->GetRealHeight()));
+    form->OnCommand(Form::Ok);
+    EXPECT_FALSE(form->IsClosed());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], LoadStringId(utTemplateTextId(Form::kTemplateId, 16)));
 }
 
 } // namespace
