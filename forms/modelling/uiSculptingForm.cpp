@@ -560,9 +560,10 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
                          (flags & kFlagControl) != 0, m_protectEmpty, composite, m_reference.get(), dirty)) {
             m_stroking = true;
             m_modified = true;
+            // The relief forgets its bounds at every write of a cell, so they always cover the
+            // stroke: widening them here would only have the whole relief's range found again
+            // on every move.
             region.extend(dirty);
-            composite->ExtendZRange(region.min.z);
-            composite->ExtendZRange(region.max.z);
         } else {
             m_stroking = false;
         }
