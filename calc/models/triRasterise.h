@@ -1,5 +1,5 @@
 #pragma once
-// Private to calc/ and bench/: the walks behind the relief machining of models.
+// Private to calc/, bench/ and forms/modelling/: the walks behind the relief machining of models.
 // Triangle walks that draw a model into a height grid, for triModel::ForEachTriangle: flat (the
 // grid's own triangle drawing) and wrapped round a rotary axis (each triangle unwrapped onto the
 // cylinder's arc length, split while an edge sags more than the tolerance). Both count the

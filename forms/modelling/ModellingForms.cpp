@@ -4,11 +4,14 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/modelling/ui2RailSweepForm.h"
+#include "forms/modelling/ui3dModelOrientateDialog.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
+#include "forms/modelling/uiComponentSmoothingForms.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiExtrudeForm.h"
+#include "forms/modelling/uiSculptingForm.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "forms/modelling/uiTwoRailSweepForm.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -16,16 +19,23 @@
 void RegisterModellingForms()
 {
     RegisterDialogTemplate(&ui2RailSweepForm::Template);
+    RegisterDialogTemplate(&ui3dModelOrientateDialog::Template);
+    RegisterDialogTemplate(&uiSculptingForm::Template);
     RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
+    RegisterDialogTemplate(&uiEmbossComponentForm::Template);
     RegisterDialogTemplate(&uiExtrudeForm::Template);
+    RegisterDialogTemplate(&uiSmoothModelDialog::Template);
     RegisterDialogTemplate(&uiTwoRailSweepForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["ui2RailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<ui2RailSweepForm>(arguments.document);
+    };
+    factories["ui3dModelOrientateDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<ui3dModelOrientateDialog>(arguments.document, arguments.path, arguments.model);
     };
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
@@ -36,12 +46,24 @@ void RegisterModellingForms()
     factories["uiComponentParamsDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentParamsDialog>(arguments.document);
     };
+    factories["uiEmbossComponentForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiEmbossComponentForm>(
+            arguments.document, arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
+    };
     factories["uiExtrudeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiExtrudeForm>(arguments.document, arguments.componentId);
+    };
+    factories["uiSculptingForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiSculptingForm>(arguments.document,
+                                                 arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
     };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
+    };
+    factories["uiSmoothModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiSmoothModelDialog>(arguments.document,
+                                                     arguments.heldRecord ? std::move(*arguments.heldRecord) : nullptr);
     };
     factories["uiTwoRailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiTwoRailSweepForm>(arguments.document);

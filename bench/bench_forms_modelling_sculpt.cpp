@@ -1,0 +1,120 @@
+// The sculpting form's brush move on a 2000 x 2000 relief at radius 45 (the stroke, the cursor
+// circle erased and painted into the composite's texture, the region presented where a view is)
+// against the same brush's stroke alone over the same path on a grid of the same size: at most
+// 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio).
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchForms.h"
+
+#include <chrono>
+#include <memory>
+
+#include "components/KorvaneModelManager.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmMeshModel.h"
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/modelling/ModellingForms.h"
+#include "forms/modelling/uiSculptingForm.h"
+#include "foundation/ge/geBox.h"
+#include "shapes/sculptTool.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
+
+namespace {
+
+using benchforms::Seconds;
+
+// A 200 x 200 mm job on a relief of 2000 x 2000 cells, one component of height 2 over it
+// activated, and the sculpting form open on it with the deposit brush at radius 45.
+struct SculptJob {
+    SculptJob()
+    {
+        RegisterModellingForms();
+        block.SetBlock(true, 200, 200, 10, 0, {0, 0}, 0);
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        models = document->GetModelManager();
+        models->CreateWorkingModel(2000 * 2000, false, false);
+        models->CreateCompositeModel(false);
+        std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
+        relief->Reset(2.0f);
+        cmInstanceNode* node =
+            models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Leaf", false, nullptr, true, false);
+        models->UpdateCompositeModel(false, false);
+        if (node)
+            models->ActivateComponent(node->GetId(), false);
+        rlfDrawableRelief* composite = models->GetCompositeRelief();
+        texture = std::make_unique<k3dTextureImage>(composite->GetColumns(), composite->GetRows());
+        composite->SetTextureImage(texture.get());
+        form = std::make_unique<uiSculptingForm>(document.get(), nullptr);
+        form->Attach(&window);
+        form->OnInitDialog();
+        form->ChooseBrush(Sculpting::Deposit);
+        for (Sculpting::Brush b :
+             {Sculpting::Smoothing, Sculpting::Smudge, Sculpting::Deposit, Sculpting::Subtract, Sculpting::Eraser})
+            form->GetTool(b)->SetRadius(45);
+    }
+    ~SculptJob()
+    {
+        form.reset();
+        if (models->GetCompositeRelief())
+            models->GetCompositeRelief()->SetTextureImage(nullptr);
+        document.reset();
+    }
+    gePoint3 At(int column, int row) const
+    {
+        const rlfDrawableRelief* c = models->GetCompositeRelief();
+        return {c->GetOriginX() + column * c->GetCellSizeX(), c->GetOriginY() + row * c->GetCellSizeY(), 2.0};
+    }
+
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
+    mcToolpathManager manager;
+    std::unique_ptr<KorvaneCadDoc> document;
+    KorvaneModelManager* models = nullptr;
+    std::unique_ptr<k3dTextureImage> texture;
+    testsupport::FakeDialogWindow window{uiSculptingForm::Template()};
+    std::unique_ptr<uiSculptingForm> form;
+};
+
+void BM_BrushMoveAgainstStroke(benchmark::State& state)
+{
+    SculptJob job;
+    rlfDrawableRelief* composite = job.models->GetCompositeRelief();
+    if (!composite || composite->GetColumns() < 1000) {
+        state.SkipWithError("no relief");
+        return;
+    }
+    std::unique_ptr<cmMeshModel> grid = composite->Clone(true);
+    std::unique_ptr<cmMeshModel> reference = composite->Clone(true);
+    sculptDepositTool peer(45, 1.0f, 2, 0.5f, 0.1, 675, true);
+    double move = 0, stroke = 0;
+    int moves = 0;
+    int step = 0;
+    for (auto _ : state) {
+        // A path of 20 moves, 10 cells apart, across the middle of the relief.
+        for (int k = 0; k < 20; ++k, ++step) {
+            const int column = 800 + 10 * (step % 40), row = 1000;
+            auto start = std::chrono::steady_clock::now();
+            job.form->MoveAt(job.At(column, row), column, row, 1, 0.5, false, column, row, nullptr);
+            move += Seconds(start);
+            const gePoint3 from = job.At(column - 10, row), to = job.At(column, row);
+            geBox3 dirty;
+            start = std::chrono::steady_clock::now();
+            peer.Stroke({from.x, from.y}, 0.5f, {to.x, to.y}, 0.5f, false, false, true, grid.get(), reference.get(),
+                        dirty);
+            stroke += Seconds(start);
+            ++moves;
+        }
+    }
+    state.counters["move_ms"] = 1000 * move / moves;
+    state.counters["stroke_ms"] = 1000 * stroke / moves;
+    state.counters["ratio"] = stroke > 0 ? move / stroke : 0;
+}
+BENCHMARK(BM_BrushMoveAgainstStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

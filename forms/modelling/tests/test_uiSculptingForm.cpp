@@ -1,0 +1,248 @@
+// The sculpting form on the strict fake window over an activated component: how it opens, the
+// sliders and keys, the eraser end, the cursor circle's colours, and the one undo step of OK and
+// Cancel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/KorvaneModelManager.h"
+#include "components/cmMeshModel.h"
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
+#include "document/KorvaneAppShell.h"
+#include "forms/modelling/tests/ModellingJob.h"
+#include "forms/modelling/uiSculptingForm.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
+#include "shapes/sculptTool.h"
+#include "testsupport/FakeDialogWindow.h"
+
+namespace {
+
+using Form = uiSculptingForm;
+using namespace Sculpting;
+
+class Boxes : public MessageHandler {
+public:
+    int Show(WindowHandle, const std::string& text, const std::string&, unsigned) override
+    {
+        shown.push_back(text);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    int answer = IDNO;
+};
+
+class SculptingForm : public modellingtest::ModellingJob {
+protected:
+    void Activate(bool withHeights)
+    {
+        cmObjectNode* node = nullptr;
+        if (withHeights) {
+            node = AddComponent("Leaf", 2.0f, 20);
+        } else {
+            std::unique_ptr<cmInstanceNode> empty = models->NewEmptyInstance("Empty");
+            node = empty.get();
+            ASSERT_TRUE(models->AddNode(std::move(empty), true, GUID::Null()));
+        }
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(models->ActivateComponent(node->GetId(), false));
+        rlfDrawableRelief* composite = models->GetCompositeRelief();
+        texture = std::make_unique<k3dTextureImage>(composite->GetColumns(), composite->GetRows());
+        for (int y = 0; y < texture->GetHeight(); ++y)
+            for (int x = 0; x < texture->GetWidth(); ++x)
+                texture->SetPixel(x, y, 0x406080);
+        composite->SetTextureImage(texture.get());
+    }
+    void Open()
+    {
+        form = std::make_unique<Form>(document.get(), nullptr);
+        form->Attach(&window);
+        form->OnInitDialog();
+    }
+    void Slide(int id, int position)
+    {
+        window.SetPos(id, position);
+        form->OnCommand(id, utNotify::Scroll);
+    }
+    // The composite's cell centre as a point.
+    gePoint3 At(int column, int row) const
+    {
+        const rlfDrawableRelief* c = models->GetCompositeRelief();
+        return {c->GetOriginX() + column * c->GetCellSizeX(), c->GetOriginY() + row * c->GetCellSizeY(), 2.0};
+    }
+    void TearDown() override
+    {
+        form.reset();
+        if (models && models->GetCompositeRelief())
+            models->GetCompositeRelief()->SetTextureImage(nullptr);
+        ModellingJob::TearDown();
+    }
+
+    testsupport::FakeDialogWindow window{Form::kTemplateId};
+    Boxes boxes;
+    testsupport::ScopedMessageHandler handler{&boxes};
+    bool shiftDown = false;
+    testsupport::ScopedAppHooks keys{[this] {
+        utAppHooks hooks;
+        hooks.isKeyDown = [this](int key) { return key == kKeyShift && shiftDown; };
+        return hooks;
+    }()};
+    std::unique_ptr<k3dTextureImage> texture;
+    std::unique_ptr<Form> form;
+};
+
+TEST_F(SculptingForm, OpensWithSmoothingOnHeightsAndDepositOnAnEmptyComponent)
+{
+    Activate(true);
+    Open();
+    EXPECT_EQ(form->GetBrush(), Smoothing);
+    EXPECT_TRUE(form->GetProtectEmpty());
+    EXPECT_EQ(window.GetCheck(Form::ProtectEmpty), 1);
+    EXPECT_EQ(window.GetControlText(Form::kBrushLabels[0]), "[1] <b>" + LoadStringId(599) + "</b>");
+    form.reset();
+
+    Activate(false);
+    Open();
+    EXPECT_EQ(form->GetBrush(), Deposit);
+    EXPECT_FALSE(form->GetProtectEmpty());
+}
+
+TEST_F(SculptingForm, SlidersAndKeys)
+{
+    Activate(true);
+    Open();
+    struct Case {
+        int position, radius;
+        const char* label;
+    };
+    for (const Case c : {Case{50, 51, "103"}, Case{51, 52, "105"}, Case{100, 150, "301"}}) {
+        Slide(Form::RadiusSlider, c.position);
+        EXPECT_EQ(form->GetTool(Smudge)->GetRadius(), c.radius);
+        EXPECT_EQ(window.GetControlText(Form::RadiusLabel), c.label);
+    }
+    form->GetTool(Smoothing)->SetRadius(51);
+    form->UpdateControls();
+    EXPECT_EQ(window.GetPos(Form::RadiusSlider), 50);
+
+    Slide(Form::StrengthSlider, 97);
+    for (int i = 0; i < 4; ++i)
+        form->OnKey(nullptr, 0x26, false);
+    EXPECT_EQ(window.GetPos(Form::StrengthSlider), 99);
+    EXPECT_FALSE(form->OnKey(nullptr, 0x26, false));
+    form->OnWheel(nullptr, 4, 120, 0, 0);
+    EXPECT_EQ(window.GetPos(Form::StrengthSlider), 100);
+    EXPECT_FLOAT_EQ(form->GetTool(Smoothing)->GetStrength(), 1.0f);
+
+    // Tab from none: smoothing, smudge, deposit, subtract, eraser, none.
+    form->ChooseBrush(None);
+    EXPECT_FALSE(window.IsControlEnabled(Form::RadiusSlider));
+    for (Brush expected : {Smoothing, Smudge, Deposit, Subtract, Eraser, None}) {
+        form->OnKey(nullptr, 0x09, false);
+        EXPECT_EQ(form->GetBrush(), expected);
+    }
+    form->OnKey(nullptr, '0', false);
+    EXPECT_FALSE(form->GetProtectEmpty());
+}
+
+TEST_F(SculptingForm, PenStrokePaintsThePressuresColourAndTheEraserEndStrokes)
+{
+    Activate(true);
+    Open();
+    const std::array<uint32_t, 100>& colours = form->GetColourTable();
+    Slide(Form::RadiusSlider, 4);
+    // A stroke of the smoothing brush at pressure 0.5 at the component's corner.
+    ASSERT_TRUE(form->MoveAt(At(19, 19), 19, 19, 1, 0.5, false, 100, 100, nullptr));
+    EXPECT_TRUE(form->IsModified());
+    const uint32_t painted = texture->GetCellColour(19, 19);
+    const uint32_t brush = colours[49];
+    const auto channel = [](uint32_t c, int shift) { return int((c >> shift) & 0xFF); };
+    for (int shift : {0, 8, 16})
+        EXPECT_EQ(channel(painted, shift), int(0.25 * channel(0x406080, shift) + 0.75 * channel(brush, shift)))
+            << shift;
+
+    // Button up: entry 0, and the previous circle taken away first.
+    ASSERT_TRUE(form->MoveAt(At(5, 5), 5, 5, 0, 0.5, false, 140, 100, nullptr));
+    EXPECT_EQ(texture->GetCellColour(19, 19), 0x406080u);
+    EXPECT_NE(texture->GetCellColour(5, 5), 0x406080u);
+
+    // The eraser end: strokes and the sliders act on the eraser.
+    Slide(Form::StrengthSlider, 30);
+    EXPECT_FLOAT_EQ(form->GetTool(Smoothing)->GetStrength(), 0.3f);
+    ASSERT_TRUE(form->MoveAt(At(5, 5), 5, 5, 0, 1.0, true, 150, 100, nullptr));
+    EXPECT_EQ(form->ShownBrush(), form->GetTool(Eraser));
+    Slide(Form::StrengthSlider, 70);
+    EXPECT_FLOAT_EQ(form->GetTool(Eraser)->GetStrength(), 0.7f);
+    EXPECT_FLOAT_EQ(form->GetTool(Smoothing)->GetStrength(), 0.3f);
+    EXPECT_EQ(window.GetCheck(Form::kBrushButtons[Eraser]), 1);
+}
+
+TEST_F(SculptingForm, CancelAsksThenShiftCancelUndoesTheSculptingAtOnce)
+{
+    Activate(true);
+    std::vector<float> before;
+    {
+        const rlfDrawableRelief* c = models->GetCompositeRelief();
+        before.assign(c->GetData(), c->GetData() + int64_t(c->GetColumns()) * c->GetRows());
+    }
+    const size_t steps = History().GetUndoCount();
+    Open();
+    form->ChooseBrush(Deposit);
+    ASSERT_TRUE(form->MoveAt(At(10, 10), 10, 10, 1, 1.0, false, 100, 100, nullptr));
+    ASSERT_TRUE(form->IsModified());
+    form->OnCommand(Form::Cancel);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], LoadStringId(Form::TextDiscard));
+    EXPECT_FALSE(form->IsClosed());
+    shiftDown = true;
+    form->OnCommand(Form::Cancel);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(form->IsClosed());
+    form.reset();
+    EXPECT_EQ(Active(), nullptr);
+    EXPECT_EQ(History().GetUndoCount(), steps);
+    models->UpdateCompositeModel(false, false);
+    const rlfDrawableRelief* c = models->GetCompositeRelief();
+    EXPECT_EQ(std::vector<float>(c->GetData(), c->GetData() + before.size()), before);
+}
+
+TEST_F(SculptingForm, OkLeavesOneUndoStepWithTheStrokes)
+{
+    Activate(true);
+    const size_t steps = History().GetUndoCount();
+    Open();
+    form->ChooseBrush(Deposit);
+    ASSERT_TRUE(form->MoveAt(At(10, 10), 10, 10, 1, 1.0, false, 100, 100, nullptr));
+    const float raised = models->GetCompositeRelief()->Get(10, 10);
+    EXPECT_GT(raised, 2.0f);
+    form->OnCommand(Form::Ok);
+    EXPECT_TRUE(form->IsClosed());
+    form.reset();
+    EXPECT_EQ(History().GetUndoCount(), steps + 1);
+    models->UpdateCompositeModel(false, false);
+    EXPECT_NEAR(models->GetCompositeRelief()->Get(10, 10), raised, 1e-3);
+}
+
+TEST_F(SculptingForm, OkRefusesAReliefOfAnotherSizeAndStaysOpen)
+{
+    Activate(true);
+    Open();
+    form->ChooseBrush(Deposit);
+    ASSERT_TRUE(form->MoveAt(At(10, 10), 10, 10, 1, std::nan(""), false, 100, 100, nullptr));
+    // The composite remade at another size while the form is open.
+    rlfDrawableRelief* composite = models->GetCompositeRelief();
+    composite->SetTextureImage(nullptr);
+    ASSERT_TRUE(composite->Initialise(composite->GetColumns() / 2, composite->GetRows(), composite->GetRealWidth() / 2,
+                                      composite->GetRealHeight()));
+    form->OnCommand(Form::Ok);
+    EXPECT_FALSE(form->IsClosed());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], LoadStringId(utTemplateTextId(Form::kTemplateId, 16)));
+}
+
+} // namespace
