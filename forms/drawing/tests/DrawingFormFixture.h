@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObject.h"
+#include "cad/kcCadContour.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
@@ -135,6 +137,23 @@ protected:
     {
         document->ClearSelection();
         document->GetSelection().Add(object, true, false);
+    }
+    // The objects selected in that order.
+    void SelectAll(const std::vector<kcCadObject*>& objects)
+    {
+        document->ClearSelection();
+        for (kcCadObject* object : objects)
+            document->GetSelection().Add(object, true, false);
+    }
+    // A polyline through the points, on that layer (the active one without).
+    kcCadContour* Polyline(std::initializer_list<gePoint2> points, kcCadLayer* layer = nullptr)
+    {
+        auto polyline = std::make_unique<kcCadPolyline>();
+        for (const gePoint2& point : points)
+            polyline->AddLineTo(point);
+        kcCadContour* placed = polyline.get();
+        EXPECT_TRUE((layer ? *layer : Layer()).AddObject(std::move(polyline), true));
+        return placed;
     }
     int SelectMode() const
     {

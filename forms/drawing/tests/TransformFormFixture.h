@@ -42,13 +42,6 @@ protected:
         line->GetContour()->LineTo2D(b);
         return Add(std::move(line));
     }
-    // The objects selected in that order.
-    void SelectAll(const std::vector<kcCadObject*>& objects)
-    {
-        document->ClearSelection();
-        for (kcCadObject* object : objects)
-            document->GetSelection().Add(object, true, false);
-    }
     // Three 10 x 10 rectangles at x = 0, 20 and 40, all selected: a 50 x 10 box centred on (25, 5).
     std::vector<kcCadObject*> ThreeSelected()
     {

@@ -24,21 +24,6 @@ protected:
     {
         return Add(CreateRectangle(width, height, {x, y}, 0));
     }
-    kcCadContour* Polyline(std::initializer_list<gePoint2> points, kcCadLayer* layer = nullptr)
-    {
-        auto polyline = std::make_unique<kcCadPolyline>();
-        for (const gePoint2& point : points)
-            polyline->AddLineTo(point);
-        kcCadContour* placed = polyline.get();
-        EXPECT_TRUE((layer ? *layer : Layer()).AddObject(std::move(polyline), true));
-        return placed;
-    }
-    void SelectAll(std::initializer_list<kcCadObject*> objects)
-    {
-        document->ClearSelection();
-        for (kcCadObject* object : objects)
-            document->GetSelection().Add(object, true, false);
-    }
     std::vector<kcCadObject*> AllObjects()
     {
         std::vector<kcCadObject*> out;

@@ -20,21 +20,6 @@ using drawingformtest::DrawingFormTest;
 
 class JoinFormTest : public DrawingFormTest {
 protected:
-    kcCadContour* Polyline(std::initializer_list<gePoint2> points, kcCadLayer* layer = nullptr)
-    {
-        auto polyline = std::make_unique<kcCadPolyline>();
-        for (const gePoint2& point : points)
-            polyline->AddLineTo(point);
-        kcCadContour* placed = polyline.get();
-        EXPECT_TRUE((layer ? *layer : Layer()).AddObject(std::move(polyline), true));
-        return placed;
-    }
-    void SelectAll(std::initializer_list<kcCadObject*> objects)
-    {
-        document->ClearSelection();
-        for (kcCadObject* object : objects)
-            document->GetSelection().Add(object, true, false);
-    }
     Form* OpenForm()
     {
         Form* form = Open<Form>("JoinForm");
