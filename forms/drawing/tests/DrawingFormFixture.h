@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObject.h"
-#include "cad/kcCadContour.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
