@@ -7,6 +7,7 @@
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
+#include "forms/modelling/uiDistortComponentDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -17,6 +18,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
+    RegisterDialogTemplate(&uiDistortComponentDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
@@ -26,6 +28,9 @@ void RegisterModellingForms()
     };
     factories["uiComponentParamsDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentParamsDialog>(arguments.document);
+    };
+    factories["uiDistortComponentDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiDistortComponentDialog>(arguments.document);
     };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
