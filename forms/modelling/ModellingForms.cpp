@@ -8,6 +8,7 @@
 #include "forms/modelling/uiComponentParamsDialog.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiDistortComponentDialog.h"
+#include "forms/modelling/uiScaleModelDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -19,6 +20,8 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
     RegisterDialogTemplate(&uiDistortComponentDialog::Template);
+    RegisterDialogTemplate(&uiModelHeightDialog::Template);
+    RegisterDialogTemplate(&uiScaleModelDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
@@ -31,6 +34,9 @@ void RegisterModellingForms()
     };
     factories["uiDistortComponentDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiDistortComponentDialog>(arguments.document);
+    };
+    factories["uiScaleModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiScaleModelDialog>(arguments.document);
     };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
