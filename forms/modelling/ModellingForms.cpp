@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/modelling/uiAddDraftDialog.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
 #include "forms/modelling/uiComponentParamsDialog.h"
@@ -15,6 +16,7 @@
 void RegisterModellingForms()
 {
     RegisterDialogTemplate(&uiShapeForm::Template);
+    RegisterDialogTemplate(&uiAddDraftDialog::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
@@ -23,6 +25,9 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiModelHeightDialog::Template);
     RegisterDialogTemplate(&uiScaleModelDialog::Template);
     kcFormFactories factories = GetFormFactories();
+    factories["uiAddDraftDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiAddDraftDialog>(arguments.document);
+    };
     factories["uiComponentNewDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNewDialog>(arguments.document);
     };
