@@ -11,6 +11,7 @@
 #include "forms/modelling/uiDistortComponentDialog.h"
 #include "forms/modelling/uiScaleModelDialog.h"
 #include "forms/modelling/uiShapeForm.h"
+#include "forms/modelling/uiSlicingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterModellingForms()
@@ -24,6 +25,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiDistortComponentDialog::Template);
     RegisterDialogTemplate(&uiModelHeightDialog::Template);
     RegisterDialogTemplate(&uiScaleModelDialog::Template);
+    RegisterDialogTemplate(&uiSlicingDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiAddDraftDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiAddDraftDialog>(arguments.document);
@@ -46,6 +48,10 @@ void RegisterModellingForms()
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
+    };
+    factories["uiSlicingDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiSlicingDialog>(arguments.document, arguments.heightRange,
+                                                 arguments.materialThickness);
     };
     InstallFormFactories(std::move(factories));
     InstallComponentTreePaneFactory(
