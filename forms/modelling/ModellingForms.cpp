@@ -12,6 +12,7 @@
 #include "forms/modelling/uiScaleModelDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "forms/modelling/uiSlicingDialog.h"
+#include "forms/modelling/uiTriangulateModelDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterModellingForms()
@@ -26,6 +27,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiModelHeightDialog::Template);
     RegisterDialogTemplate(&uiScaleModelDialog::Template);
     RegisterDialogTemplate(&uiSlicingDialog::Template);
+    RegisterDialogTemplate(&uiTriangulateModelDialog::Template);
     kcFormFactories factories = GetFormFactories();
     factories["uiAddDraftDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiAddDraftDialog>(arguments.document);
@@ -52,6 +54,9 @@ void RegisterModellingForms()
     factories["uiSlicingDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiSlicingDialog>(arguments.document, arguments.heightRange,
                                                  arguments.materialThickness);
+    };
+    factories["uiTriangulateModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiTriangulateModelDialog>(arguments.document);
     };
     InstallFormFactories(std::move(factories));
     InstallComponentTreePaneFactory(

@@ -1,0 +1,280 @@
+#include "forms/modelling/uiModelTriangulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "calc/models/triIndexedTriMesh.h"
+#include "components/cmMeshModel.h"
+#include "foundation/imaging/utFloatGrid.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/utProfile.h"
+#include "shapes/triGreedyMesh.h"
+#include "shapes/triHeightMap.h"
+
+namespace {
+
+constexpr const char* kKeyTriangles = "NumberOfTriangles";
+constexpr const char* kKeyErrorMM = "MaxErrorMM";
+constexpr const char* kKeyErrorInches = "MaxErrorINCHES";
+constexpr const char* kKeyMethod = "LimitingMethod";
+constexpr const char* kKeyBackFace = "BackFace";
+constexpr int kStepEvery = 100;
+
+// The triangulation's pools serve one triangulator at a time.
+bool g_running = false;
+
+bool HasHeight(float h) { return h != utFloatGrid::NoValue && !std::isnan(h); }
+
+struct Corners {
+    const cmMeshModel* grid;
+    std::vector<const triMeshTriangle*>* useful;
+};
+
+int Cell(double v) { return static_cast<int>(std::lround(v)); }
+
+bool CornerHasHeight(const cmMeshModel& grid, const gePoint2& p)
+{
+    const int c = Cell(p.x), r = Cell(p.y);
+    return grid.PointIsOnModel(c, r) && HasHeight(grid.GetHeight(c, r));
+}
+
+} // namespace
+
+void uiTriangulateSettings::Check(bool metric)
+{
+    if (triangles < kMinTriangles)
+        triangles = kMinTriangles;
+    if (!(maxError > 0) || !std::isfinite(maxError))
+        maxError = DefaultError(metric);
+    if (limitingMethod < 0 || limitingMethod > 1)
+        limitingMethod = 0;
+    if (backFace < 0 || backFace > 2)
+        backFace = 0;
+}
+
+uiTriangulateSettings uiTriangulateSettings::Read(bool metric)
+{
+    uiTriangulateSettings settings;
+    settings.triangles = ProfileGetInt(kSection, kKeyTriangles, kDefaultTriangles);
+    settings.maxError = ProfileGetDouble(kSection, metric ? kKeyErrorMM : kKeyErrorInches, DefaultError(metric));
+    settings.limitingMethod = ProfileGetInt(kSection, kKeyMethod, 0);
+    settings.backFace = ProfileGetInt(kSection, kKeyBackFace, 0);
+    settings.Check(metric);
+    return settings;
+}
+
+void uiTriangulateSettings::Write(bool metric) const
+{
+    ProfileSetInt(kSection, kKeyTriangles, triangles);
+    ProfileSetDouble(kSection, metric ? kKeyErrorMM : kKeyErrorInches, maxError);
+    ProfileSetInt(kSection, kKeyMethod, limitingMethod);
+    ProfileSetInt(kSection, kKeyBackFace, backFace);
+}
+
+int FrontTriangleTarget(int triangles, int backFace) { return backFace == 1 ? triangles / 2 : triangles; }
+
+std::vector<std::pair<int, int>> CollectBoundaryCells(const cmMeshModel& grid)
+{
+    std::vector<std::pair<int, int>> cells;
+    const int columns = grid.GetColumns(), rows = grid.GetRows();
+    const auto valued = [&](int c, int r) {
+        return c >= 0 && r >= 0 && c < columns && r < rows && HasHeight(grid.GetHeight(c, r));
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (!HasHeight(grid.GetHeight(c, r)) &&
+                (valued(c - 1, r) || valued(c + 1, r) || valued(c, r - 1) || valued(c, r + 1)))
+                cells.emplace_back(c, r);
+    return cells;
+}
+
+void ShuffleCells(std::vector<std::pair<int, int>>& cells, uint32_t seed)
+{
+    // The engine's output is fixed by the standard; the distributions are not, so the pick is
+    // our own.
+    std::mt19937 engine(seed);
+    for (size_t i = cells.size(); i > 1; --i) {
+        const size_t j = static_cast<size_t>(engine() % i);
+        std::swap(cells[i - 1], cells[j]);
+    }
+}
+
+uiModelTriangulator::uiModelTriangulator() = default;
+
+uiModelTriangulator::~uiModelTriangulator()
+{
+    m_mesh.reset();
+    if (m_owner) {
+        triGreedyMesh::ClearPools();
+        g_running = false;
+    }
+}
+
+bool uiModelTriangulator::Start(const cmMeshModel& grid, bool mask)
+{
+    if (g_running && !m_owner)
+        return false;
+    const int columns = grid.GetColumns(), rows = grid.GetRows();
+    if (columns < 2 || rows < 2)
+        return false;
+    if (m_owner) {
+        m_mesh.reset();
+        triGreedyMesh::ClearPools();
+    }
+    m_owner = g_running = true;
+    m_grid = &grid;
+    m_map = std::make_unique<triHeightMap>(columns, rows);
+    const double pixel = grid.GetPixelSize() > 0 ? grid.GetPixelSize() : 1.0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const float h = grid.GetHeight(c, r);
+            double& v = m_map->At(c, r);
+            if (!HasHeight(h))
+                v = 0;
+            else
+                v = mask ? (h != 0 ? 1.0 : 0.0) : h / pixel;
+        }
+    m_map->UpdateRange();
+    m_mesh = std::make_unique<triGreedyMesh>();
+    if (!m_mesh->Init(m_map.get())) {
+        m_mesh.reset();
+        return false;
+    }
+    std::vector<std::pair<int, int>> seeds = CollectBoundaryCells(grid);
+    ShuffleCells(seeds, kSeed);
+    for (const auto& [c, r] : seeds)
+        m_mesh->InsertCell(c, r);
+    return true;
+}
+
+double uiModelTriangulator::MaxError() const { return m_mesh ? m_mesh->MaxError() : 0.0; }
+
+size_t uiModelTriangulator::TriangleCount() const { return m_mesh ? m_mesh->TriangleCount() : 0; }
+
+bool uiModelTriangulator::RefineByNumber(int target, int full, utProgressBar* progress)
+{
+    if (!m_mesh)
+        return false;
+    const size_t wanted = static_cast<size_t>(std::max(target, 0));
+    long countdown = 0;
+    bool cancelled = false;
+    while (m_mesh->TriangleCount() < wanted) {
+        if (!m_mesh->InsertNext())
+            break;
+        if (progress && --countdown <= 0) {
+            const size_t count = m_mesh->TriangleCount();
+            progress->SetPercentProgress(full > 0 ? static_cast<int>(int64_t(count) * 100 / full) : 100);
+            if (progress->IsCancelled()) {
+                cancelled = true;
+                break;
+            }
+            countdown = std::max<long>(1, static_cast<long>(count / 100));
+        }
+    }
+    if (cancelled)
+        return false;
+    // Triangles wholly over empty cells are dropped from the mesh: make up for them, ending when
+    // no further point can be inserted.
+    const int useful = CountUseful();
+    if (useful < target) {
+        const size_t dropped = m_mesh->TriangleCount() - static_cast<size_t>(useful);
+        while (m_mesh->TriangleCount() < wanted + dropped && m_mesh->InsertNext()) {}
+    }
+    return true;
+}
+
+bool uiModelTriangulator::RefineByError(double limit, utProgressBar* progress,
+                                        const std::function<std::string(double)>& text)
+{
+    if (!m_mesh)
+        return false;
+    for (int i = 0; i < kMaxInsertions; ++i) {
+        if (!m_mesh->InsertNext() || m_mesh->MaxError() <= limit)
+            break;
+        if (progress && (i + 1) % kStepEvery == 0) {
+            if (text)
+                progress->SetText(text(m_mesh->MaxError()), true);
+            progress->StepProgress();
+            if (progress->IsCancelled())
+                return false;
+        }
+    }
+    return true;
+}
+
+void uiModelTriangulator::RefineFlat()
+{
+    if (!m_mesh)
+        return;
+    for (int i = 0; i < kMaxInsertions; ++i)
+        if (!m_mesh->InsertNext() || m_mesh->MaxError() <= kFlatError)
+            break;
+}
+
+int uiModelTriangulator::CountUseful() const
+{
+    if (!m_mesh || !m_grid)
+        return 0;
+    std::vector<const triMeshTriangle*> useful;
+    Corners corners{m_grid, &useful};
+    m_mesh->ForEachTriangle(
+        [](const triMeshTriangle& t, void* user) {
+            auto* c = static_cast<Corners*>(user);
+            for (int i = 0; i < 3; ++i)
+                if (CornerHasHeight(*c->grid, t.Vertex(i))) {
+                    c->useful->push_back(&t);
+                    return;
+                }
+        },
+        &corners);
+    return static_cast<int>(useful.size());
+}
+
+std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::string& name) const
+{
+    if (!m_mesh || !m_grid)
+        return nullptr;
+    std::vector<const triMeshTriangle*> useful;
+    Corners corners{m_grid, &useful};
+    m_mesh->ForEachTriangle(
+        [](const triMeshTriangle& t, void* user) {
+            auto* c = static_cast<Corners*>(user);
+            for (int i = 0; i < 3; ++i)
+                if (CornerHasHeight(*c->grid, t.Vertex(i))) {
+                    c->useful->push_back(&t);
+                    return;
+                }
+        },
+        &corners);
+    if (useful.empty() || useful.size() >= size_t(triIndexedTriMesh::kMaxFaces))
+        return nullptr;
+    const int32_t faces = static_cast<int32_t>(useful.size());
+    auto mesh = std::make_unique<triIndexedTriMesh>(faces, static_cast<uint32_t>(faces) * 3);
+    if (!mesh->HasFaces())
+        return nullptr;
+    mesh->SetName(name);
+    const cmMeshModel& grid = *m_grid;
+    const double cellX = grid.GetCellSizeX(), cellY = grid.GetCellSizeY();
+    triVertexArray& vertices = mesh->GetVertices();
+    triFace* out = mesh->GetFaces();
+    // The mesh's normals are the negated cross product of the corners in order: the
+    // triangulation's anticlockwise corners go in reverse so that the faces look up.
+    constexpr int kOrder[3] = {0, 2, 1};
+    for (int32_t f = 0; f < faces; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            const gePoint2& p = useful[size_t(f)]->Vertex(kOrder[k]);
+            const int c = Cell(p.x), r = Cell(p.y);
+            const float h = grid.PointIsOnModel(c, r) ? grid.GetHeight(c, r) : utFloatGrid::NoValue;
+            triVertex& v = vertices[size_t(f) * 3 + size_t(k)];
+            v.x = static_cast<float>(c * cellX + grid.GetOriginX());
+            v.y = static_cast<float>(r * cellY + grid.GetOriginY());
+            v.z = HasHeight(h) ? h : 0.0f;
+            out[f].v[k] = f * 3 + k;
+        }
+        out[f].normal[0] = out[f].normal[1] = 0.0f;
+        out[f].normal[2] = 1.0f;
+    }
+    mesh->ComputeFaceNormals();
+    return mesh;
+}
