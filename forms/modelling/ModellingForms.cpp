@@ -9,6 +9,7 @@
 #include "forms/modelling/uiComponentParamsDialog.h"
 #include "forms/modelling/uiComponentTreeDialog.h"
 #include "forms/modelling/uiDistortComponentDialog.h"
+#include "forms/modelling/uiKinectWizardDialog.h"
 #include "forms/modelling/uiScaleModelDialog.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "forms/modelling/uiSlicingDialog.h"
@@ -24,6 +25,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
     RegisterDialogTemplate(&uiComponentTreeDialog::Template);
     RegisterDialogTemplate(&uiDistortComponentDialog::Template);
+    RegisterDialogTemplate(&uiKinectWizardDialog::Template);
     RegisterDialogTemplate(&uiModelHeightDialog::Template);
     RegisterDialogTemplate(&uiScaleModelDialog::Template);
     RegisterDialogTemplate(&uiSlicingDialog::Template);
@@ -46,6 +48,9 @@ void RegisterModellingForms()
     };
     factories["uiScaleModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiScaleModelDialog>(arguments.document);
+    };
+    factories["uiKinectWizardDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiKinectWizardDialog>(arguments.document);
     };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
