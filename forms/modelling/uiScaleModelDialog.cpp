@@ -88,10 +88,13 @@ utDialogTemplate uiScaleModelDialog::Template()
     t.Add(Kind::Edit, ScalePercent, {70, 66, 34, 12}, 0, Style::Number).className = "CCalcEdit";
     t.Add(Kind::Static, -1, {106, 68, 10, 8}, Text(7));
     t.Add(Kind::Slider, Slider, {6, 82, 110, 12});
-    // The marks under the slider: 10 %, 55 %, 100 %, 200 %, 300 % and 500 %.
+    // The marks under the slider at the positions of 10 %, 55 %, 100 %, 200 %, 300 % and 500 %
+    // (0, 25, 50, 62.5, 75 and 100 of the slider's 110 units).
+    // The 200 % mark, close to its neighbours, goes a line lower.
+    const int centres[6] = {8, 34, 61, 75, 89, 112};
     for (int i = 0; i < 6; ++i)
-        t.Add(Kind::Static, kCaptions[i], {4 + 19 * i, 96, 18, 8}, Text(8 + i));
-    t.Add(Kind::Button, HeightButton, {6, 112, 110, 14}, Text(14));
+        t.Add(Kind::Static, kCaptions[i], {centres[i] - 7, i == 3 ? 104 : 96, 14, 8}, Text(8 + i));
+    t.Add(Kind::Button, HeightButton, {6, 118, 110, 14}, Text(14));
     t.Add(Kind::Button, Ok, {6, 160, 110, 14}, Text(15), Style::TaskPanelButton);
     t.Add(Kind::Button, Cancel, {6, 178, 110, 14}, Text(16), Style::TaskPanelButton);
     return t;
