@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/KorvaneIdentity.h"
@@ -113,27 +114,37 @@ bool AddAlignmentPoints(gePoint2 start, gePoint2 end, const geBox2& depth, const
 
 bool MapTextureRows(const cmMeshModel& source, const utCurveInterpolator& curve, cmMeshModel& target)
 {
-    if (!source.SameSize(target))
+    if (!source.SameSize(target) || source.IsEmpty() || target.IsEmpty())
         return false;
     const int columns = source.GetColumns(), rows = source.GetRows();
+    const float* from = source.GetData();
+    float* to = target.GetData();
+    const size_t rowBytes = sizeof(float) * size_t(columns);
     for (int r = 0; r < rows; ++r) {
         const int s = rows > 1 ? SourceIndex(r, rows, curve) : r;
-        for (int c = 0; c < columns; ++c)
-            target.SetHeight(c, r, source.GetHeight(c, s));
+        std::memcpy(to + int64_t(r) * columns, from + int64_t(s) * columns, rowBytes);
     }
+    target.InvalidateMinMax();
     return true;
 }
 
 bool MapTextureColumns(const cmMeshModel& source, const utCurveInterpolator& curve, cmMeshModel& target)
 {
-    if (!source.SameSize(target))
+    if (!source.SameSize(target) || source.IsEmpty() || target.IsEmpty())
         return false;
     const int columns = source.GetColumns(), rows = source.GetRows();
-    for (int c = 0; c < columns; ++c) {
-        const int s = columns > 1 ? SourceIndex(c, columns, curve) : c;
-        for (int r = 0; r < rows; ++r)
-            target.SetHeight(c, r, source.GetHeight(s, r));
+    std::vector<int> index(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        index[size_t(c)] = columns > 1 ? SourceIndex(c, columns, curve) : c;
+    const float* from = source.GetData();
+    float* to = target.GetData();
+    for (int r = 0; r < rows; ++r) {
+        const float* in = from + int64_t(r) * columns;
+        float* out = to + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c)
+            out[c] = in[index[size_t(c)]];
     }
+    target.InvalidateMinMax();
     return true;
 }
 

@@ -78,14 +78,18 @@ std::vector<std::pair<int, int>> CollectBoundaryCells(const cmMeshModel& grid)
 {
     std::vector<std::pair<int, int>> cells;
     const int columns = grid.GetColumns(), rows = grid.GetRows();
+    if (grid.IsEmpty())
+        return cells;
+    const float* data = grid.GetData();
     const auto valued = [&](int c, int r) {
-        return c >= 0 && r >= 0 && c < columns && r < rows && HasHeight(grid.GetHeight(c, r));
+        return c >= 0 && r >= 0 && c < columns && r < rows && HasHeight(data[c + int64_t(r) * columns]);
     };
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < rows; ++r) {
+        const float* row = data + int64_t(r) * columns;
         for (int c = 0; c < columns; ++c)
-            if (!HasHeight(grid.GetHeight(c, r)) &&
-                (valued(c - 1, r) || valued(c + 1, r) || valued(c, r - 1) || valued(c, r + 1)))
+            if (!HasHeight(row[c]) && (valued(c - 1, r) || valued(c + 1, r) || valued(c, r - 1) || valued(c, r + 1)))
                 cells.emplace_back(c, r);
+    }
     return cells;
 }
 
@@ -126,15 +130,18 @@ bool uiModelTriangulator::Start(const cmMeshModel& grid, bool mask)
     m_grid = &grid;
     m_map = std::make_unique<triHeightMap>(columns, rows);
     const double pixel = grid.GetPixelSize() > 0 ? grid.GetPixelSize() : 1.0;
-    for (int r = 0; r < rows; ++r)
+    const float* cells = grid.GetData();
+    m_allValued = true;
+    for (int r = 0; r < rows; ++r) {
+        const float* row = cells + int64_t(r) * columns;
+        double* values = &m_map->At(0, r);
         for (int c = 0; c < columns; ++c) {
-            const float h = grid.GetHeight(c, r);
-            double& v = m_map->At(c, r);
-            if (!HasHeight(h))
-                v = 0;
-            else
-                v = mask ? (h != 0 ? 1.0 : 0.0) : h / pixel;
+            const float h = row[c];
+            const bool valued = HasHeight(h);
+            m_allValued = m_allValued && valued;
+            values[c] = !valued ? 0.0 : (mask ? (h != 0 ? 1.0 : 0.0) : h / pixel);
         }
+    }
     m_map->UpdateRange();
     m_mesh = std::make_unique<triGreedyMesh>();
     if (!m_mesh->Init(m_map.get())) {
@@ -216,6 +223,8 @@ int uiModelTriangulator::CountUseful() const
 {
     if (!m_mesh || !m_grid)
         return 0;
+    if (m_allValued)
+        return static_cast<int>(m_mesh->TriangleCount());
     std::vector<const triMeshTriangle*> useful;
     Corners corners{m_grid, &useful};
     m_mesh->ForEachTriangle(
@@ -237,16 +246,22 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
         return nullptr;
     std::vector<const triMeshTriangle*> useful;
     Corners corners{m_grid, &useful};
-    m_mesh->ForEachTriangle(
-        [](const triMeshTriangle& t, void* user) {
-            auto* c = static_cast<Corners*>(user);
-            for (int i = 0; i < 3; ++i)
-                if (CornerHasHeight(*c->grid, t.Vertex(i))) {
-                    c->useful->push_back(&t);
-                    return;
-                }
-        },
-        &corners);
+    if (m_allValued) {
+        useful.reserve(m_mesh->TriangleCount());
+        m_mesh->ForEachTriangle(
+            [](const triMeshTriangle& t, void* user) { static_cast<Corners*>(user)->useful->push_back(&t); }, &corners);
+    } else {
+        m_mesh->ForEachTriangle(
+            [](const triMeshTriangle& t, void* user) {
+                auto* c = static_cast<Corners*>(user);
+                for (int i = 0; i < 3; ++i)
+                    if (CornerHasHeight(*c->grid, t.Vertex(i))) {
+                        c->useful->push_back(&t);
+                        return;
+                    }
+            },
+            &corners);
+    }
     if (useful.empty() || useful.size() >= size_t(triIndexedTriMesh::kMaxFaces))
         return nullptr;
     const int32_t faces = static_cast<int32_t>(useful.size());
@@ -256,25 +271,36 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
     mesh->SetName(name);
     const cmMeshModel& grid = *m_grid;
     const double cellX = grid.GetCellSizeX(), cellY = grid.GetCellSizeY();
-    triVertexArray& vertices = mesh->GetVertices();
+    const double originX = grid.GetOriginX(), originY = grid.GetOriginY();
+    triVertex* vertices = mesh->GetVertices().GetData();
     triFace* out = mesh->GetFaces();
     // The mesh's normals are the negated cross product of the corners in order: the
     // triangulation's anticlockwise corners go in reverse so that the faces look up.
     constexpr int kOrder[3] = {0, 2, 1};
     for (int32_t f = 0; f < faces; ++f) {
+        triVertex* corner = vertices + size_t(f) * 3;
         for (int k = 0; k < 3; ++k) {
             const gePoint2& p = useful[size_t(f)]->Vertex(kOrder[k]);
             const int c = Cell(p.x), r = Cell(p.y);
             const float h = grid.PointIsOnModel(c, r) ? grid.GetHeight(c, r) : utFloatGrid::NoValue;
-            triVertex& v = vertices[size_t(f) * 3 + size_t(k)];
-            v.x = static_cast<float>(c * cellX + grid.GetOriginX());
-            v.y = static_cast<float>(r * cellY + grid.GetOriginY());
-            v.z = HasHeight(h) ? h : 0.0f;
+            corner[k].x = static_cast<float>(c * cellX + originX);
+            corner[k].y = static_cast<float>(r * cellY + originY);
+            corner[k].z = HasHeight(h) ? h : 0.0f;
             out[f].v[k] = f * 3 + k;
         }
-        out[f].normal[0] = out[f].normal[1] = 0.0f;
-        out[f].normal[2] = 1.0f;
+        // The face's normal as the mesh computes it: -(B - A) x (C - A), made a unit.
+        const double ax = corner[1].x - corner[0].x, ay = corner[1].y - corner[0].y, az = corner[1].z - corner[0].z;
+        const double bx = corner[2].x - corner[0].x, by = corner[2].y - corner[0].y, bz = corner[2].z - corner[0].z;
+        double nx = -(ay * bz - az * by), ny = -(az * bx - ax * bz), nz = -(ax * by - ay * bx);
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (length > 0) {
+            nx /= length, ny /= length, nz /= length;
+        } else {
+            nx = ny = 0, nz = 1;
+        }
+        out[f].normal[0] = static_cast<float>(nx);
+        out[f].normal[1] = static_cast<float>(ny);
+        out[f].normal[2] = static_cast<float>(nz);
     }
-    mesh->ComputeFaceNormals();
     return mesh;
 }

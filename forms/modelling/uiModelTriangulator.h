@@ -94,4 +94,6 @@ private:
     std::unique_ptr<triHeightMap> m_map;
     std::unique_ptr<triGreedyMesh> m_mesh;
     bool m_owner = false;
+    // Every cell of the grid holds a height: every triangle is then useful.
+    bool m_allValued = false;
 };
