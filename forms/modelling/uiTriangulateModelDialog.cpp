@@ -12,6 +12,7 @@
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/k3dDocumentView.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/AppJobUnits.h"
@@ -29,12 +30,6 @@ constexpr unsigned Text(int n) { return utTemplateTextId(Dlg::kTemplateId, n); }
 constexpr const char* kNoComposite = "Internal Error";
 constexpr const char* kNoCompositeForBack = "Internal Error - failed to get composite mode;";
 
-uiModelViewHooks& ViewHooks()
-{
-    static uiModelViewHooks hooks;
-    return hooks;
-}
-
 std::string ErrorText(double error)
 {
     char value[32];
@@ -43,12 +38,6 @@ std::string ErrorText(double error)
 }
 
 } // namespace
-
-uiModelViewHooks InstallModelViewHooks(uiModelViewHooks hooks)
-{
-    std::swap(ViewHooks(), hooks);
-    return hooks;
-}
 
 utDialogTemplate uiTriangulateModelDialog::Template()
 {
@@ -181,8 +170,8 @@ void uiTriangulateModelDialog::DiscardModel()
     if (!m_model)
         return;
     m_list.Remove(m_model.get(), false);
-    if (ViewHooks().showJob)
-        ViewHooks().showJob();
+    if (k3dIDocumentView* view = m_document ? m_document->Get3dView() : nullptr)
+        view->ShowFormDisplayList(nullptr);
     m_model.reset();
 }
 
@@ -191,8 +180,12 @@ void uiTriangulateModelDialog::ShowModel()
     m_model->SetWireframe(!m_shaded);
     if (!m_list.Contains(m_model.get()))
         m_list.Add(m_model.get(), false, false);
-    if (ViewHooks().showList)
-        ViewHooks().showList(m_list);
+    if (!m_document)
+        return;
+    if (!m_document->Get3dView())
+        m_document->Show3dView();
+    if (k3dIDocumentView* view = m_document->Get3dView())
+        view->ShowFormDisplayList(&m_list);
 }
 
 void uiTriangulateModelDialog::Redraw()

@@ -9,7 +9,6 @@
 //
 // The arithmetic (settings, seeds, targets, the triangulator) is in uiModelTriangulator.h.
 
-#include <functional>
 #include <memory>
 
 #include "forms/drawing/uiDrawingPanelDialog.h"
@@ -19,16 +18,6 @@
 class KorvaneCadDoc;
 class triModel;
 struct utDialogTemplate;
-
-// How a form shows a display list of its own in the job's 3D view; the program installs them,
-// and without them the form keeps its model unshown.
-struct uiModelViewHooks {
-    // The 3D view (made when missing) draws the list, orthographic, in the iso view, fitted.
-    std::function<void(k3dDisplayList& list)> showList;
-    // The view draws the job's list again, in perspective, in the iso view, fitted.
-    std::function<void()> showJob;
-};
-uiModelViewHooks InstallModelViewHooks(uiModelViewHooks hooks);
 
 class uiTriangulateModelDialog : public uiDrawingPanelDialog {
 public:

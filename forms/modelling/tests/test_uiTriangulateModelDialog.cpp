@@ -1,6 +1,6 @@
 // The triangulate model form: its settings, seeds and targets by table, the triangulator over a
 // 50 x 50 hemisphere relief, and the form on the strict fake window over a job holding a
-// hemisphere, with the 3D view's hooks recorded.
+// hemisphere, with the lists the job's 3D view is told to draw recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "calc/models/triIndexedTriMesh.h"
 #include "calc/models/triModel.h"
 #include "components/cmMeshModel.h"
+#include "document/k3dDocumentView.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiModelTriangulator.h"
 #include "forms/modelling/uiTriangulateModelDialog.h"
@@ -194,6 +195,11 @@ public:
     void PumpMessages() override {}
 };
 
+struct ViewCounts {
+    k3dDisplayList* shownList = nullptr;
+    int shown = 0, jobShown = 0;
+};
+
 class TriangulateForm : public modellingtest::ModellingJob {
 protected:
     void SetUp() override
@@ -213,15 +219,11 @@ protected:
             models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Dome", false, nullptr, true, false),
             nullptr);
         models->UpdateCompositeModel(false, false);
-        hooks = std::make_unique<Hooks>(uiModelViewHooks{[this](k3dDisplayList& list) {
-                                                             shownList = &list;
-                                                             ++shown;
-                                                         },
-                                                         [this] { ++jobShown; }});
+        document->Set3dView(&view);
     }
     void TearDown() override
     {
-        hooks.reset();
+        document->Set3dView(nullptr);
         ModellingJob::TearDown();
     }
     std::unique_ptr<Form> Open()
@@ -252,17 +254,35 @@ protected:
         return names;
     }
 
-    class Hooks {
+    // The job's 3D view: which list it is told to draw.
+    class View : public k3dIDocumentView {
     public:
-        explicit Hooks(uiModelViewHooks hooks) : m_saved(InstallModelViewHooks(std::move(hooks))) {}
-        ~Hooks() { InstallModelViewHooks(std::move(m_saved)); }
+        explicit View(ViewCounts& counts) : m_counts(counts) {}
+        void Activate() override {}
+        void Invalidate() override {}
+        void SetRotaryDisplay(bool) override {}
+        void OnViewTop() override {}
+        void OnZoomAll() override {}
+        int GetRotaryDisplayMode() const override { return 0; }
+        double GetWrapCircumference() const override { return 0; }
+        void ShowFormDisplayList(k3dDisplayList* list) override
+        {
+            if (list) {
+                m_counts.shownList = list;
+                ++m_counts.shown;
+            } else {
+                ++m_counts.jobShown;
+            }
+        }
 
     private:
-        uiModelViewHooks m_saved;
+        ViewCounts& m_counts;
     };
-    std::unique_ptr<Hooks> hooks;
-    k3dDisplayList* shownList = nullptr;
-    int shown = 0, jobShown = 0;
+    ViewCounts counts;
+    View view{counts};
+    k3dDisplayList*& shownList = counts.shownList;
+    int& shown = counts.shown;
+    int& jobShown = counts.jobShown;
     testsupport::FakeDialogWindow window{Form::kTemplateId};
 };
 
