@@ -2,6 +2,7 @@
 // strict fake window over a job holding a ramp 30 mm high, cut by a material of 12 mm.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -216,6 +217,23 @@ TEST_F(SliceForm, BoundariesGoOnTheSlicesLayers)
     EXPECT_EQ(History().GetUndoCount(), 1u);
     document->OnEditUndo();
     EXPECT_EQ(Layer(SliceName(2)), nullptr);
+}
+
+TEST_F(SliceForm, ApplyMakesTheSlicesTheFormShowsWhenTheRestIsBelowATenThousandth)
+{
+    // Three slices leaving 0.00005 mm over: three components, not a fourth sliver.
+    float low = 0, high = 0;
+    ASSERT_TRUE(models->GetCompositeRelief()->GetMinMaxZ(low, high));
+    const double height = double(high) - low;
+    Open(height);
+    window.SetCheck(Form::Boundaries, 0);
+    char thickness[64];
+    std::snprintf(thickness, sizeof thickness, "%.10f", (height - 0.00005) / 3);
+    Type(Form::Thickness, thickness);
+    EXPECT_EQ(window.GetControlText(Form::CountResult), "3");
+    form->OnCommand(Form::Apply);
+    EXPECT_EQ(ComponentNames(), (std::vector<std::string>{"Ramp", SliceName(1), SliceName(2), SliceName(3)}));
+    EXPECT_EQ(Layer(SliceName(4)), nullptr);
 }
 
 TEST_F(SliceForm, AThicknessGivingMoreThanAThousandSlicesIsRefused)
