@@ -18,8 +18,8 @@
 
 void RegisterModellingForms()
 {
-    RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiAddDraftDialog::Template);
+    RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     RegisterDialogTemplate(&uiComponentParamsDialog::Template);
@@ -46,11 +46,11 @@ void RegisterModellingForms()
     factories["uiDistortComponentDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiDistortComponentDialog>(arguments.document);
     };
-    factories["uiScaleModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
-        return std::make_unique<uiScaleModelDialog>(arguments.document);
-    };
     factories["uiKinectWizardDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiKinectWizardDialog>(arguments.document);
+    };
+    factories["uiScaleModelDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiScaleModelDialog>(arguments.document);
     };
     // Ctrl held when the command ran: accumulate mode.
     factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
