@@ -88,31 +88,45 @@ void BM_TriangulateAgainstTheGreedyMesh(benchmark::State& state)
     map.UpdateRange();
     double form = 0, floor = 0, seeding = 0, refining = 0, building = 0;
     int64_t faces = 0;
+    // The two alternate which goes first, so that neither always meets the other's leavings.
+    bool formFirst = true;
     for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            uiModelTriangulator triangulator;
-            auto step = Clock::now();
-            triangulator.Start(*grid, false);
-            seeding += Seconds(step);
-            step = Clock::now();
-            triangulator.RefineByNumber(kTriangles, kTriangles, nullptr);
-            refining += Seconds(step);
-            step = Clock::now();
-            std::unique_ptr<triIndexedTriMesh> mesh = triangulator.BuildMesh("FrontFace");
-            building += Seconds(step);
-            faces = mesh ? mesh->GetFaceCount() : 0;
+        const auto runForm = [&] {
+            const auto begin = Clock::now();
+            {
+                uiModelTriangulator triangulator;
+                auto step = Clock::now();
+                triangulator.Start(*grid, false);
+                seeding += Seconds(step);
+                step = Clock::now();
+                triangulator.RefineByNumber(kTriangles, kTriangles, nullptr);
+                refining += Seconds(step);
+                step = Clock::now();
+                std::unique_ptr<triIndexedTriMesh> mesh = triangulator.BuildMesh("FrontFace");
+                building += Seconds(step);
+                faces = mesh ? mesh->GetFaceCount() : 0;
+            }
+            form += Seconds(begin);
+        };
+        const auto runFloor = [&] {
+            const auto begin = Clock::now();
+            {
+                triGreedyMesh mesh;
+                mesh.Init(&map);
+                while (mesh.TriangleCount() < size_t(kTriangles) && mesh.InsertNext()) {}
+                benchmark::DoNotOptimize(mesh.TriangleCount());
+            }
+            triGreedyMesh::ClearPools();
+            floor += Seconds(begin);
+        };
+        if (formFirst) {
+            runForm();
+            runFloor();
+        } else {
+            runFloor();
+            runForm();
         }
-        form += Seconds(start);
-        start = Clock::now();
-        {
-            triGreedyMesh mesh;
-            mesh.Init(&map);
-            while (mesh.TriangleCount() < size_t(kTriangles) && mesh.InsertNext()) {}
-            benchmark::DoNotOptimize(mesh.TriangleCount());
-        }
-        triGreedyMesh::ClearPools();
-        floor += Seconds(start);
+        formFirst = !formFirst;
     }
     state.counters["faces"] = double(faces);
     // The form's steps: the height field, corners and seeds; the insertion; the mesh.
@@ -123,7 +137,7 @@ void BM_TriangulateAgainstTheGreedyMesh(benchmark::State& state)
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? form / floor : 0;
 }
-BENCHMARK(BM_TriangulateAgainstTheGreedyMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TriangulateAgainstTheGreedyMesh)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_TenSlicesAgainstTheirOutlines(benchmark::State& state)
 {

@@ -277,7 +277,18 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
     // The mesh's normals are the negated cross product of the corners in order: the
     // triangulation's anticlockwise corners go in reverse so that the faces look up.
     constexpr int kOrder[3] = {0, 2, 1};
+    // The corners are reached through the triangulation's scattered records: those of the faces a
+    // little ahead are asked for early, in two steps (the edges, then what they point to).
+    constexpr int32_t kAhead = 8;
     for (int32_t f = 0; f < faces; ++f) {
+        if (f + 2 * kAhead < faces)
+            __builtin_prefetch(useful[size_t(f + 2 * kAhead)]->anchor);
+        if (f + kAhead < faces) {
+            triEdge* anchor = useful[size_t(f + kAhead)]->anchor;
+            __builtin_prefetch(anchor->origin);
+            __builtin_prefetch(anchor->Sym()->origin);
+            __builtin_prefetch(anchor->InvRot()->Onext());
+        }
         triVertex* corner = vertices + size_t(f) * 3;
         for (int k = 0; k < 3; ++k) {
             const gePoint2& p = useful[size_t(f)]->Vertex(kOrder[k]);
