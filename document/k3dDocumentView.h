@@ -6,6 +6,8 @@
 
 #include "foundation/services/IKorvaneGraphicsView.h"
 
+class k3dDisplayList;
+
 class k3dIDocumentView {
 public:
     virtual ~k3dIDocumentView() = default;
@@ -23,6 +25,10 @@ public:
     // A click of the view at a client pixel with the mouse-key flags; the handler answers whether
     // the view goes on with its own handling of it.
     using ClickHandler = std::function<bool(unsigned flags, const utPixelPoint& point)>;
+    // A form's own display list drawn in place of the job's, orthographic, in the iso view and
+    // fitted; none gives the job's list back, in perspective, in the iso view and fitted. A view
+    // that cannot show another list ignores it.
+    virtual void ShowFormDisplayList(k3dDisplayList* list) { (void)list; }
     // The document's handlers of the left and the right button, in place of any before.
     virtual void SetClickHandlers(ClickHandler left, ClickHandler right) { (void)left, (void)right; }
 };

@@ -52,3 +52,9 @@ picturetools="$out/tool-database.png"
 rm -f "$picturetools"
 CALVORA_SCREENSHOT_COMMANDS=33031 CALVORA_SCREENSHOT="$picturetools" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$picturetools"
+# The slice model form (command 33237) in the modelling pane, which the scale form's command
+# (33228) shows first: the slicing form keeps to the pane that is shown.
+pictureslice="$out/slice-model.png"
+rm -f "$pictureslice"
+CALVORA_SCREENSHOT_COMMANDS=33228,33237 CALVORA_SCREENSHOT="$pictureslice" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+echo "$pictureslice"

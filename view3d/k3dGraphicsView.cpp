@@ -562,6 +562,24 @@ void k3dGraphicsView::SetPresetView(int command)
     OnZoomAll();
 }
 
+void k3dGraphicsView::ShowFormDisplayList(k3dDisplayList* list)
+{
+    if (list) {
+        if (!m_listBeforeForm)
+            m_listBeforeForm = GetDisplayList() ? GetDisplayList() : &k3dDisplayList::Get();
+        SetDisplayList(list);
+        list->SetView(this);
+        m_orthographicMode = true;
+    } else {
+        if (!m_listBeforeForm)
+            return;
+        SetDisplayList(m_listBeforeForm);
+        m_listBeforeForm = nullptr;
+        m_orthographicMode = false;
+    }
+    SetPresetView(kCmdViewIso);
+}
+
 int k3dGraphicsView::GetRotaryAxis() const
 {
     const RotaryWrapState& state = GetRotaryWrapState();

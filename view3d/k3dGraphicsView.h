@@ -266,6 +266,9 @@ public:
     double GetWrapCircumference() const override;
     // The document's pick-and-select handlers, run from the double-click lists.
     void SetClickHandlers(ClickHandler left, ClickHandler right) override;
+    // A form's list in place of the one drawn, orthographic; none gives the list drawn before
+    // back, in perspective. Either way the iso view, fitted.
+    void ShowFormDisplayList(k3dDisplayList* list) override;
 
 private:
     struct Lists;
@@ -290,6 +293,8 @@ private:
     CBallController m_controller2{0.8f};
     k3dCamera m_camera;
 
+    // The list drawn before a form's list took its place; none while no form's list is shown.
+    k3dDisplayList* m_listBeforeForm = nullptr;
     int m_width = -1, m_height = -1;
     bool m_initialised = false;
     bool m_orthographicMode = false;

@@ -74,6 +74,17 @@ public:
     void SetFaceColour(uint32_t colour, int alpha) override { m_renderer.SetFaceColour(colour, alpha); }
     void DrawQuad(const gePoint3* corners, const gePoint3& normal) override { m_renderer.DrawQuad(corners, normal); }
     void Flush() override { m_renderer.Flush(); }
+    void SetLighting(bool on) override { m_renderer.SetLighting(on); }
+    void SetDepthTest(bool on) override { m_renderer.SetDepthTest(on); }
+    void SetTwoSidedLighting(bool on) override { m_renderer.SetTwoSidedLighting(on); }
+    void SetColourMaterial(bool on) override { m_renderer.SetColourMaterial(on); }
+    void SetFacesAsOutlines(bool on) override { m_renderer.SetFacesAsOutlines(on); }
+    void PushTransform(const geMatrix4& transform) override { m_renderer.PushTransform(transform); }
+    void PopTransform() override { m_renderer.PopTransform(); }
+    void DrawIndexedTriangles(const k3dVertex* vertices, const k3dIndexedFace* faces, int count) override
+    {
+        m_renderer.DrawIndexedTriangles(vertices, faces, count);
+    }
 
 protected:
     k3dGlRenderer m_renderer;

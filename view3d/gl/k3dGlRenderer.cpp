@@ -7,6 +7,7 @@
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/k3dImageBuffer.h"
 #include "foundation/imaging/utFloatGrid.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/k3dDisplayList.h"
 
 namespace {
@@ -222,6 +223,78 @@ void k3dGlRenderer::DrawQuad(const gePoint3* corners, const gePoint3& normal)
     for (int i = 0; i < 4; ++i)
         glVertex3d(corners[i].x, corners[i].y, corners[i].z);
     glEnd();
+}
+
+void k3dGlRenderer::SetLighting(bool on)
+{
+    if (!on) {
+        glDisable(GL_LIGHTING);
+        return;
+    }
+    // The light's direction is given in eye coordinates: from the viewer, a little from the upper right.
+    static constexpr float kDirection[4] = {0.3f, 0.3f, 1.0f, 0.0f};
+    static constexpr float kDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    static constexpr float kAmbient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, kDirection);
+    glPopMatrix();
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, kDiffuse);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, kAmbient);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHTING);
+}
+
+void k3dGlRenderer::SetDepthTest(bool on) { on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); }
+
+void k3dGlRenderer::SetTwoSidedLighting(bool on) { glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, on ? GL_TRUE : GL_FALSE); }
+
+void k3dGlRenderer::SetColourMaterial(bool on)
+{
+    if (on) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    } else {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+}
+
+void k3dGlRenderer::SetFacesAsOutlines(bool on) { glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL); }
+
+void k3dGlRenderer::PushTransform(const geMatrix4& transform)
+{
+    double m[16];
+    transform.getColumnMajor(m);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixd(m);
+}
+
+void k3dGlRenderer::PopTransform()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void k3dGlRenderer::DrawIndexedTriangles(const k3dVertex* vertices, const k3dIndexedFace* faces, int count)
+{
+    if (!vertices || !faces || count < 1)
+        return;
+    // A mesh's face normal is the negated cross product of its edges: its front is the side its
+    // corners turn clockwise on, which GL must know for two-sided lighting.
+    glFrontFace(GL_CW);
+    glBegin(GL_TRIANGLES);
+    for (int f = 0; f < count; ++f) {
+        glNormal3fv(faces[f].normal);
+        for (int k = 0; k < 3; ++k) {
+            const k3dVertex& v = vertices[faces[f].v[k]];
+            glVertex3f(v.x, v.y, v.z);
+        }
+    }
+    glEnd();
+    glFrontFace(GL_CCW);
 }
 
 std::vector<gePoint3> k3dGlRenderer::HalfArrow(const gePoint3& u, const gePoint3& v, double s)

@@ -14,6 +14,8 @@
 #include "foundation/ge/gePoint.h"
 
 class IKorvaneGraphicsView;
+struct k3dIndexedFace;
+struct k3dVertex;
 class KorvaneImage;
 class k3dDisplayList;
 class k3dImageBuffer;
@@ -65,6 +67,17 @@ public:
     void SetBlending(bool on);
     void SetFaceColour(uint32_t colour, int alpha);
     void DrawQuad(const gePoint3* corners, const gePoint3& normal);
+    // Meshes (the triangle models): lighting by one light fixed to the eye, the depth test, the
+    // colour as the material's, faces as outlines or filled, a transform pushed over the view's
+    // and taken back, and the triangles each with its face's normal.
+    void SetLighting(bool on);
+    void SetDepthTest(bool on);
+    void SetTwoSidedLighting(bool on);
+    void SetColourMaterial(bool on);
+    void SetFacesAsOutlines(bool on);
+    void PushTransform(const geMatrix4& transform);
+    void PopTransform();
+    void DrawIndexedTriangles(const k3dVertex* vertices, const k3dIndexedFace* faces, int count);
 
     // The origin's three arrows, each two half-arrows, sized from the larger visible length.
     void DrawOriginAxes(double visibleWidth, double visibleHeight);
