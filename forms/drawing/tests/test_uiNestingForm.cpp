@@ -313,16 +313,19 @@ TEST_F(NestingFormTest, KeepAndCloseKeepsTheNestTakeBackAndCloseDoesNot)
         SCOPED_TRACE(keep ? "keep" : "take back");
         ClearJob();
         kcCadContour* a = Rect(10, 10, {100, 50});
+        // The original comes back from the undo record as a new object with the same GUID: its
+        // old address says nothing.
+        const GUID original = a->GetId();
         Form* form = OpenOn({a});
         form->OnCommand(Form::NestButton);
         ASSERT_TRUE(window->IsControlEnabled(Form::KeepButton));
-        ASSERT_NE(Objects().front(), a);
+        ASSERT_NE(Objects().front()->GetId(), original);
         const int removed = shell.drawing.removed;
         form->OnCommand(keep ? Form::KeepButton : Form::TakeBackCloseButton);
         EXPECT_EQ(shell.drawing.removed, removed + 1) << "closed";
         EXPECT_FALSE(document->IsToolActive(Form::kToolName));
         ASSERT_EQ(Objects().size(), 1u);
-        EXPECT_EQ(Objects().front() == a, !keep);
+        EXPECT_EQ(Objects().front()->GetId() == original, !keep);
     }
 }
 

@@ -123,8 +123,9 @@ using SweepDrawing = sweeptest::SweepJob;
 
 TEST_F(SweepDrawing, ARailWithTwoSectionsAndThePictureHolds)
 {
-    uiExtrudeForm form(document.get(), GUID::Null());
+    // The window outlives the form, whose closing still reads it.
     testsupport::FakeDialogWindow window{uiExtrudeForm::kTemplateId};
+    uiExtrudeForm form(document.get(), GUID::Null());
     form.Attach(&window);
     form.OnInitDialog();
     // One rail 120 pixels long at 0.1 mm a pixel, the tent section on both its ends.
