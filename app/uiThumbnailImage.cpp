@@ -24,7 +24,10 @@ bool SameColour(const utPaletteEntry& a, const utPaletteEntry& b)
 uint8_t Clamp(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 // The luminance the image library's greyscale gives.
-uint8_t Grey(const utPaletteEntry& c) { return static_cast<uint8_t>((c.red * 299 + c.green * 587 + c.blue * 114) / 1000); }
+uint8_t Grey(const utPaletteEntry& c)
+{
+    return static_cast<uint8_t>((c.red * 299 + c.green * 587 + c.blue * 114) / 1000);
+}
 
 KorvaneImage GreyImage(int width, int height)
 {
@@ -77,20 +80,19 @@ std::string uiThumbnailImage::GetTitle() const
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool uiThumbnailImage::SetImage(const KorvaneImage& bitmap)
+bool uiThumbnailImage::SetImage(KorvaneImage bitmap)
 {
     if (!bitmap.IsValid() || bitmap.GetWidth() > kThumbnailMaxPreviewSide ||
         bitmap.GetHeight() > kThumbnailMaxPreviewSide) {
         SetPlaceholderImage();
         return false;
     }
-    KorvaneImage picture = bitmap;
-    if (picture.IsIndexed() && !picture.IncreaseBpp(24)) {
+    if (bitmap.IsIndexed() && !bitmap.IncreaseBpp(24)) {
         SetPlaceholderImage();
         return false;
     }
     m_placeholder = false;
-    Decorate(std::move(picture));
+    Decorate(std::move(bitmap));
     return true;
 }
 
@@ -101,7 +103,8 @@ void uiThumbnailImage::SetPlaceholderImage()
     m_shadow = KorvaneImage();
     utResource resource;
     KorvaneImage picture;
-    const std::vector<uint8_t>* bytes = resource.Load({}, std::to_string(kThumbnailPlaceholderBitmap) + ".png", "bitmaps");
+    const std::vector<uint8_t>* bytes =
+        resource.Load({}, std::to_string(kThumbnailPlaceholderBitmap) + ".png", "bitmaps");
     if (!bytes || !picture.Decode(bytes->data(), bytes->size(), KorvaneImage::FormatPng) || !picture.IsValid())
         return;
     if (picture.IsIndexed() && !picture.IncreaseBpp(24))
@@ -119,15 +122,17 @@ void uiThumbnailImage::Decorate(KorvaneImage picture)
     const int height = std::max(1, static_cast<int>(picture.GetHeight() * factor));
     const bool shrinks = width < picture.GetWidth() || height < picture.GetHeight();
 
-    KorvaneImage shadow;
-    if (shrinks)
-        shadow = Shrink(picture, width, height);
-
     // The background goes light while the picture is shrunk, so that its edges blend into a
-    // light halo rather than the dark key; what stays exactly light is background again.
-    ReplaceColour(picture, kThumbnailBackground, kLightBackground);
-    if (shrinks)
-        picture = Shrink(picture, width, height);
+    // light halo rather than the dark key; what stays exactly light is background again. The
+    // shadow is the same picture shrunk on its own background.
+    KorvaneImage shadow;
+    if (shrinks) {
+        KorvaneImage shrunk;
+        ShrinkPair(picture, width, height, kThumbnailBackground, kLightBackground, shadow, shrunk);
+        picture = std::move(shrunk);
+    } else {
+        ReplaceColour(picture, kThumbnailBackground, kLightBackground);
+    }
     UnsharpMask(picture, 1.0, 0, kLightBackground);
     ReplaceColour(picture, kLightBackground, kThumbnailBackground);
 
@@ -155,7 +160,10 @@ void uiThumbnailImage::Decorate(KorvaneImage picture)
     }
 }
 
-int uiThumbnailImage::LabelLimit(int fontHeight, int dotsPerInch) { return 4 * std::abs(fontHeight * dotsPerInch / 72); }
+int uiThumbnailImage::LabelLimit(int fontHeight, int dotsPerInch)
+{
+    return 4 * std::abs(fontHeight * dotsPerInch / 72);
+}
 
 void uiThumbnailImage::Measure(const uiThumbnailTextMeasure& measure)
 {
@@ -183,37 +191,71 @@ utRect uiThumbnailImage::PictureRect() const
 
 namespace thumbdeco {
 
-KorvaneImage Shrink(const KorvaneImage& picture, int width, int height)
+namespace {
+
+// The source pixels a target pixel covers along one axis, with the share of each.
+struct Span {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Span> Spans(int source, int target)
 {
-    if (!picture.IsValid() || width <= 0 || height <= 0 ||
-        (width >= picture.GetWidth() && height >= picture.GetHeight()))
-        return picture;
-    width = std::min(width, picture.GetWidth());
-    height = std::min(height, picture.GetHeight());
-    KorvaneImage out(width, height, 24);
-    const double sx = double(picture.GetWidth()) / width;
-    const double sy = double(picture.GetHeight()) / height;
+    std::vector<Span> spans(static_cast<size_t>(target));
+    const double scale = double(source) / target;
+    for (int i = 0; i < target; ++i) {
+        const double from = i * scale, to = (i + 1) * scale;
+        Span& span = spans[size_t(i)];
+        span.first = int(from);
+        for (int s = span.first; s < std::min(source, int(std::ceil(to))); ++s)
+            span.weights.push_back(std::min(to, s + 1.0) - std::max(from, double(s)));
+    }
+    return spans;
+}
+
+} // namespace
+
+void ShrinkPair(const KorvaneImage& picture, int width, int height, const utPaletteEntry& key,
+                const utPaletteEntry& keyInImage, KorvaneImage& plain, KorvaneImage& image)
+{
+    width = std::clamp(width, 1, picture.GetWidth());
+    height = std::clamp(height, 1, picture.GetHeight());
+    plain = KorvaneImage(width, height, 24);
+    image = KorvaneImage(width, height, 24);
+    const std::vector<Span> columns = Spans(picture.GetWidth(), width), rows = Spans(picture.GetHeight(), height);
+    const uint8_t* bits = picture.GetBits();
+    const size_t stride = size_t(picture.GetWidth()) * 3;
+    uint8_t* plainOut = plain.GetBits();
+    uint8_t* imageOut = image.GetBits();
     for (int y = 0; y < height; ++y) {
-        const double y0 = y * sy, y1 = (y + 1) * sy;
+        const Span& row = rows[size_t(y)];
         for (int x = 0; x < width; ++x) {
-            const double x0 = x * sx, x1 = (x + 1) * sx;
+            const Span& column = columns[size_t(x)];
             double sum[3] = {0, 0, 0};
-            double area = 0;
-            for (int v = int(y0); v < std::min(picture.GetHeight(), int(std::ceil(y1))); ++v) {
-                const double wy = std::min(y1, v + 1.0) - std::max(y0, double(v));
-                for (int u = int(x0); u < std::min(picture.GetWidth(), int(std::ceil(x1))); ++u) {
-                    const double w = wy * (std::min(x1, u + 1.0) - std::max(x0, double(u)));
-                    const utPaletteEntry c = picture.GetPixelColor(u, v);
-                    sum[0] += w * c.red;
-                    sum[1] += w * c.green;
-                    sum[2] += w * c.blue;
+            double keyed = 0, area = 0;
+            for (size_t v = 0; v < row.weights.size(); ++v) {
+                const uint8_t* line = bits + size_t(row.first + int(v)) * stride + size_t(column.first) * 3;
+                for (size_t u = 0; u < column.weights.size(); ++u) {
+                    const double w = row.weights[v] * column.weights[u];
+                    const uint8_t* p = line + u * 3; // blue, green, red
                     area += w;
+                    if (p[0] == key.blue && p[1] == key.green && p[2] == key.red) {
+                        keyed += w;
+                        continue;
+                    }
+                    sum[0] += w * p[0];
+                    sum[1] += w * p[1];
+                    sum[2] += w * p[2];
                 }
             }
-            out.SetPixelColor(x, y, {Clamp(sum[2] / area), Clamp(sum[1] / area), Clamp(sum[0] / area), 0});
+            const uint8_t plainKey[3] = {key.blue, key.green, key.red};
+            const uint8_t imageKey[3] = {keyInImage.blue, keyInImage.green, keyInImage.red};
+            for (int c = 0; c < 3; ++c) {
+                *plainOut++ = Clamp((sum[c] + keyed * plainKey[c]) / area);
+                *imageOut++ = Clamp((sum[c] + keyed * imageKey[c]) / area);
+            }
         }
     }
-    return out;
 }
 
 void ReplaceColour(KorvaneImage& picture, const utPaletteEntry& from, const utPaletteEntry& to)

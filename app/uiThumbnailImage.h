@@ -58,7 +58,7 @@ public:
 
     // The bitmap (colour (20, 20, 20) its background) decorated; false, and the placeholder shown
     // instead, for an empty bitmap or one larger than kThumbnailMaxPreviewSide on a side.
-    bool SetImage(const KorvaneImage& bitmap);
+    bool SetImage(KorvaneImage bitmap);
     // The placeholder bitmap 920 decorated (no picture when the resource is missing).
     void SetPlaceholderImage();
     // Whether the placeholder is shown.
@@ -95,9 +95,10 @@ private:
 
 // The decoration of a thumbnail, as plain steps on KorvaneImage (24-bit pictures unless said).
 namespace thumbdeco {
-// A copy shrunk to the size by averaging the covered source pixels; the picture itself when the
-// size is not smaller on both sides.
-KorvaneImage Shrink(const KorvaneImage& picture, int width, int height);
+// The 24-bit picture shrunk to the size (at most its own) by averaging the covered source pixels,
+// twice in one pass: plain as it is, and image with the key colour's pixels counted as keyInImage.
+void ShrinkPair(const KorvaneImage& picture, int width, int height, const utPaletteEntry& key,
+                const utPaletteEntry& keyInImage, KorvaneImage& plain, KorvaneImage& image);
 // Every pixel of one colour given another.
 void ReplaceColour(KorvaneImage& picture, const utPaletteEntry& from, const utPaletteEntry& to);
 // Sharpened: each channel plus amount x (itself - its 3 x 3 Gaussian blur), where the difference

@@ -81,8 +81,7 @@ void uiThumbnailThread::Run()
         m_work.wait(lock, [this] { return m_workSet; });
         m_workSet = false;
         lock.unlock();
-        while (RunTask()) {
-        }
+        while (RunTask()) {}
         lock.lock();
     }
 }
@@ -97,12 +96,9 @@ bool uiThumbnailThread::RunTask()
         task = m_task;
     }
     switch (task) {
-    case Task::Listing:
-        return RunListing();
-    case Task::Thumbnail:
-        return RunThumbnail();
-    case Task::None:
-        break;
+    case Task::Listing: return RunListing();
+    case Task::Thumbnail: return RunThumbnail();
+    case Task::None: break;
     }
     return false;
 }
@@ -179,7 +175,7 @@ std::unique_ptr<uiThumbnailImage> uiThumbnailThread::MakeThumbnail(const std::st
     try {
         std::unique_ptr<KorvaneImage> bitmap = preview ? preview(path) : nullptr;
         if (bitmap)
-            item->SetImage(*bitmap);
+            item->SetImage(std::move(*bitmap));
         else
             item->SetPlaceholderImage();
     } catch (const std::bad_alloc&) {

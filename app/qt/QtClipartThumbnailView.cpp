@@ -138,7 +138,8 @@ void QtClipartThumbnailView::ListFolder()
         // Posted, never waited for: the call is dropped when the view is gone.
         auto shared = std::make_shared<uiThumbnailResult>(std::move(result));
         QMetaObject::invokeMethod(
-            self.data(), [self, shared] {
+            self.data(),
+            [self, shared] {
                 if (self)
                     self->TakeResult(std::move(*shared));
             },

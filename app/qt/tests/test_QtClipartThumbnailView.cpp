@@ -75,7 +75,8 @@ std::unique_ptr<QtClipartThumbnailView> MakeView(int width, int height, int prev
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->resize(width, height);
     view->show();
-    view->GetWorker().SetPreviewSource([previewSide](const std::string& path) { return DiscPreview(path, previewSide); });
+    view->GetWorker().SetPreviewSource(
+        [previewSide](const std::string& path) { return DiscPreview(path, previewSide); });
     return view;
 }
 
