@@ -16,6 +16,12 @@
 #include "app/uiClipartOpen.h"
 #include "app/uiThumbnailImage.h"
 #include "app/uiThumbnailThread.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmClipartData.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmMeshModel.h"
+#include "testsupport/AppScopes.h"
+#include "tools/mcMaterialBlock.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
 #include "testsupport/TestEnvironment.h"
@@ -359,4 +365,41 @@ TEST(OpenClipartFile, ByKindWithAFailedImportShowingItsPath)
         EXPECT_FALSE(job.document->IsModified());
     }
     job.document->RemoveView(&view);
+}
+
+TEST(OpenClipartFile, AClipartFileBecomesTheSelectedComponentAndMarksTheJobChanged)
+{
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0);
+    testsupport::ScopedJobHooks hooks{{{}, [&] { return &block; }, [&] { return &block; }}};
+    mcToolpathManager toolpaths;
+    KorvaneCadDoc document(&toolpaths);
+    apptest::ClipartCadView view;
+    document.AddView(&view);
+    document.OnNewDocument();
+    KorvaneModelManager& model = *document.GetModelManager();
+    model.CreateWorkingModel(50000, false, false);
+    model.CreateCompositeModel(false);
+    cmMeshModel relief(10, 10, 10.0, 10.0);
+    relief.Reset(cmMeshModel::NoValue);
+    for (int r = 2; r <= 5; ++r)
+        for (int c = 2; c <= 5; ++c)
+            relief.SetHeight(c, r, 1.0f);
+    cmObjectNode* source =
+        model.AddComponentFromRelief(&relief, cmCombineMode::Add, true, "Rose", false, nullptr, true, false);
+    ASSERT_NE(source, nullptr);
+    const std::string path = (testsupport::FreshFolder("thumb-import") / "Rose.3dclip").string();
+    ASSERT_TRUE(SaveComponentAsClipart(source, nullptr, nullptr, path));
+    document.ClearSelection();
+    document.SetModifiedFlag(false);
+    const size_t before = model.GetRoot().GetCount();
+    testsupport::Messages().Clear();
+
+    EXPECT_EQ(OpenClipartFile(&document, path, {200, 150}), uiClipartOpenResult::Imported);
+    EXPECT_EQ(model.GetRoot().GetCount(), before + 1);
+    EXPECT_EQ(document.GetSelection().GetCount(), 1u);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+    document.RemoveView(&view);
 }
