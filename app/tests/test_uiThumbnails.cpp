@@ -20,11 +20,13 @@
 #include "components/cmClipartData.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
-#include "testsupport/AppScopes.h"
-#include "tools/mcMaterialBlock.h"
+#include "foundation/files/utSSFile.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/CompoundFile.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
+#include "tools/mcMaterialBlock.h"
 
 namespace fs = std::filesystem;
 
@@ -402,4 +404,59 @@ TEST(OpenClipartFile, AClipartFileBecomesTheSelectedComponentAndMarksTheJobChang
     EXPECT_TRUE(document.IsModified());
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
     document.RemoveView(&view);
+}
+
+// A job file holding only a preview stream of these bytes, as the job's writer lays it out.
+static void WritePreviewJob(const fs::path& path, const std::vector<uint8_t>& png)
+{
+    constexpr unsigned kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
+    utSSFile file;
+    ASSERT_TRUE(file.Create(path.string(), kWrite));
+    ASSERT_TRUE(file.CreateStorage("PreviewData", true, kWrite));
+    CompoundStreamFile stream;
+    ASSERT_TRUE(file.CreateStream("Preview3D_PNG", stream, kWrite));
+    stream.Write(png.data(), png.size());
+    ASSERT_TRUE(stream.Close());
+    file.CloseStorage();
+    ASSERT_TRUE(file.Close());
+}
+
+TEST(uiThumbnailThread, APreviewOfStatedHugeSizeOrDamagedShowsThePlaceholderAndAGoodOneItsPicture)
+{
+    const fs::path folder = testsupport::FreshFolder("thumb-previews");
+    auto png = [](const KorvaneImage& picture) {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        EXPECT_TRUE(picture.Encode(block, size, KorvaneImage::FormatPng));
+        std::vector<uint8_t> bytes(block, block + size);
+        KorvaneImage::FreeMemory(block);
+        return bytes;
+    };
+    const std::vector<uint8_t> good = png(Preview(96, 48));
+    // A whole picture, wider than any preview is allowed to be.
+    const std::vector<uint8_t> wide = png(Preview(4100, 2));
+    // The header's width and height (bytes 16 to 23) say 60,000 x 60,000.
+    std::vector<uint8_t> huge = good;
+    for (int i : {16, 20}) {
+        huge[size_t(i)] = 0, huge[size_t(i) + 1] = 0, huge[size_t(i) + 2] = 0xEA, huge[size_t(i) + 3] = 0x60;
+    }
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + 40);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool placeholder;
+    };
+    for (const Case& c : {Case{"good.kjb3d", good, false}, Case{"huge.kjb3d", huge, true}, Case{"cut.kjb3d", cut, true},
+                          Case{"wide.kjb3d", wide, true}}) {
+        SCOPED_TRACE(c.name);
+        WritePreviewJob(folder / c.name, c.bytes);
+        const auto item =
+            uiThumbnailThread::MakeThumbnail((folder / c.name).string(), 64, &uiThumbnailThread::ExtractPreview);
+        EXPECT_EQ(item->IsPlaceholder(), c.placeholder);
+        EXPECT_TRUE(item->GetImage().IsValid());
+        if (!c.placeholder) {
+            EXPECT_EQ(item->GetImage().GetWidth(), 70);
+            EXPECT_EQ(item->GetImage().GetHeight(), 38);
+        }
+    }
 }

@@ -306,3 +306,20 @@ TEST(QtClipartThumbnailView, PictureOfThreeThumbnailsWithOneHovered)
     EXPECT_EQ(view->HoveredItem(), view->Items()[1]);
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*view), "clipart-thumbnails", 40));
 }
+
+TEST(QtClipartThumbnailView, ANewIconSizeRebuildsEveryThumbnail)
+{
+    const fs::path folder = testsupport::FreshFolder("view-icon-size");
+    for (const char* name : {"a.kjb", "b.kjb"})
+        apptest::WriteJunkFile(folder / name);
+    auto view = MakeView(400, 300);
+    view->ShowFolder(folder);
+    ASSERT_TRUE(WaitUntil([&] { return view->Items().size() == 2; }));
+    EXPECT_EQ(view->Items()[0]->GetIconSize(), 64);
+    view->SetIconSize(32);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto items = view->Items();
+        return items.size() == 2 && items[0]->GetIconSize() == 32 && items[1]->GetIconSize() == 32;
+    }));
+    EXPECT_EQ(view->Items()[0]->GetRect().Width(), 38);
+}
