@@ -65,6 +65,17 @@ QImage PlainToQImage(const KorvaneImage& image)
     return out;
 }
 
+// The title as the label shows it: a word wider than the label ends in an ellipsis where it
+// stops fitting, so that no word runs past the picture's width.
+QString LabelText(const std::string& title, const QFontMetrics& metrics, int width)
+{
+    QStringList words = QString::fromStdString(title).split(QLatin1Char(' '));
+    for (QString& word : words)
+        if (metrics.horizontalAdvance(word) > width)
+            word = metrics.elidedText(word, Qt::ElideRight, width);
+    return words.join(QLatin1Char(' '));
+}
+
 class FontMeasure : public uiThumbnailTextMeasure {
 public:
     FontMeasure(const QFont& font, int dpi) : m_font(font), m_dpi(dpi) {}
@@ -73,7 +84,7 @@ public:
     int MeasureLabel(const std::string& text, int width, int height) const override
     {
         const QFontMetrics metrics(m_font);
-        return metrics.boundingRect(QRect(0, 0, width, height), kLabelFlags, QString::fromStdString(text)).height();
+        return metrics.boundingRect(QRect(0, 0, width, height), kLabelFlags, LabelText(text, metrics, width)).height();
     }
 
 private:
@@ -238,7 +249,7 @@ void QtClipartThumbnailView::paintEvent(QPaintEvent*)
             painter.drawImage(square.topLeft() + QPoint(offset, offset), pictures.shadow);
         painter.drawImage(square.topLeft() - QPoint(offset, offset), pictures.image);
         const QRect label(rect.left(), rect.top() + rect.width(), rect.width(), rect.height() - rect.width());
-        painter.drawText(label, kLabelFlags, QString::fromStdString(item->GetTitle()));
+        painter.drawText(label, kLabelFlags, LabelText(item->GetTitle(), painter.fontMetrics(), rect.width()));
     }
     painter.end();
     QPainter screen(viewport());

@@ -290,10 +290,11 @@ TEST(QtClipartThumbnailView, TheDragCarriesOneFileForCopyingAndTheViewRefusesDro
     EXPECT_FALSE(drop.isAccepted());
 }
 
+// The third title is one word wider than its picture: it ends in an ellipsis.
 TEST(QtClipartThumbnailView, PictureOfThreeThumbnailsWithOneHovered)
 {
     const fs::path folder = testsupport::FreshFolder("view-picture");
-    for (const char* name : {"Acorn.3dclip", "Birch Leaf Border.kjb3d", "Crest.k3m"})
+    for (const char* name : {"Acorn.3dclip", "Birch Leaf Border.kjb3d", "Crestwithoutanybreak.k3m"})
         apptest::WriteJunkFile(folder / name);
     auto view = MakeView(330, 150);
     view->show();
