@@ -131,7 +131,9 @@ void QtClipartThumbnailView::ShowFolder(const std::filesystem::path& folder)
         m_watcher.removePaths(m_watcher.directories());
     m_folder = folder;
     m_hasFolder = true;
-    m_watcher.addPath(QString::fromStdString(folder.string()));
+    // The empty path is the Desktop, whose folder is watched.
+    if (const std::string watched = utShellPath(folder).GetPath(); !watched.empty())
+        m_watcher.addPath(QString::fromStdString(watched));
     ListFolder();
 }
 
