@@ -200,10 +200,17 @@ public:
         const QSignalBlocker quiet(this);
         FillFrom(rows);
         if (count() != rows.size()) {
-            // A row the preview would not list (a face the system lacks) stays where the form put it.
+            // A row the preview would not list (a face the system lacks) stays where the form put it;
+            // the faces it did list keep their kinds.
+            std::map<QString, QVariant> kinds;
+            for (int row = 0; row < count(); ++row)
+                kinds[itemText(row)] = itemData(row, kIsTrueTypeRole);
             clear();
-            for (const QString& row : rows)
+            for (const QString& row : rows) {
                 addItem(row);
+                if (auto kind = kinds.find(row); kind != kinds.end())
+                    setItemData(count() - 1, kind->second, kIsTrueTypeRole);
+            }
         }
         for (int row = 0; row < count(); ++row)
             setItemData(row, data[static_cast<std::size_t>(row)]);

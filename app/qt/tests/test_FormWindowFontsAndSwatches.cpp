@@ -23,7 +23,7 @@ using Kind = utControlKind;
 using Style = utControlStyle;
 using Command = std::pair<int, utNotify>;
 
-constexpr int kFontsAndSwatches = 60130;
+constexpr int kFontsAndSwatches = 60160;
 constexpr int kFaces = 101, kPlain = 102, kSwatch = 103;
 
 utDialogTemplate FontsAndSwatches()
@@ -114,6 +114,9 @@ TEST(FormWindowFontList, TheFormsRowsSelectionAndTextsStayAsTheFormLeftThem)
         EXPECT_EQ(w.window.GetCurSel(kFaces), 2);
         EXPECT_EQ(w.window.GetControlText(kFaces), "DejaVu Sans");
     }
+    // A face the system has keeps its kind beside one it lacks.
+    EXPECT_TRUE(w.Faces()->itemData(2, uiFontPreviewCombo::kIsTrueTypeRole).toBool());
+    EXPECT_FALSE(w.Faces()->itemData(3, uiFontPreviewCombo::kIsTrueTypeRole).toBool());
     EXPECT_TRUE(w.window.DeleteString(kFaces, 3));
     w.window.SetItemText(kFaces, 0, 0, "DejaVu Sans");
     EXPECT_EQ(w.window.GetItemText(kFaces, 0), "DejaVu Sans");
