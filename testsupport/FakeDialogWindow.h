@@ -299,7 +299,7 @@ private:
     static constexpr Kinds kRowKinds =
         Bits({utControlKind::ComboBox, utControlKind::ListBox, utControlKind::ListControl, utControlKind::Tab});
     static constexpr Kinds kRangeKinds = Bits({utControlKind::Slider, utControlKind::Spin, utControlKind::Progress});
-    static constexpr Kinds kColourKinds = Bits({utControlKind::ColourPicker});
+    static constexpr Kinds kColourKinds = Bits({utControlKind::ColourPicker, utControlKind::Swatch});
     // Every kind with a caption or an edit part has a text.
     static constexpr Kinds kTextKinds =
         ~Bits({utControlKind::ListBox, utControlKind::ListControl, utControlKind::Slider, utControlKind::Spin,

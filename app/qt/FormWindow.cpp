@@ -40,6 +40,7 @@
 #include "app/CommonControls.h"
 #include "app/qt/QtKeyState.h"
 #include "app/qt/QtXPGroupBox.h"
+#include "app/qt/uiFontPreviewCombo.h"
 #include "app/qt/utColourPopup.h"
 #include "app/qt/utNiceSlider.h"
 #include "app/qt/utSliderEdit.h"
@@ -138,6 +139,124 @@ protected:
         painter.fillRect(rect().adjusted(4, 4, -4, -4), ToQColor(colour));
     }
 };
+
+// A colour swatch: a flat button filled with the colour the form gives it, in a thin frame.
+class SwatchButton : public QPushButton {
+public:
+    explicit SwatchButton(QWidget* parent) : QPushButton(parent)
+    {
+        setFlat(true);
+        setAutoDefault(false);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    std::uint32_t colour = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect frame = rect().adjusted(1, 1, -2, -2);
+        painter.fillRect(frame, ToQColor(colour));
+        painter.setPen(palette().color(isDown() ? QPalette::Highlight : QPalette::Shadow));
+        painter.drawRect(frame);
+    }
+};
+
+// The font list of a form: the preview combo, whose open list lines the samples up after the
+// widest name. The forms fill and empty it row by row as any list; the names are measured again
+// when the rows changed since the last measure, before the list paints or opens. The rows, the
+// selection and the form's row data stay as the form left them.
+class FormFontCombo : public uiFontPreviewCombo {
+public:
+    explicit FormFontCombo(QWidget* parent) : uiFontPreviewCombo(parent) {}
+
+    // Lists the system's faces, measured.
+    void FillWithSystemFaces()
+    {
+        Fill();
+        Measured();
+    }
+
+    // The rows changed (the form's AddString, ResetContent...).
+    void RowsChanged() { m_stale = true; }
+    // Measures the current rows, once after a change.
+    void Measure()
+    {
+        if (!m_stale)
+            return;
+        m_stale = false;
+        QStringList rows;
+        std::vector<QVariant> data;
+        for (int row = 0; row < count(); ++row) {
+            rows.push_back(itemText(row));
+            data.push_back(itemData(row));
+        }
+        if (rows == m_measured) { // the same names again: only their kinds went with the rows
+            for (int row = 0; row < count(); ++row)
+                setItemData(row, QVariant(static_cast<bool>(m_trueType[static_cast<std::size_t>(row)])),
+                            kIsTrueTypeRole);
+            return;
+        }
+        const int current = currentIndex();
+        const QSignalBlocker quiet(this);
+        FillFrom(rows);
+        if (count() != rows.size()) {
+            // A row the preview would not list (a face the system lacks) stays where the form put it;
+            // the faces it did list keep their kinds.
+            std::map<QString, QVariant> kinds;
+            for (int row = 0; row < count(); ++row)
+                kinds[itemText(row)] = itemData(row, kIsTrueTypeRole);
+            clear();
+            for (const QString& row : rows) {
+                addItem(row);
+                if (auto kind = kinds.find(row); kind != kinds.end())
+                    setItemData(count() - 1, kind->second, kIsTrueTypeRole);
+            }
+        }
+        for (int row = 0; row < count(); ++row)
+            setItemData(row, data[static_cast<std::size_t>(row)]);
+        Measured();
+        setCurrentIndex(current);
+    }
+    void showPopup() override
+    {
+        Measure();
+        uiFontPreviewCombo::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Measure();
+        uiFontPreviewCombo::paintEvent(event);
+    }
+
+private:
+    // Keeps the names just measured and their kinds.
+    void Measured()
+    {
+        m_measured.clear();
+        m_trueType.clear();
+        for (int row = 0; row < count(); ++row) {
+            m_measured.push_back(itemText(row));
+            m_trueType.push_back(itemData(row, kIsTrueTypeRole).toBool());
+        }
+    }
+
+    bool m_stale = false;
+    QStringList m_measured;
+    std::vector<bool> m_trueType;
+};
+
+// The rows of a combo changed: a font list measures its names again before it next shows them.
+void FontRowsChanged(QComboBox* combo)
+{
+    if (auto* faces = dynamic_cast<FormFontCombo*>(combo))
+        faces->RowsChanged();
+}
+
+// The height each face of a form's font list is previewed at.
+constexpr int kFontPreviewHeight = 25;
 
 // The form base paints through this onto the window, or onto a group box.
 class QtFormPainter : public utIFormPainter {
@@ -464,6 +583,13 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
             return edit;
         }
     case utControlKind::ComboBox: {
+        if (c.className == "uiFontPreviewCombo") {
+            // The system's faces, each in its own face; the form may list others in their place.
+            auto* faces = new FormFontCombo(this);
+            faces->SetFontHeight(kFontPreviewHeight, false);
+            faces->FillWithSystemFaces();
+            return faces;
+        }
         auto* combo = new QComboBox(this);
         combo->setEditable((c.style & utControlStyle::DropDownList) == 0);
         if (combo->isEditable())
@@ -498,6 +624,7 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
         return slider;
     }
     case utControlKind::ColourPicker: return new ColourButton(this);
+    case utControlKind::Swatch: return new SwatchButton(this);
     case utControlKind::Spin: return new SpinArrows(this);
     case utControlKind::Tab: {
         auto* tabs = new QTabBar(this);
@@ -526,6 +653,7 @@ void FormWindow::Connect(Entry& entry)
     switch (entry.control.kind) {
     case utControlKind::Button:
     case utControlKind::CheckBox:
+    case utControlKind::Swatch:
         connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this,
                 [this, id] { Notify(id, utNotify::Clicked); });
         break;
@@ -1030,9 +1158,10 @@ void FormWindow::ResetContent(int id)
     if (!entry)
         return;
     m_updating = true;
-    if (auto* combo = qobject_cast<QComboBox*>(entry->widget))
+    if (auto* combo = qobject_cast<QComboBox*>(entry->widget)) {
         combo->clear();
-    else if (auto* list = qobject_cast<QListWidget*>(entry->widget))
+        FontRowsChanged(combo);
+    } else if (auto* list = qobject_cast<QListWidget*>(entry->widget))
         list->clear();
     else if (auto* tree = qobject_cast<QTreeWidget*>(entry->widget))
         tree->clear();
@@ -1060,6 +1189,7 @@ int FormWindow::InsertString(int id, int index, const std::string& text)
         const int before = combo->currentIndex();
         const QString edit = combo->currentText();
         combo->insertItem(index, value, QVariant::fromValue<qlonglong>(0));
+        FontRowsChanged(combo);
         if (before == -1) {
             combo->setCurrentIndex(-1);
             if (combo->isEditable())
@@ -1086,9 +1216,10 @@ bool FormWindow::DeleteString(int id, int index)
     if (!entry || index < 0 || index >= GetCount(id))
         return false;
     m_updating = true;
-    if (auto* combo = qobject_cast<QComboBox*>(entry->widget))
+    if (auto* combo = qobject_cast<QComboBox*>(entry->widget)) {
         combo->removeItem(index);
-    else if (auto* list = qobject_cast<QListWidget*>(entry->widget))
+        FontRowsChanged(combo);
+    } else if (auto* list = qobject_cast<QListWidget*>(entry->widget))
         delete list->takeItem(index);
     else if (auto* tree = qobject_cast<QTreeWidget*>(entry->widget))
         delete tree->takeTopLevelItem(index);
@@ -1130,9 +1261,10 @@ void FormWindow::SetItemText(int id, int index, int column, const std::string& t
     }
     if (column != 0)
         return;
-    if (auto* combo = qobject_cast<QComboBox*>(entry->widget))
+    if (auto* combo = qobject_cast<QComboBox*>(entry->widget)) {
         combo->setItemText(index, value);
-    else if (auto* list = qobject_cast<QListWidget*>(entry->widget))
+        FontRowsChanged(combo);
+    } else if (auto* list = qobject_cast<QListWidget*>(entry->widget))
         list->item(index)->setText(value);
     else if (auto* tabs = qobject_cast<QTabBar*>(entry->widget))
         tabs->setTabText(index, value);
@@ -1301,17 +1433,24 @@ int FormWindow::GetPos(int id) const
 void FormWindow::SetColour(int id, std::uint32_t colour)
 {
     Entry* entry = Find(id);
-    if (!entry || entry->control.kind != utControlKind::ColourPicker)
+    if (!entry)
+        return;
+    if (entry->control.kind == utControlKind::ColourPicker)
+        static_cast<ColourButton*>(entry->widget)->colour = colour;
+    else if (entry->control.kind == utControlKind::Swatch)
+        static_cast<SwatchButton*>(entry->widget)->colour = colour;
+    else
         return;
     entry->colour = colour;
-    static_cast<ColourButton*>(entry->widget)->colour = colour;
     entry->widget->update();
 }
 
 std::uint32_t FormWindow::GetColour(int id) const
 {
     const Entry* entry = Find(id);
-    return entry && entry->control.kind == utControlKind::ColourPicker ? entry->colour : 0;
+    return entry && (entry->control.kind == utControlKind::ColourPicker || entry->control.kind == utControlKind::Swatch)
+               ? entry->colour
+               : 0;
 }
 
 void FormWindow::InvalidateRect(const utRect& rect, bool erase)

@@ -5,14 +5,19 @@
 // drives real widgets by control id.
 //
 // What the window hands the form: every user action on a control becomes OnCommand(id, code)
-// (buttons, checks and radios Clicked, lists, combos and tabs SelChange, edits EditChange and
-// KillFocus, sliders and spin arrows Scroll; a slider's line, page or end step then SliderStep, its
-// release and the closing of a slider edit's pop-up SliderReleased); a key press inside the window goes to
-// PreTranslateKeyDown first and is eaten when the form consumes it; a tooltip request asks the
+// (buttons, checks, radios and colour swatches Clicked, lists, combos and tabs SelChange, edits
+// EditChange and KillFocus, sliders and spin arrows Scroll; a slider's line, page or end step then
+// SliderStep, its release and the closing of a slider edit's pop-up SliderReleased); a key press
+// inside the window goes to PreTranslateKeyDown first and is eaten when the form consumes it; a tooltip request asks the
 // form's static regions (ToolTipAt); left clicks go to the form's image clicks, left double clicks
 // on the form or a static to OnLButtonDblClk. Changes the form
 // makes itself (SetCheck, SetCurSel, SetControlText...) notify nothing, as the form knows of them.
 // Enter and Esc never close a form: its buttons are never the default of a dialog around it.
+//
+// A combo box of class "uiFontPreviewCombo" is the program's font list: it opens with the system's
+// faces, each previewed in its own face 25 pixels high, and the form reads, fills and selects its
+// rows as any combo box's. A colour picker opens the colour pop-up; a swatch only shows the colour
+// the form gives it.
 //
 // Painting is the form base's (utTaskPanelDlg::Paint): a self-painted form that is not framed fills
 // its background with the form's colour (255, pure red, when none was set), then its images whose

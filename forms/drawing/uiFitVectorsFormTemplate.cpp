@@ -28,7 +28,7 @@ utDialogTemplate uiFitVectorsForm::Template()
     for (int box = 0; box < trace::kMaxColours; ++box) {
         const int x = 10 + 28 * (box % 4), y = 78 + 14 * (box / 4);
         t.Add(Kind::CheckBox, CheckId(box), {x, y + 1, 10, 10}, 0);
-        t.Add(Kind::ColourPicker, SwatchId(box), {x + 11, y, 14, 12});
+        t.Add(Kind::Swatch, SwatchId(box), {x + 11, y, 14, 12});
     }
     t.Add(Kind::Button, ClearAll, {8, 136, 50, 14}, Text(8), Style::TaskPanelButton);
     t.Add(Kind::Static, LinkHeading, {62, 139, 34, 8}, Text(9));

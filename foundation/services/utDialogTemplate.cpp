@@ -83,6 +83,7 @@ const char* ControlKindName(utControlKind kind)
     case utControlKind::Custom: return "Custom";
     case utControlKind::Tab: return "Tab";
     case utControlKind::Progress: return "Progress";
+    case utControlKind::Swatch: return "Swatch";
     }
     return "unknown";
 }

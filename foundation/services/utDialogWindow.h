@@ -52,6 +52,7 @@ enum class utControlKind {
     Custom,   // a control of the program's own, drawn by the class its template names
     Tab,      // a row of tabs: its rows are the tabs' names, its selection the tab shown
     Progress, // a progress bar: range and position
+    Swatch,   // a flat button showing a colour the form sets; a click is a plain click
 };
 
 // One child control of a form's window, as the window lists them for the form's initialisation.

@@ -2,6 +2,7 @@
 // form's picture, and the band of each mode taken off pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QImage>
 
 #include <memory>
@@ -29,6 +30,9 @@ class DimensioningFormWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // One font file for the font list, so that the picture does not depend on the system's faces.
+        static const int font = QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        ASSERT_GE(font, 0);
         ASSERT_TRUE(block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0));
         kcSnapManager::Get().Reset();
         savedFonts = uiDimensioningForm::ReplaceFontSources(

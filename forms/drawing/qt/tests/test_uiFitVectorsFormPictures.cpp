@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/qt/FormWindow.h"
+#include "app/qt/utColourPopup.h"
 #include "cad/kcCadBitmap.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -88,6 +91,27 @@ TEST_F(FitVectorsPictures, SixteenSwatchesWithFourChecked)
     window.resize(window.TemplateSize());
     // Text is drawn by the platform's font engine: a few pixels of its edges may differ.
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "fit-vectors-form", 60));
+}
+
+// A click on a swatch checks or clears its box at once: the swatch is no colour picker.
+TEST_F(FitVectorsPictures, ASwatchClickTogglesItsBoxWithoutAColourPopUp)
+{
+    Form form(document.get());
+    FormWindow window(form, Form::kTemplateId);
+    ASSERT_TRUE(window.InitDialog());
+    window.resize(window.TemplateSize());
+    window.show();
+    QWidget* swatch = window.Control(Form::SwatchId(1));
+    ASSERT_NE(swatch, nullptr);
+    ASSERT_TRUE(swatch->isVisible());
+    const std::uint32_t colour = window.GetColour(Form::SwatchId(1));
+    for (int check : {1, 0}) {
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        EXPECT_EQ(window.findChild<utColourPopup*>(), nullptr);
+        EXPECT_EQ(window.GetCheck(Form::CheckId(1)), check);
+        EXPECT_EQ(form.CheckedBoxes(), check ? 0x2u : 0u);
+    }
+    EXPECT_EQ(window.GetColour(Form::SwatchId(1)), colour); // the form's colour, not one chosen
 }
 
 TEST_F(FitVectorsPictures, TheBitmapInThresholdPreview)
