@@ -13,6 +13,7 @@
 #include "app/CAboutDlg.h"
 #include "app/KorvaneApp.h"
 #include "app/KorvaneToolbox.h"
+#include "app/qt/QtClipartBrowser.h"
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtEventPump.h"
@@ -163,6 +164,8 @@ QtShell::QtShell()
         window->paneContent = [this, &app](int pane) -> QWidget* {
             if (pane == MainFrame::kPaneLayers)
                 return MakeLayersViewWindow();
+            if (pane == MainFrame::kPaneClipart)
+                return MakeClipartLibraryPane();
             const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane);
             MainFrame* frame = app.GetMainFrame();
             if (!which || !frame)
