@@ -91,7 +91,10 @@ uiClipartSplitBarLayout LayoutClipartSplitBar(int width, int height)
     return layout;
 }
 
-int ClipartSplitBarSize(int smallCaptionHeight, int border) { return std::max(smallCaptionHeight, kMinimumBar) + 2 * border; }
+int ClipartSplitBarSize(int smallCaptionHeight, int border)
+{
+    return std::max(smallCaptionHeight, kMinimumBar) + 2 * border;
+}
 
 // -- The local browser
 

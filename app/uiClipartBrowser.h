@@ -62,7 +62,7 @@ inline constexpr uiClipartIconButton kClipartIconButtons[3] = {
 
 // The split bar's parts in its own pixels (x to the right, y down from the bar's top).
 struct uiClipartSplitBarLayout {
-    utRect buttons[3];  // small, medium, large; 15 x 15 each
+    utRect buttons[3];   // small, medium, large; 15 x 15 each
     utRect gripLines[2]; // 1 pixel high
 };
 // The layout on a bar of that width and height.
@@ -126,7 +126,8 @@ public:
     static constexpr int kSecondLink2 = 2074;
     static utDialogTemplate Template();
 
-    explicit uiVa3vClipartBrowser(uiClipartUrlService openUrl) : utTaskPanelDlg(kTemplate), m_openUrl(std::move(openUrl))
+    explicit uiVa3vClipartBrowser(uiClipartUrlService openUrl)
+        : utTaskPanelDlg(kTemplate), m_openUrl(std::move(openUrl))
     {
     }
 

@@ -379,7 +379,8 @@ std::vector<uiExplorerTreeCtrl::ChangeNotification> uiExplorerTreeCtrl::DiffFold
     const utShellPath& folder = node.item->GetPath();
     if (!folder.IsBrowsableFolder()) {
         // A folder its parent lists goes with the parent's change (which also sees a rename).
-        const bool parentLists = node.parent && node.parent->item && IsImmediateParent(node.parent->item->GetPath(), folder);
+        const bool parentLists =
+            node.parent && node.parent->item && IsImmediateParent(node.parent->item->GetPath(), folder);
         if (!parentLists)
             changes.push_back({kRemoveFolder, folder, {}});
         return changes;

@@ -32,11 +32,23 @@ QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLis
         static_cast<uiExplorerTreeView&>(*this),
         [self] {
             if (self)
-                QMetaObject::invokeMethod(self, [self] { if (self) self->m_ctrl->ProcessResult(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (self)
+                            self->m_ctrl->ProcessResult();
+                    },
+                    Qt::QueuedConnection);
         },
         [self] {
             if (self)
-                QMetaObject::invokeMethod(self, [self] { if (self) self->UpdateCursor(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (self)
+                            self->UpdateCursor();
+                    },
+                    Qt::QueuedConnection);
         },
         std::move(lister));
     m_ctrl->selectionChanged = [this] {
