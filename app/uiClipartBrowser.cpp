@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
 
@@ -225,8 +226,45 @@ utDialogTemplate uiLocalClipartDisabledBrowser::Template()
     return t;
 }
 
+namespace {
+
+// The icon-size buttons' pictures, 15 x 15 with alpha: a grid of n x n tiles in dark grey.
+utBitmapResource IconSizePicture(int tiles)
+{
+    constexpr int size = 15;
+    utBitmapResource bitmap;
+    bitmap.width = size;
+    bitmap.height = size;
+    bitmap.bits.assign(size * size * 4, 0);
+    // Tiles one pixel apart in the 11 x 11 square inside the frame and a one-pixel margin.
+    constexpr int area = 11;
+    constexpr int margin = 2;
+    const int tile = (area - (tiles - 1)) / tiles;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int cx = x - margin;
+            const int cy = y - margin;
+            const int span = tile * tiles + tiles - 1;
+            const bool inside =
+                cx >= 0 && cy >= 0 && cx < span && cy < span && cx % (tile + 1) < tile && cy % (tile + 1) < tile;
+            if (!inside)
+                continue;
+            uint8_t* pixel = &bitmap.bits[((size - 1 - y) * size + x) * 4]; // bottom row first
+            pixel[0] = pixel[1] = pixel[2] = 0x40;
+            pixel[3] = 0xFF;
+        }
+    return bitmap;
+}
+
+} // namespace
+
 void RegisterClipartBrowserTemplates()
 {
+    // The buttons' pictures, unless the program's resources hold their own.
+    const int tiles[3] = {3, 2, 1};
+    for (int i = 0; i < 3; ++i)
+        if (!FindBitmapResource(kClipartIconButtons[i].bitmap))
+            RegisterBitmapResource(kClipartIconButtons[i].bitmap, IconSizePicture(tiles[i]));
     RegisterDialogTemplate(&uiVa3vClipartBrowser::Template);
     RegisterDialogTemplate(&uiLocalClipartDisabledBrowser::Template);
 }

@@ -149,5 +149,5 @@ public:
     uiLocalClipartDisabledBrowser() : utTaskPanelDlg(kTemplate) {}
 };
 
-// Registers both pages' templates (once).
+// Registers both pages' templates and the icon-size buttons' pictures (once).
 void RegisterClipartBrowserTemplates();

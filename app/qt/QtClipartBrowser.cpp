@@ -113,6 +113,7 @@ void QtClipartSplitBar::paintEvent(QPaintEvent*)
 
 QtLocalClipartBrowser::QtLocalClipartBrowser(QWidget* parent) : QSplitter(Qt::Vertical, parent)
 {
+    RegisterPageControls();
     setChildrenCollapsible(true);
     setOpaqueResize(false);
     setHandleWidth(ClipartSplitBarSize(kSmallCaption, kBorder));
