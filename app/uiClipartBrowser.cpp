@@ -204,25 +204,25 @@ bool uiVa3vClipartBrowser::OnCommand(int id, utNotify code)
 utDialogTemplate uiVa3vClipartBrowser::Template()
 {
     using Kind = utControlKind;
-    utDialogTemplate t(kTemplate, 160, 250);
-    t.Add(Kind::Custom, kStoreLink, {5, 5, 150, 40}).className = "uiHyperlinkImage";
-    t.Add(Kind::Static, kHeading1, {5, 50, 150, 10}, utTemplateTextId(kTemplate, 1), utControlStyle::Bold);
-    t.Add(Kind::Edit, kSearchWords, {5, 64, 105, 13});
-    t.Add(Kind::Button, kSearch, {114, 64, 41, 13}, utTemplateTextId(kTemplate, 2));
-    t.Add(Kind::Static, kHeading2, {5, 84, 150, 10}, utTemplateTextId(kTemplate, 3), utControlStyle::Bold);
-    t.Add(Kind::Custom, kStoreLink2, {5, 98, 150, 20}).className = "uiHyperlinkImage";
-    t.Add(Kind::Custom, kPicture, {5, 124, 150, 60}).className = "uiStaticImage";
-    t.Add(Kind::Custom, kSecondLink, {5, 190, 150, 30}).className = "uiHyperlinkImage";
-    t.Add(Kind::Custom, kSecondLink2, {5, 224, 150, 20}).className = "uiHyperlinkImage";
+    utDialogTemplate t(kTemplate, 140, 250);
+    t.Add(Kind::Custom, kStoreLink, {5, 5, 130, 40}).className = "uiHyperlinkImage";
+    t.Add(Kind::Static, kHeading1, {5, 50, 130, 10}, utTemplateTextId(kTemplate, 1), utControlStyle::Bold);
+    t.Add(Kind::Edit, kSearchWords, {5, 64, 88, 13});
+    t.Add(Kind::Button, kSearch, {96, 64, 39, 13}, utTemplateTextId(kTemplate, 2));
+    t.Add(Kind::Static, kHeading2, {5, 84, 130, 10}, utTemplateTextId(kTemplate, 3), utControlStyle::Bold);
+    t.Add(Kind::Custom, kStoreLink2, {5, 98, 130, 20}).className = "uiHyperlinkImage";
+    t.Add(Kind::Custom, kPicture, {5, 124, 130, 60}).className = "uiStaticImage";
+    t.Add(Kind::Custom, kSecondLink, {5, 190, 130, 30}).className = "uiHyperlinkImage";
+    t.Add(Kind::Custom, kSecondLink2, {5, 224, 130, 20}).className = "uiHyperlinkImage";
     return t;
 }
 
 utDialogTemplate uiLocalClipartDisabledBrowser::Template()
 {
     using Kind = utControlKind;
-    utDialogTemplate t(kTemplate, 160, 80);
-    t.Add(Kind::Static, -1, {5, 5, 150, 10}, utTemplateTextId(kTemplate, 1), utControlStyle::Bold);
-    t.Add(Kind::Static, -1, {5, 20, 150, 50}, utTemplateTextId(kTemplate, 2));
+    utDialogTemplate t(kTemplate, 140, 80);
+    t.Add(Kind::Static, -1, {5, 5, 130, 20}, utTemplateTextId(kTemplate, 1), utControlStyle::Bold);
+    t.Add(Kind::Static, -1, {5, 28, 130, 40}, utTemplateTextId(kTemplate, 2));
     return t;
 }
 

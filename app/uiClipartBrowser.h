@@ -126,10 +126,9 @@ public:
     static constexpr int kSecondLink2 = 2074;
     static utDialogTemplate Template();
 
-    explicit uiVa3vClipartBrowser(uiClipartUrlService openUrl)
-        : utTaskPanelDlg(kTemplate), m_openUrl(std::move(openUrl))
-    {
-    }
+    // A page painting its own background (the information-panel colour the pane gives it).
+    explicit uiVa3vClipartBrowser(uiClipartUrlService openUrl) : m_openUrl(std::move(openUrl)) {}
+    int GetTemplateId() const override { return kTemplate; }
 
     // The link of a link control; empty for another control.
     static std::string LinkOf(int controlId);
@@ -146,7 +145,7 @@ class uiLocalClipartDisabledBrowser : public utTaskPanelDlg {
 public:
     static constexpr int kTemplate = 1013;
     static utDialogTemplate Template();
-    uiLocalClipartDisabledBrowser() : utTaskPanelDlg(kTemplate) {}
+    int GetTemplateId() const override { return kTemplate; }
 };
 
 // Registers both pages' templates and the icon-size buttons' pictures (once).

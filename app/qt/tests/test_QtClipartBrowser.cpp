@@ -43,7 +43,8 @@ bool WaitFor(const std::function<bool()>& condition)
 
 class ClipartPaneTest : public ::testing::Test {
 protected:
-    ClipartPaneTest() : m_home(testsupport::FreshFolder("clipart-home")), m_env("HOME", m_home.c_str())
+    // The home's name is shown in the tree: the same in every run.
+    ClipartPaneTest() : m_home(testsupport::FreshFolder("clipart-home") / "Operator"), m_env("HOME", m_home.c_str())
     {
         testsupport::UseFreshProfile();
         fs::create_directories(m_home / "Desktop");
@@ -157,6 +158,43 @@ TEST_F(ClipartPaneTest, TheSplitBarWithItsButtonsAndGripMatchesItsPicture)
     // The rows follow the saved split.
     const QList<int> rows = browser.sizes();
     EXPECT_NEAR(rows[0], (300 - 23) / 2, 1); // the toolkit hands out the odd pixel
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipartPaneTest, ThePaneOnAHomeOfFoldersMatchesItsPicture)
+{
+    ProfileSetString(kSection, "SelectedPath", (m_home / "parts/signs").string());
+    fs::create_directories(m_home / "Desktop/Job parts");
+    QtClipartLibraryTabs tabs;
+    ASSERT_TRUE(tabs.Build());
+    tabs.resize(240, 420);
+    tabs.show();
+    QtExplorerTree* tree = tabs.LocalBrowser()->Tree();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto selected = tree->GetSelectedFolder();
+        return selected && selected->GetPath() == (m_home / "parts/signs").string() && !tree->Ctrl().IsBusy();
+    }));
+    QApplication::processEvents();
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(tabs), "clipart_pane", 40));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipartPaneTest, TheStorePageMatchesItsPicture)
+{
+    QtClipartLibraryTabs tabs;
+    ASSERT_TRUE(tabs.Build());
+    tabs.resize(260, 460);
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(tabs.LocalBrowser()->isVisible());
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(tabs), "clipart_store_page", 40));
 }
 
 } // namespace
