@@ -151,8 +151,12 @@ TEST_F(ExplorerTreeTest, FoldersRenamedOrRemovedOnDiskKeepOrLoseTheirNodes)
     QTreeWidgetItem* item = tree.ItemOf(node);
 
     fs::rename(m_home / "a/d", m_home / "a/renamed");
-    ASSERT_TRUE(WaitFor([&] { return item->text(0) == "renamed"; }));
+    ASSERT_TRUE(WaitFor([&] {
+        uiExplorerTreeNode* renamed = Node(tree, "a/renamed");
+        return renamed && tree.ItemOf(renamed)->text(0) == "renamed";
+    }));
     EXPECT_EQ(Node(tree, "a/renamed"), node);
+    EXPECT_EQ(tree.ItemOf(node), item);
     EXPECT_EQ(Node(tree, "a/d"), nullptr);
     EXPECT_TRUE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/renamed").string())));
 
