@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,11 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "app/KorvaneApp.h"
+#include "app/MainFrame.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtClipartBrowser.h"
 #include "app/qt/QtExplorerTree.h"
+#include "app/qt/QtMainWindow.h"
+#include "app/qt/QtShell.h"
 #include "app/qt/uiSplitBarRadioButton.h"
+#include "foundation/services/ShellServices.h"
 #include "foundation/settings/utProfile.h"
+#include "platform/MessageBox.h"
 #include "testsupport/FreshProfile.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestEnvironment.h"
@@ -195,6 +202,32 @@ TEST_F(ClipartPaneTest, TheStorePageMatchesItsPicture)
     QApplication::processEvents();
     EXPECT_FALSE(tabs.LocalBrowser()->isVisible());
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(tabs), "clipart_store_page", 40));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipartPaneTest, TheMainFramesClipartDockHoldsThePane)
+{
+    QtShell shell;
+    RecordingMessageHandler messages;
+    shell.adjustServices = [&](ShellServices& services) { services.messageHandler = &messages; };
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(shell.Start(1, argv));
+    shell.App().NewJob();
+    QDockWidget* dock = shell.Window()->Pane(MainFrame::kPaneClipart);
+    ASSERT_NE(dock, nullptr);
+    dock->show();
+    dock->raise();
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QtClipartLibraryTabs*>(dock->widget()) != nullptr; }));
+    auto* tabs = qobject_cast<QtClipartLibraryTabs*>(dock->widget());
+    ASSERT_NE(tabs->LocalBrowser(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return tabs->LocalBrowser()->Tree()->GetSelectedFolder().has_value(); }));
+    EXPECT_TRUE(tabs->LocalBrowser()->Tree()->GetSelectedFolder()->IsDesktop());
+    if (const char* picture = std::getenv("CALVORA_CLIPART_SHELL_PICTURE"))
+        testsupport::GrabWidget(*shell.Window()).save(picture);
+    EXPECT_TRUE(messages.Boxes().empty());
 }
 
 } // namespace
