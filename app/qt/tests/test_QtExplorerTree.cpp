@@ -166,6 +166,31 @@ TEST_F(ExplorerTreeTest, FoldersRenamedOrRemovedOnDiskKeepOrLoseTheirNodes)
     EXPECT_FALSE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/renamed").string())));
 }
 
+TEST_F(ExplorerTreeTest, ARemovedDriveLosesItsNodeAndARemovedMediumClosesAndRefreshesIt)
+{
+    QtExplorerTree tree;
+    tree.Populate(Place("a/b/c"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x"); }));
+    uiExplorerTreeNode* a = Node(tree, "a");
+    ASSERT_TRUE(tree.ItemOf(a)->isExpanded());
+
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kMediaRemoved, Place("a"), {}});
+    EXPECT_EQ(Node(tree, "a"), a);
+    EXPECT_FALSE(tree.ItemOf(a)->isExpanded());
+    EXPECT_TRUE(a->children.empty());
+    EXPECT_FALSE(a->item->expanded);
+    ASSERT_TRUE(WaitFor([&] { return Settled(tree); }));
+    EXPECT_EQ(tree.ItemOf(a)->text(0), "a");
+    EXPECT_EQ(tree.ItemOf(a)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator); // refreshed: b, d
+
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kDriveRemoved, Place("x"), {}});
+    EXPECT_EQ(Node(tree, "x"), nullptr);
+    EXPECT_FALSE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "x").string())));
+    // The places this system does not have (the Control Panel, the Network) never show.
+    for (const auto& top : tree.Ctrl().DesktopNode()->children)
+        EXPECT_FALSE(top->item->GetPath().IsNull());
+}
+
 TEST_F(ExplorerTreeTest, TheCursorIsBusyWhileAWorkerIs)
 {
     std::mutex lock;
