@@ -15,6 +15,7 @@
 #include "app/KorvaneToolbox.h"
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtClipartBrowser.h"
 #include "app/qt/QtEventPump.h"
 #include "app/qt/QtKorvaneSplitterWnd.h"
 #include "app/qt/QtLayerListView.h"
@@ -163,6 +164,8 @@ QtShell::QtShell()
         window->paneContent = [this, &app](int pane) -> QWidget* {
             if (pane == MainFrame::kPaneLayers)
                 return MakeLayersViewWindow();
+            if (pane == MainFrame::kPaneClipart)
+                return MakeClipartLibraryPane();
             const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane);
             MainFrame* frame = app.GetMainFrame();
             if (!which || !frame)

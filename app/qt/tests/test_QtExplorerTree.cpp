@@ -1,0 +1,220 @@
+// The folder tree on a temporary home of nested folders: a saved place reached by expansions,
+// listings made anew, changes on disk followed, results without a parent dropped, the busy cursor.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidgetItem>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "app/qt/QtExplorerTree.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pumps events until the condition holds or five seconds pass.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 5000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A home of nested folders: a/b/c, a/d, x/y and a Desktop with one folder.
+class ExplorerTreeTest : public ::testing::Test {
+protected:
+    ExplorerTreeTest() : m_home(testsupport::FreshFolder("explorer-home")), m_env("HOME", m_home.c_str())
+    {
+        for (const char* folder : {"a/b/c", "a/d", "x/y", "Desktop/onDesktop"})
+            fs::create_directories(m_home / folder);
+    }
+
+    utShellPath Place(const char* relative) const { return utShellPath(*relative ? m_home / relative : m_home); }
+
+    // The node of a place, once the tree shows it.
+    uiExplorerTreeNode* Node(QtExplorerTree& tree, const char* relative) const
+    {
+        return tree.Ctrl().FindItem(Place(relative));
+    }
+
+    // The workers are done and every result is shown.
+    static bool Settled(QtExplorerTree& tree)
+    {
+        QApplication::processEvents();
+        return !tree.Ctrl().IsBusy();
+    }
+
+    fs::path m_home;
+    testsupport::ScopedEnv m_env;
+};
+
+TEST_F(ExplorerTreeTest, SavedPlaceThreeLevelsDeepEndsSelectedWithOneSelectionChange)
+{
+    QtExplorerTree tree;
+    int changes = 0;
+    tree.onSelectionChanged = [&] { ++changes; };
+    tree.Populate(Place("a/b/c"));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto selected = tree.GetSelectedFolder();
+        return selected && selected->IsEqual(Place("a/b/c"));
+    }));
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/d") && Settled(tree); })); // late results too
+    EXPECT_EQ(changes, 1);
+    // The walk opened every ancestor below the home; the Desktop's own folder is there too.
+    for (const char* ancestor : {"", "a", "a/b"}) {
+        uiExplorerTreeNode* node = Node(tree, ancestor);
+        ASSERT_NE(node, nullptr) << ancestor;
+        EXPECT_TRUE(tree.ItemOf(node)->isExpanded()) << ancestor;
+    }
+    EXPECT_NE(Node(tree, "Desktop/onDesktop"), nullptr);
+    EXPECT_EQ(tree.ItemOf(Node(tree, "a/b/c")), tree.currentItem());
+    // Every shown folder is watched once.
+    EXPECT_TRUE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/b").string())));
+}
+
+TEST_F(ExplorerTreeTest, WithoutSavedPlaceTheDesktopIsSelected)
+{
+    QtExplorerTree tree;
+    tree.Populate(std::nullopt);
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    EXPECT_TRUE(tree.GetSelectedFolder()->IsDesktop());
+    EXPECT_EQ(tree.currentItem()->text(0), "Desktop");
+}
+
+TEST_F(ExplorerTreeTest, CollapseAndExpandListTheFolderAnew)
+{
+    std::mutex lock;
+    std::map<std::string, int> listings;
+    QtExplorerTree tree(nullptr, [&](const utShellPath& folder) {
+        {
+            std::lock_guard guard(lock);
+            ++listings[folder.GetPath()];
+        }
+        return uiExplorerTreeWorkers::ListSubfolders(folder);
+    });
+    tree.Populate(Place("a/b/c"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/d") && Settled(tree); }));
+    const std::string a = (m_home / "a").string();
+    EXPECT_EQ(listings[a], 1);
+
+    QTreeWidgetItem* item = tree.ItemOf(Node(tree, "a"));
+    item->setExpanded(false);
+    EXPECT_EQ(Node(tree, "a/d"), nullptr);
+    EXPECT_EQ(item->childCount(), 0);
+    ASSERT_TRUE(tree.GetSelectedFolder().has_value()); // the caret moved up out of the closed folder
+    EXPECT_EQ(tree.GetSelectedFolder()->GetPath(), a);
+    item->setExpanded(true);
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Settled(tree); }));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(listings[a], 2);
+}
+
+TEST_F(ExplorerTreeTest, AResultWhoseParentIsNotInTheTreeIsDropped)
+{
+    QtExplorerTree tree;
+    tree.Populate(Place("a"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    ASSERT_NE(Node(tree, "x"), nullptr);
+    // x was never opened, so y is not shown: its new folder has nowhere to go; one under a has.
+    fs::create_directories(m_home / "x/y/z");
+    fs::create_directories(m_home / "a/new");
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kMakeFolder, Place("x/y/z"), {}});
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kMakeFolder, Place("a/new"), {}});
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/new") != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return Settled(tree); }));
+    EXPECT_EQ(Node(tree, "x/y/z"), nullptr);
+    EXPECT_EQ(Node(tree, "x/y"), nullptr);
+    EXPECT_EQ(tree.ItemOf(Node(tree, "x"))->childCount(), 0);
+}
+
+TEST_F(ExplorerTreeTest, FoldersRenamedOrRemovedOnDiskKeepOrLoseTheirNodes)
+{
+    QtExplorerTree tree;
+    tree.Populate(Place("a/b/c"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "a/d"); }));
+    uiExplorerTreeNode* node = Node(tree, "a/d");
+    QTreeWidgetItem* item = tree.ItemOf(node);
+
+    fs::rename(m_home / "a/d", m_home / "a/renamed");
+    ASSERT_TRUE(WaitFor([&] {
+        uiExplorerTreeNode* renamed = Node(tree, "a/renamed");
+        return renamed && tree.ItemOf(renamed)->text(0) == "renamed";
+    }));
+    EXPECT_EQ(Node(tree, "a/renamed"), node);
+    EXPECT_EQ(tree.ItemOf(node), item);
+    EXPECT_EQ(Node(tree, "a/d"), nullptr);
+    EXPECT_TRUE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/renamed").string())));
+
+    fs::remove_all(m_home / "a/renamed");
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/renamed") == nullptr; }));
+    EXPECT_EQ(tree.ItemOf(Node(tree, "a"))->childCount(), 1);
+    EXPECT_FALSE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/renamed").string())));
+}
+
+TEST_F(ExplorerTreeTest, ARemovedDriveLosesItsNodeAndARemovedMediumClosesAndRefreshesIt)
+{
+    QtExplorerTree tree;
+    tree.Populate(Place("a/b/c"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x"); }));
+    uiExplorerTreeNode* a = Node(tree, "a");
+    ASSERT_TRUE(tree.ItemOf(a)->isExpanded());
+
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kMediaRemoved, Place("a"), {}});
+    EXPECT_EQ(Node(tree, "a"), a);
+    EXPECT_FALSE(tree.ItemOf(a)->isExpanded());
+    EXPECT_TRUE(a->children.empty());
+    EXPECT_FALSE(a->item->expanded);
+    ASSERT_TRUE(WaitFor([&] { return Settled(tree); }));
+    EXPECT_EQ(tree.ItemOf(a)->text(0), "a");
+    EXPECT_EQ(tree.ItemOf(a)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator); // refreshed: b, d
+
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kDriveRemoved, Place("x"), {}});
+    EXPECT_EQ(Node(tree, "x"), nullptr);
+    EXPECT_FALSE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "x").string())));
+    // The places this system does not have (the Control Panel, the Network) never show.
+    for (const auto& top : tree.Ctrl().DesktopNode()->children)
+        EXPECT_FALSE(top->item->GetPath().IsNull());
+}
+
+TEST_F(ExplorerTreeTest, TheCursorIsBusyWhileAWorkerIs)
+{
+    std::mutex lock;
+    std::condition_variable opened;
+    bool gateOpen = false;
+    std::atomic<bool> waiting{false};
+    QtExplorerTree tree(nullptr, [&](const utShellPath& folder) {
+        if (folder.IsEqual(utShellPath(m_home / "a"))) {
+            waiting = true;
+            std::unique_lock guard(lock);
+            opened.wait(guard, [&] { return gateOpen; });
+        }
+        return uiExplorerTreeWorkers::ListSubfolders(folder);
+    });
+    tree.Populate(Place("a/b"));
+    ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return tree.viewport()->cursor().shape() == Qt::BusyCursor; }));
+    {
+        std::lock_guard guard(lock);
+        gateOpen = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    EXPECT_TRUE(WaitFor([&] { return tree.viewport()->cursor().shape() == Qt::ArrowCursor; }));
+}
+
+} // namespace

@@ -1,0 +1,439 @@
+#include "app/uiExplorerTreeCtrl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The place's list in a form to compare; the Desktop's is empty.
+fs::path ListOf(const utShellPath& path)
+{
+    const fs::path* list = path.GetIdList();
+    if (!list)
+        return {};
+    fs::path normal = list->lexically_normal();
+    // "/a/b/" and "/a/b" are one place.
+    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+// True when the ancestor's list is a proper prefix of the place's, name by name. The Desktop
+// holds every place.
+bool IsAncestor(const utShellPath& ancestor, const utShellPath& path)
+{
+    if (ancestor.IsNull() || path.IsNull() || path.IsDesktop())
+        return false;
+    if (ancestor.IsDesktop())
+        return true;
+    const fs::path a = ListOf(ancestor);
+    const fs::path p = ListOf(path);
+    auto ai = a.begin();
+    auto pi = p.begin();
+    for (; ai != a.end(); ++ai, ++pi)
+        if (pi == p.end() || *ai != *pi)
+            return false;
+    return pi != p.end();
+}
+
+// True when the place lies straight in the folder (for the Desktop: in the Desktop folder).
+bool IsImmediateParent(const utShellPath& folder, const utShellPath& path)
+{
+    if (folder.IsNull() || path.IsNull() || path.IsDesktop())
+        return false;
+    const fs::path parent = ListOf(path).parent_path();
+    return parent == (folder.IsDesktop() ? fs::path(folder.GetPath()).lexically_normal() : ListOf(folder));
+}
+
+// The places the Desktop holds: the computer, the user's files and the Desktop folder's own.
+bool IsTopPlace(const utShellPath& path)
+{
+    return path.IsEqual(utShellPath(utKnownFolderComputer)) || path.IsEqual(utShellPath(utKnownFolderUsersFiles)) ||
+           IsImmediateParent(utShellPath(utFolderDesktop), path);
+}
+
+size_t ListLength(const utShellPath& path)
+{
+    const fs::path list = ListOf(path);
+    return size_t(std::distance(list.begin(), list.end()));
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+uiExplorerTreeCtrl::uiExplorerTreeCtrl(uiExplorerTreeView& view, std::function<void()> post,
+                                       std::function<void()> busyChanged, uiExplorerTreeWorkers::FolderLister lister)
+    : m_view(view), m_lister(lister), m_workers(std::move(post), std::move(busyChanged), std::move(lister))
+{
+}
+
+uiExplorerTreeCtrl::~uiExplorerTreeCtrl() { Shutdown(); }
+
+void uiExplorerTreeCtrl::Shutdown()
+{
+    m_workers.Stop();
+    while (m_workers.TakeResult())
+        ;
+}
+
+void uiExplorerTreeCtrl::Populate(const std::optional<utShellPath>& saved)
+{
+    if (m_populated)
+        return;
+    m_populated = true;
+    if (saved && !saved->IsNull())
+        m_selectedPath = *saved;
+    QueueRefresh(utShellPath(utFolderDesktop));
+    m_workers.Start();
+}
+
+std::optional<utShellPath> uiExplorerTreeCtrl::GetSelectedFolder() const
+{
+    if (!m_caret || !m_caret->item)
+        return std::nullopt;
+    return m_caret->item->GetPath();
+}
+
+uiExplorerTreeNode* uiExplorerTreeCtrl::FindItem(const utShellPath& path, uiExplorerTreeNode** closestParent,
+                                                 bool* parentIsRoot) const
+{
+    uiExplorerTreeNode* closest = nullptr;
+    bool root = false;
+    uiExplorerTreeNode* found = nullptr;
+    if (path.IsDesktop()) {
+        root = true;
+        found = m_desktop.get();
+    } else if (m_desktop && !path.IsNull()) {
+        uiExplorerTreeNode* node = m_desktop.get();
+        if (IsTopPlace(path))
+            closest = node;
+        while (node && !found) {
+            uiExplorerTreeNode* into = nullptr;
+            size_t intoLength = 0;
+            for (const auto& child : node->children) {
+                const utShellPath& place = child->item->GetPath();
+                if (place.IsEqual(path)) {
+                    found = child.get();
+                    break;
+                }
+                if (IsAncestor(place, path) && (!into || ListLength(place) > intoLength)) {
+                    into = child.get();
+                    intoLength = ListLength(place);
+                }
+            }
+            if (!found && into && IsImmediateParent(into->item->GetPath(), path))
+                closest = into;
+            node = into;
+        }
+    }
+    if (closestParent)
+        *closestParent = closest;
+    if (parentIsRoot)
+        *parentIsRoot = root;
+    return found;
+}
+
+void uiExplorerTreeCtrl::QueueRefresh(const utShellPath& path)
+{
+    if (path.IsNull())
+        return;
+    auto item = std::make_shared<uiExplorerTreeItem>(path);
+    item->ExchangeRefresh(true);
+    m_workers.QueueRequest(std::move(item));
+}
+
+bool uiExplorerTreeCtrl::ProcessResult()
+{
+    std::shared_ptr<uiExplorerTreeItem> item = m_workers.TakeResult();
+    if (!item)
+        return false;
+    // A place this system does not have (the Control Panel, the Network) is never shown.
+    const utShellPath path = item->GetPath();
+    if (path.IsNull())
+        return true;
+    uiExplorerTreeNode* parent = nullptr;
+    bool atRoot = false;
+    if (uiExplorerTreeNode* node = FindItem(path, &parent, &atRoot)) {
+        SetNodeItem(*node, item);
+        node->text = item->GetDisplayName();
+        node->hasChildren = item->HasChildren() || !node->children.empty();
+        m_view.NodeChanged(*node);
+        if (node->parent)
+            SortChildren(*node->parent);
+    } else if (parent || atRoot) {
+        InsertNode(parent, item);
+    }
+    // else: the folder's parent is not in the tree (never opened, or gone since): dropped.
+    return true;
+}
+
+void uiExplorerTreeCtrl::SetNodeItem(uiExplorerTreeNode& node, std::shared_ptr<uiExplorerTreeItem> item)
+{
+    if (node.item == item)
+        return;
+    const bool expanded = node.item && node.item->expanded;
+    if (node.item)
+        m_view.WatchFolder(node.item->GetPath().GetPath(), false);
+    node.item = std::move(item);
+    node.item->expanded = expanded;
+    m_view.WatchFolder(node.item->GetPath().GetPath(), true);
+}
+
+void uiExplorerTreeCtrl::InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<uiExplorerTreeItem> item)
+{
+    auto made = std::make_unique<uiExplorerTreeNode>();
+    uiExplorerTreeNode& node = *made;
+    node.parent = parent;
+    node.text = item->GetDisplayName();
+    node.hasChildren = item->HasChildren();
+    node.item = std::move(item);
+    m_view.WatchFolder(node.item->GetPath().GetPath(), true);
+    size_t index = 0;
+    if (parent) {
+        parent->children.push_back(std::move(made));
+        parent->hasChildren = true;
+        // The new node goes straight to its sorted place.
+        SortChildren(*parent, false);
+        while (parent->children[index].get() != &node)
+            ++index;
+    } else {
+        m_desktop = std::move(made);
+    }
+    m_view.NodeInserted(node, index);
+
+    const utShellPath& path = node.item->GetPath();
+    if (path.IsEqual(m_selectedPath)) {
+        m_view.SelectNode(node);
+    } else if (IsAncestor(path, m_selectedPath)) {
+        // At the top the computer holds every place here; the walk goes through the closest one.
+        const bool toward = parent != m_desktop.get() || (m_topTowardSelected && m_topTowardSelected->IsEqual(path));
+        if (toward) {
+            m_view.ExpandNode(node);
+            OnExpanding(node);
+        }
+    }
+    if (parent && parent->item->expanded)
+        m_view.ExpandNode(*parent);
+}
+
+void uiExplorerTreeCtrl::SortChildren(uiExplorerTreeNode& parent, bool tellView)
+{
+    std::vector<const uiExplorerTreeNode*> before;
+    for (const auto& child : parent.children)
+        before.push_back(child.get());
+    std::stable_sort(parent.children.begin(), parent.children.end(), [](const auto& a, const auto& b) {
+        const std::string la = Lower(a->text);
+        const std::string lb = Lower(b->text);
+        if (la != lb)
+            return la < lb;
+        return ListOf(a->item->GetPath()) < ListOf(b->item->GetPath());
+    });
+    bool moved = false;
+    for (size_t i = 0; i < before.size(); ++i)
+        moved = moved || before[i] != parent.children[i].get();
+    if (moved && tellView)
+        m_view.ChildrenSorted(parent);
+}
+
+void uiExplorerTreeCtrl::ForgetNode(uiExplorerTreeNode& node)
+{
+    for (auto& child : node.children)
+        ForgetNode(*child);
+    if (m_caret == &node)
+        m_caret = nullptr;
+    if (node.item)
+        m_view.WatchFolder(node.item->GetPath().GetPath(), false);
+}
+
+void uiExplorerTreeCtrl::DeleteNode(uiExplorerTreeNode& node)
+{
+    m_view.NodeRemoving(node);
+    ForgetNode(node);
+    if (!node.parent) {
+        m_desktop.reset();
+        return;
+    }
+    auto& siblings = node.parent->children;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& n) { return n.get() == &node; }),
+                   siblings.end());
+}
+
+void uiExplorerTreeCtrl::DeleteChildren(uiExplorerTreeNode& node)
+{
+    while (!node.children.empty())
+        DeleteNode(*node.children.back());
+}
+
+void uiExplorerTreeCtrl::OnExpanding(uiExplorerTreeNode& node)
+{
+    if (!node.item || node.item->expanded)
+        return;
+    node.item->expanded = true;
+    if (&node == m_desktop.get())
+        FillDesktop();
+    else if (!node.item->ExchangeEnumerate(true))
+        m_workers.QueueRequest(node.item);
+}
+
+void uiExplorerTreeCtrl::OnCollapsed(uiExplorerTreeNode& node)
+{
+    if (!node.item)
+        return;
+    node.item->expanded = false;
+    // A closed folder takes the caret from the folders inside it, as a tree control does.
+    for (const uiExplorerTreeNode* up = m_caret; up; up = up->parent)
+        if (up->parent == &node) {
+            m_view.SelectNode(node);
+            break;
+        }
+    DeleteChildren(node);
+    node.hasChildren = node.item->HasChildren();
+    m_view.NodeChanged(node);
+}
+
+void uiExplorerTreeCtrl::Collapse(uiExplorerTreeNode& node)
+{
+    m_view.CollapseNode(node);
+    OnCollapsed(node);
+}
+
+void uiExplorerTreeCtrl::OnSelChanged(uiExplorerTreeNode* node)
+{
+    m_caret = node;
+    if (node && node->item)
+        m_selectedPath = node->item->GetPath();
+    if (selectionChanged)
+        selectionChanged();
+}
+
+void uiExplorerTreeCtrl::FillDesktop()
+{
+    std::vector<utShellPath> places{utShellPath(utKnownFolderComputer), utShellPath(utKnownFolderNetwork),
+                                    utShellPath(utKnownFolderUsersFiles), utShellPath(utKnownFolderLibraries)};
+    for (utShellPath& folder : m_lister(utShellPath(utFolderDesktop)))
+        if (folder.IsFileSystem())
+            places.push_back(std::move(folder));
+    m_topTowardSelected.reset();
+    for (const utShellPath& place : places)
+        if (!place.IsNull() && IsAncestor(place, m_selectedPath) &&
+            (!m_topTowardSelected || ListLength(place) > ListLength(*m_topTowardSelected)))
+            m_topTowardSelected = place;
+    for (const utShellPath& place : places)
+        QueueRefresh(place);
+}
+
+void uiExplorerTreeCtrl::ProcessChange(const ChangeNotification& change)
+{
+    switch (change.event) {
+    case kRenameItem:
+    case kRenameFolder:
+        if (uiExplorerTreeNode* node = FindItem(change.first); node && !change.second.IsNull()) {
+            // The children's places named the old folder: closed, it is listed anew when opened.
+            Collapse(*node);
+            auto renamed = std::make_shared<uiExplorerTreeItem>(change.second);
+            SetNodeItem(*node, renamed);
+            renamed->ExchangeRefresh(true);
+            m_workers.QueueRequest(renamed);
+        }
+        break;
+    case kCreate:
+    case kMakeFolder:
+    case kDriveAdded:
+        if (change.first.IsBrowsableFolder())
+            QueueRefresh(change.first);
+        break;
+    case kMediaInserted:
+    case kMediaRemoved:
+        if (uiExplorerTreeNode* node = FindItem(change.first)) {
+            if (change.event == kMediaRemoved)
+                Collapse(*node);
+            if (!node->item->ExchangeRefresh(true))
+                m_workers.QueueRequest(node->item);
+        }
+        break;
+    case kDelete:
+    case kRemoveFolder:
+    case kDriveRemoved:
+        if (uiExplorerTreeNode* node = FindItem(change.first))
+            DeleteNode(*node);
+        break;
+    default: break;
+    }
+}
+
+std::vector<uiExplorerTreeCtrl::ChangeNotification> uiExplorerTreeCtrl::DiffFolder(const uiExplorerTreeNode& node) const
+{
+    std::vector<ChangeNotification> changes;
+    if (!node.item)
+        return changes;
+    const utShellPath& folder = node.item->GetPath();
+    if (!folder.IsBrowsableFolder()) {
+        // A folder its parent lists goes with the parent's change (which also sees a rename).
+        const bool parentLists =
+            node.parent && node.parent->item && IsImmediateParent(node.parent->item->GetPath(), folder);
+        if (!parentLists)
+            changes.push_back({kRemoveFolder, folder, {}});
+        return changes;
+    }
+    if (!node.item->expanded && node.children.empty()) {
+        // Not listed: only the child button may have changed.
+        changes.push_back({kMediaInserted, folder, {}});
+        return changes;
+    }
+    std::map<fs::path, utShellPath> onDisk;
+    for (utShellPath& child : m_lister(folder))
+        onDisk.emplace(ListOf(child), std::move(child));
+    std::vector<utShellPath> gone;
+    std::set<fs::path> shown;
+    for (const auto& child : node.children) {
+        const utShellPath& place = child->item->GetPath();
+        if (!IsImmediateParent(folder, place))
+            continue; // the Desktop's own places
+        shown.insert(ListOf(place));
+        if (!onDisk.count(ListOf(place)))
+            gone.push_back(place);
+    }
+    std::vector<utShellPath> come;
+    for (const auto& [list, place] : onDisk)
+        if (!shown.count(list))
+            come.push_back(place);
+    if (gone.size() == 1 && come.size() == 1) {
+        changes.push_back({kRenameFolder, gone.front(), come.front()});
+        return changes;
+    }
+    for (const utShellPath& place : gone)
+        changes.push_back({kRemoveFolder, place, {}});
+    for (const utShellPath& place : come)
+        changes.push_back({kMakeFolder, place, {}});
+    return changes;
+}
+
+void uiExplorerTreeCtrl::OnFolderChanged(const std::string& folder)
+{
+    std::vector<uiExplorerTreeNode*> nodes;
+    std::function<void(uiExplorerTreeNode&)> walk = [&](uiExplorerTreeNode& node) {
+        if (node.item && node.item->GetPath().GetPath() == folder)
+            nodes.push_back(&node);
+        for (auto& child : node.children)
+            walk(*child);
+    };
+    if (m_desktop)
+        walk(*m_desktop);
+    std::vector<ChangeNotification> changes;
+    for (uiExplorerTreeNode* node : nodes)
+        for (ChangeNotification& change : DiffFolder(*node))
+            changes.push_back(std::move(change));
+    // Every change is looked up again: an earlier one may have taken a node away.
+    for (const ChangeNotification& change : changes)
+        ProcessChange(change);
+}
