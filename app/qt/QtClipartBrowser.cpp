@@ -8,6 +8,7 @@
 
 #include "app/CommonControls.h"
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtClipartThumbnailView.h"
 #include "app/qt/QtExplorerTree.h"
 #include "app/qt/uiSplitBarRadioButton.h"
 #include "app/qt/uiStaticImage.h"
@@ -258,6 +259,13 @@ QtClipartLibraryTabs* MakeClipartLibraryPane()
     if (!tabs->Build()) {
         delete tabs;
         return nullptr;
+    }
+    // The chosen folder's clipart shows in the thumbnail view below the tree.
+    if (QtLocalClipartBrowser* local = tabs->LocalBrowser()) {
+        auto* view = new QtClipartThumbnailView;
+        local->SetFolderView(view,
+                             {[view](const std::string& folder) { view->ShowFolder(std::filesystem::u8path(folder)); },
+                              [view](int pixels) { view->SetIconSize(pixels); }});
     }
     return tabs;
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/MainFrame.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtClipartBrowser.h"
+#include "app/qt/QtClipartThumbnailView.h"
 #include "app/qt/QtExplorerTree.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
@@ -113,6 +115,22 @@ TEST_F(ClipartPaneTest, TheSelectedFolderGoesToThePluggedViewAndIsSaved)
     EXPECT_EQ(ProfileGetInt(kSection, "IconSize", 0), 100);
     EXPECT_EQ(bar->Button(2)->GetCheckMessage(), 1);
     EXPECT_EQ(bar->Button(1)->GetCheckMessage(), 0);
+}
+
+TEST_F(ClipartPaneTest, ThePanesViewListsTheSavedFoldersClipart)
+{
+    const fs::path signs = m_home / "parts/signs";
+    for (const char* name : {"Acorn.3dclip", "notes.txt", "Plaque.kjb3d"})
+        std::ofstream(signs / name) << "x";
+    ProfileSetString(kSection, "SelectedPath", signs.string());
+    std::unique_ptr<QtClipartLibraryTabs> tabs(MakeClipartLibraryPane());
+    ASSERT_NE(tabs, nullptr);
+    auto* view = qobject_cast<QtClipartThumbnailView*>(tabs->LocalBrowser()->FolderView());
+    ASSERT_NE(view, nullptr) << "the thumbnail view sits below the tree";
+    ASSERT_TRUE(WaitFor([&] { return view->Items().size() == 2; }));
+    EXPECT_EQ(view->Items()[0]->GetFileName(), "Acorn.3dclip");
+    EXPECT_EQ(view->Items()[1]->GetFileName(), "Plaque.kjb3d");
+    EXPECT_EQ(view->GetIconSize(), 64);
 }
 
 TEST_F(ClipartPaneTest, AnIconSizeButtonBeforeAnyFolderIsSelectedSavesNothing)
