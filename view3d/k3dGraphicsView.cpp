@@ -191,6 +191,9 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
 
 k3dGraphicsView::~k3dGraphicsView()
 {
+    // The job's list, put aside while a form's is shown, must not keep a view that is gone.
+    if (m_listBeforeForm && m_listBeforeForm->GetView() == static_cast<IKorvaneGraphicsView*>(this))
+        m_listBeforeForm->SetView(nullptr);
     if (g_mainView == this) {
         g_mainView = nullptr;
         k3dDisplayList::Get().SetPickHook(nullptr);
@@ -573,6 +576,10 @@ void k3dGraphicsView::ShowFormDisplayList(k3dDisplayList* list)
     } else {
         if (!m_listBeforeForm)
             return;
+        // The form's list lets go of the view, which may go before it.
+        if (k3dDisplayList* shown = GetDisplayList();
+            shown && shown->GetView() == static_cast<IKorvaneGraphicsView*>(this))
+            shown->SetView(nullptr);
         SetDisplayList(m_listBeforeForm);
         m_listBeforeForm = nullptr;
         m_orthographicMode = false;

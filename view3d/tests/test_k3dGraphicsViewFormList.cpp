@@ -43,6 +43,7 @@ TEST(k3dGraphicsViewFormList, AFormsListIsShownOrthographicAndTheJobsComesBackIn
 
     view.ShowFormDisplayList(nullptr);
     EXPECT_EQ(view.GetDisplayList(), &job);
+    EXPECT_EQ(form.GetView(), nullptr) << "the form's list lets go of the view";
     EXPECT_FALSE(view.IsOrthographic());
     EXPECT_EQ(view.GetRotationCentre(), gePoint3(50, 50, 50));
     // Nothing to give back a second time.

@@ -75,18 +75,19 @@ TEST(k3dGlWidgetTrianglesXvfb, AHemisphereInAFormsListIsDrawnLitInPlaceOfTheJob)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (the xvfb label runs it)";
+    // The lists outlive the view that shows them.
+    k3dDisplayList job;
+    std::unique_ptr<triModel> model = Hemisphere(40);
+    k3dDisplayList form;
     std::unique_ptr<QWidget> window(Make3dViewWidget());
     auto* widget = qobject_cast<k3dGlWidget*>(window.get());
     ASSERT_TRUE(widget) << "no GL widget on this display";
-    k3dDisplayList job;
     widget->View().SetDisplayList(&job);
     widget->View().SetViewStripVisible(false);
     widget->resize(kW, kH);
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
 
-    std::unique_ptr<triModel> model = Hemisphere(40);
-    k3dDisplayList form;
     form.Add(model.get(), false, false);
     widget->View().ShowFormDisplayList(&form);
     EXPECT_TRUE(widget->View().IsOrthographic());
