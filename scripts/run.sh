@@ -58,3 +58,9 @@ pictureslice="$out/slice-model.png"
 rm -f "$pictureslice"
 CALVORA_SCREENSHOT_COMMANDS=33228,33237 CALVORA_SCREENSHOT="$pictureslice" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$pictureslice"
+# The modelling pane (command 33340, after 32981 selects everything): the component properties
+# form on the job's component above the component tree pane.
+picturemodelling="$out/modelling-pane.png"
+rm -f "$picturemodelling"
+CALVORA_SCREENSHOT_COMMANDS=32981,33340 CALVORA_SCREENSHOT="$picturemodelling" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+echo "$picturemodelling"

@@ -43,6 +43,7 @@ void RegisterModellingForms()
     RegisterDialogTemplate(&uiSmoothModelDialog::Template);
     RegisterDialogTemplate(&uiTriangulateModelDialog::Template);
     RegisterDialogTemplate(&uiTwoRailSweepForm::Template);
+    RegisterComponentTreeIcons();
     kcFormFactories factories = GetFormFactories();
     factories["ui2RailSweepForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<ui2RailSweepForm>(arguments.document);

@@ -22,12 +22,17 @@ public:
     virtual uiModelTreeCtrl& HeldModelTree() = 0;
 };
 
+// Registers the move buttons' icons (kUpIcon, kDownIcon).
+void RegisterComponentTreeIcons();
+
 class uiComponentTreeDialog : public uiVisbilityIconForm, public cmModelTreeMonitor, public uiModelTreeHolder {
 public:
     static constexpr int kTemplateId = 629;
     static constexpr int kCaption = 2004;
     static constexpr int kUpButton = 1024;
     static constexpr int kDownButton = 1025;
+    static constexpr int kUpIcon = 218;
+    static constexpr int kDownIcon = 217;
     static constexpr int kStatic = 1890;
     static constexpr int kMinWidth = 180;
     static constexpr int kMinHeight = 380;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+
+#include <utility>
 
 #include "app/qt/FormWindow.h"
 #include "forms/modelling/qt/QtModelTreeView.h"
@@ -163,6 +166,23 @@ TEST_F(ComponentTreePane, ThePaneShowsTheListBelowItsButtons)
         auto* view = window.findChild<QtModelTreeView*>();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->Model().rowCount(), 3);
+        // The move buttons show arrows pointing the way they move: the arrow's head, its wider
+        // half, is in the upper half of the up button's icon and in the lower half of the down one's.
+        for (const auto& [id, up] : {std::pair{uiComponentTreeDialog::kUpButton, true},
+                                     std::pair{uiComponentTreeDialog::kDownButton, false}}) {
+            auto* button = qobject_cast<QPushButton*>(window.Control(id));
+            ASSERT_NE(button, nullptr) << id;
+            const QImage icon = button->icon().pixmap(16, 16).toImage();
+            ASSERT_EQ(icon.size(), QSize(16, 16)) << id;
+            int upper = 0, lower = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if (qAlpha(icon.pixel(x, y)) > 0)
+                        ++(y < 8 ? upper : lower);
+            EXPECT_GT(lower, 0) << id;
+            EXPECT_GT(upper, 0) << id;
+            EXPECT_EQ(upper > lower, up) << id << ": " << upper << " above, " << lower << " below";
+        }
         EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "component-tree-pane", 80));
         pane.DetachTree();
         window.ReleaseForm();
