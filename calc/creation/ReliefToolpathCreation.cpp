@@ -14,7 +14,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTree.h"
@@ -276,10 +276,10 @@ mcToolpath* CreateRoughToolpath(const mcRoughMachineData& params, const mcToolpa
         metric);
     const double allowance = RoughingAllowanceUsed(params.m_roughingAllowance, tolerance);
     // The question's do-not-show-again choice is kept under message 1395, as the emboss question's
-    // under its own id.
+    // under its own id; a tick given with OK skips it from then on.
     if (run.interactive && 0.41 * tool->GetFlatRadius(metric) < allowance &&
-        ProfileGetInt("DoNotShowAgain", "1395", 0) == 0 &&
-        mcShowToolpathMessage(mcMsgRoughAllowanceLarge, {}, mcMaterialQuestionFlags) != IDOK)
+        ShowMessageUnlessHidden("1395", mcFormatToolpathText(mcMsgRoughAllowanceLarge, {}), mcMaterialQuestionFlags,
+                                IDOK) != IDOK)
         return nullptr;
     rlfDrawableRelief* relief = models->GetCompositeRelief();
     if (!relief || relief->IsTransparent()) {
