@@ -117,6 +117,26 @@ void ReadRoughRecordAndFilter(mcToolpath& toolpath, mcRoughMachineData& params, 
         filter.ReadParameters(&toolpath.GetParameters(), nullptr);
 }
 
+std::unique_ptr<mcToolpath> CreateFinishPattern(kdContourGroup& region, const mcTool& tool,
+                                                const mcPocketParameterData& params, const mcToolpathPosData& posData,
+                                                utProgressBar* progress, bool& failed)
+{
+    mcRampingData ramping;
+    if (params.m_doRamping && params.m_rampDistance > 0.0) {
+        ramping.m_doRamping = true;
+        ramping.m_rampingDistance = params.m_rampDistance;
+    }
+    mcSequencingData sequencing;
+    for (const int32_t option : std::vector<int32_t>(sequencing.GetOptions()))
+        sequencing.SetOption(option, false);
+    sequencing.SetOption(4, true);
+    // The finishing boundary's diagram never keeps arcs.
+    mcPocketParameterData pattern = params;
+    pattern.m_preserveArcs = false;
+    failed = false;
+    return ContourGroupToolpathFrom(region, tool, pattern, ramping, sequencing, posData, nullptr, progress, failed);
+}
+
 std::unique_ptr<mcToolpath> ProjectFinishPattern(mcToolpath& pattern, cmMeshModel* relief, double tolerance,
                                                  utProgressBar* progress)
 {
@@ -148,21 +168,8 @@ std::unique_ptr<mcToolpath> CreateFinishToolpathFromBoundary(kdContourGroup& bou
         if (tree.HasFailed())
             return nullptr;
     }
-    mcRampingData ramping;
-    if (params.m_doRamping && params.m_rampDistance > 0.0) {
-        ramping.m_doRamping = true;
-        ramping.m_rampingDistance = params.m_rampDistance;
-    }
-    mcSequencingData sequencing;
-    for (const int32_t option : std::vector<int32_t>(sequencing.GetOptions()))
-        sequencing.SetOption(option, false);
-    sequencing.SetOption(4, true);
-    // The finishing boundary's diagram never keeps arcs.
-    mcPocketParameterData pattern = params;
-    pattern.m_preserveArcs = false;
     bool failed = false;
-    std::unique_ptr<mcToolpath> clearance =
-        ContourGroupToolpathFrom(*region, tool, pattern, ramping, sequencing, posData, nullptr, run.progress, failed);
+    std::unique_ptr<mcToolpath> clearance = CreateFinishPattern(*region, tool, params, posData, run.progress, failed);
     if (!clearance) {
         told = failed && run.progress && run.progress->IsCancelled();
         return nullptr;
