@@ -19,8 +19,6 @@
 #include "geometry/kdProgress.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcPocketParameterData.h"
-#include "toolpaths/mcRampingData.h"
-#include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/mcToolpathSettings.h"
@@ -83,15 +81,11 @@ void BM_RasterFinishing8MCells(benchmark::State& state)
     double finishing = 0, floor = 0;
     bool floorFirst = true;
     for (auto _ : state) {
-        // The floor: the same pattern, made outside the clock, projected alone. The two take turns
+        // The floor: the same pattern (made as finishing makes it), outside the clock, projected alone. The two take turns
         // at going first, so that neither always runs on memory the other warmed.
         auto floorRun = [&] {
-            mcRampingData ramping;
-            mcSequencingData sequencing;
-            sequencing.SetOption(4, true);
             bool failed = false;
-            std::unique_ptr<mcToolpath> pattern =
-                ContourGroupToolpathFrom(*boundary, tool, params, ramping, sequencing, pos, nullptr, nullptr, failed);
+            std::unique_ptr<mcToolpath> pattern = CreateFinishPattern(*boundary, tool, params, pos, nullptr, failed);
             const auto start = std::chrono::steady_clock::now();
             std::unique_ptr<mcToolpath> projected =
                 ProjectToolpathOntoRelief(pattern.get(), relief, tolerance, nullptr);

@@ -42,11 +42,23 @@ int StderrMessageHandler::Show(WindowHandle, const std::string& text, const std:
 int RecordingMessageHandler::Show(WindowHandle parent, const std::string& text, const std::string& caption,
                                   unsigned flags)
 {
-    m_boxes.push_back({text, caption, flags, parent});
+    m_boxes.push_back({text, caption, flags, parent, {}});
     if (m_answers.empty())
         return DefaultAnswer(flags);
     const int answer = m_answers.front();
     m_answers.pop_front();
+    return answer;
+}
+
+int RecordingMessageHandler::ShowWithCheck(WindowHandle parent, const std::string& text, const std::string& caption,
+                                           unsigned flags, const std::string& checkText, bool& checked)
+{
+    const int answer = Show(parent, text, caption, flags);
+    m_boxes.back().checkText = checkText;
+    if (!m_checks.empty()) {
+        checked = m_checks.front();
+        m_checks.pop_front();
+    }
     return answer;
 }
 

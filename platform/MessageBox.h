@@ -37,6 +37,16 @@ public:
     virtual ~MessageHandler() = default;
     // Shows one box and returns the button pressed. parent may be null.
     virtual int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // Shows one box with a check box of checkText below the text ("do not show again"): checked
+    // gives the box's first state and comes back as the user left it. A handler without such a
+    // box shows the plain one and leaves checked as it was.
+    virtual int ShowWithCheck(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags,
+                              const std::string& checkText, bool& checked)
+    {
+        (void)checkText;
+        (void)checked;
+        return Show(parent, text, caption, flags);
+    }
 };
 
 // Prints "caption: text" to stderr and answers the default button.
@@ -45,7 +55,8 @@ public:
     int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) override;
 };
 
-// Records every box; answers from a queue, else the default button.
+// Records every box; answers from a queue, else the default button. A box with a check box takes
+// its state from a queue of its own, else leaves it as it came.
 class RecordingMessageHandler : public MessageHandler {
 public:
     struct Box {
@@ -53,19 +64,25 @@ public:
         std::string caption;
         unsigned flags;
         WindowHandle parent = nullptr;
+        std::string checkText; // empty for a box without a check box
     };
     int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) override;
+    int ShowWithCheck(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags,
+                      const std::string& checkText, bool& checked) override;
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
+    void QueueCheck(bool checked) { m_checks.push_back(checked); }
     const std::vector<Box>& Boxes() const { return m_boxes; }
     void Clear()
     {
         m_boxes.clear();
         m_answers.clear();
+        m_checks.clear();
     }
 
 private:
     std::vector<Box> m_boxes;
     std::deque<int> m_answers;
+    std::deque<bool> m_checks;
 };
 
 // Installs the handler (not owned; null restores the stderr handler) and returns the previous one.

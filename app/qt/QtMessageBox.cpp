@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTextDocument>
@@ -111,6 +112,18 @@ int QtMessageBoxHandler::Show(WindowHandle parent, const std::string& text, cons
 {
     std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, flags);
     box->exec();
+    return MessageBoxAnswer(*box, box->clickedButton());
+}
+
+int QtMessageBoxHandler::ShowWithCheck(WindowHandle parent, const std::string& text, const std::string& caption,
+                                       unsigned flags, const std::string& checkText, bool& checked)
+{
+    std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, flags);
+    auto* check = new QCheckBox(QString::fromStdString(checkText)); // the box owns it
+    check->setChecked(checked);
+    box->setCheckBox(check);
+    box->exec();
+    checked = check->isChecked();
     return MessageBoxAnswer(*box, box->clickedButton());
 }
 

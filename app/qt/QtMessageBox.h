@@ -19,6 +19,9 @@ int MessageBoxAnswer(const QMessageBox& box, const QAbstractButton* clicked);
 class QtMessageBoxHandler : public MessageHandler {
 public:
     int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) override;
+    // The same box with a QCheckBox of checkText under the text, started at checked.
+    int ShowWithCheck(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags,
+                      const std::string& checkText, bool& checked) override;
 };
 
 // The handler of the program, one for the process.

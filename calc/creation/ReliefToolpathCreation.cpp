@@ -14,7 +14,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTree.h"
@@ -117,6 +117,26 @@ void ReadRoughRecordAndFilter(mcToolpath& toolpath, mcRoughMachineData& params, 
         filter.ReadParameters(&toolpath.GetParameters(), nullptr);
 }
 
+std::unique_ptr<mcToolpath> CreateFinishPattern(kdContourGroup& region, const mcTool& tool,
+                                                const mcPocketParameterData& params, const mcToolpathPosData& posData,
+                                                utProgressBar* progress, bool& failed)
+{
+    mcRampingData ramping;
+    if (params.m_doRamping && params.m_rampDistance > 0.0) {
+        ramping.m_doRamping = true;
+        ramping.m_rampingDistance = params.m_rampDistance;
+    }
+    mcSequencingData sequencing;
+    for (const int32_t option : std::vector<int32_t>(sequencing.GetOptions()))
+        sequencing.SetOption(option, false);
+    sequencing.SetOption(4, true);
+    // The finishing boundary's diagram never keeps arcs.
+    mcPocketParameterData pattern = params;
+    pattern.m_preserveArcs = false;
+    failed = false;
+    return ContourGroupToolpathFrom(region, tool, pattern, ramping, sequencing, posData, nullptr, progress, failed);
+}
+
 std::unique_ptr<mcToolpath> ProjectFinishPattern(mcToolpath& pattern, cmMeshModel* relief, double tolerance,
                                                  utProgressBar* progress)
 {
@@ -148,21 +168,8 @@ std::unique_ptr<mcToolpath> CreateFinishToolpathFromBoundary(kdContourGroup& bou
         if (tree.HasFailed())
             return nullptr;
     }
-    mcRampingData ramping;
-    if (params.m_doRamping && params.m_rampDistance > 0.0) {
-        ramping.m_doRamping = true;
-        ramping.m_rampingDistance = params.m_rampDistance;
-    }
-    mcSequencingData sequencing;
-    for (const int32_t option : std::vector<int32_t>(sequencing.GetOptions()))
-        sequencing.SetOption(option, false);
-    sequencing.SetOption(4, true);
-    // The finishing boundary's diagram never keeps arcs.
-    mcPocketParameterData pattern = params;
-    pattern.m_preserveArcs = false;
     bool failed = false;
-    std::unique_ptr<mcToolpath> clearance =
-        ContourGroupToolpathFrom(*region, tool, pattern, ramping, sequencing, posData, nullptr, run.progress, failed);
+    std::unique_ptr<mcToolpath> clearance = CreateFinishPattern(*region, tool, params, posData, run.progress, failed);
     if (!clearance) {
         told = failed && run.progress && run.progress->IsCancelled();
         return nullptr;
@@ -276,10 +283,10 @@ mcToolpath* CreateRoughToolpath(const mcRoughMachineData& params, const mcToolpa
         metric);
     const double allowance = RoughingAllowanceUsed(params.m_roughingAllowance, tolerance);
     // The question's do-not-show-again choice is kept under message 1395, as the emboss question's
-    // under its own id.
+    // under its own id; a tick given with OK skips it from then on.
     if (run.interactive && 0.41 * tool->GetFlatRadius(metric) < allowance &&
-        ProfileGetInt("DoNotShowAgain", "1395", 0) == 0 &&
-        mcShowToolpathMessage(mcMsgRoughAllowanceLarge, {}, mcMaterialQuestionFlags) != IDOK)
+        ShowMessageUnlessHidden("1395", mcFormatToolpathText(mcMsgRoughAllowanceLarge, {}), mcMaterialQuestionFlags,
+                                IDOK) != IDOK)
         return nullptr;
     rlfDrawableRelief* relief = models->GetCompositeRelief();
     if (!relief || relief->IsTransparent()) {

@@ -73,6 +73,13 @@ std::unique_ptr<mcToolpath> CreateFinishToolpathFromBoundary(kdContourGroup& bou
                                                              const kcGeometryFilter& filter, const mcCreationRun& run,
                                                              bool& told);
 
+// The finishing pattern over the region at depth 0: the pocket's contour-group toolpath with
+// sequencing option 4 alone, ramping when the record asks for it, arcs never kept. None when
+// nothing fits; failed as the pocket's sets it.
+std::unique_ptr<mcToolpath> CreateFinishPattern(kdContourGroup& region, const mcTool& tool,
+                                                const mcPocketParameterData& params, const mcToolpathPosData& posData,
+                                                utProgressBar* progress, bool& failed);
+
 // The pattern's cutting runs projected onto the relief with the pattern's tool (Z offset minus
 // the relief's Z base), as a new toolpath; none without a relief, a tool or a material block.
 std::unique_ptr<mcToolpath> ProjectFinishPattern(mcToolpath& pattern, cmMeshModel* relief, double tolerance,

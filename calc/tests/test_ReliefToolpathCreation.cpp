@@ -281,22 +281,33 @@ TEST_F(ReliefCreation, RoughingClearsTheMaterialDownToTheModelAndAFailedEditKeep
     // Recalculation is silent; the form's Calculate says why.
     EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {}));
     EXPECT_TRUE(answers.Boxes().empty());
-    // A ball nose has no flat: the allowance question comes first.
+    testsupport::ScopedSettings settings;
+    // A ball nose has no flat: the allowance question comes first, with its do-not-show-again box.
     answers.QueueAnswer(IDOK);
     EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
     ASSERT_EQ(answers.Boxes().size(), 2u);
     EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgRoughAllowanceLarge));
+    EXPECT_EQ(answers.Boxes()[0].checkText, "Do not show this message again");
     EXPECT_EQ(answers.Boxes()[1].text, mcToolpathText(mcMsgNoReliefHeights));
     EXPECT_TRUE(manager.FindToolpath(id));
     EXPECT_EQ(manager.GetCount(), 2);
-    // Cancel changes nothing; a ticked do-not-show-again box skips the question.
+    // Cancel changes nothing, also with the box ticked: the question comes back.
+    for (int run = 0; run < 2; ++run) {
+        answers.Clear();
+        answers.QueueAnswer(IDCANCEL);
+        answers.QueueCheck(true);
+        EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
+        ASSERT_EQ(answers.Boxes().size(), 1u) << run;
+        EXPECT_EQ(manager.GetCount(), 2);
+    }
+    EXPECT_EQ(ProfileGetInt("DoNotShowAgain", "1395", 0), 0);
+    // Ticked with OK: kept in the profile, and the question is skipped from then on.
     answers.Clear();
-    answers.QueueAnswer(IDCANCEL);
+    answers.QueueAnswer(IDOK);
+    answers.QueueCheck(true);
     EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
-    ASSERT_EQ(answers.Boxes().size(), 1u);
-    EXPECT_EQ(manager.GetCount(), 2);
-    testsupport::ScopedSettings settings;
-    ProfileSetInt("DoNotShowAgain", "1395", 1);
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(ProfileGetInt("DoNotShowAgain", "1395", 0), 1);
     answers.Clear();
     EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
     ASSERT_EQ(answers.Boxes().size(), 1u);

@@ -29,6 +29,7 @@
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
 #include "platform/Archive.h"
+#include "text/txtBlock.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
@@ -60,6 +61,25 @@ std::unique_ptr<kcCadObjectList> DeepCopy(const kcCadObjectList& objects)
     }
 }
 
+// A block moved, turned or scaled after it was laid out keeps its settings where the layout put
+// it and its placement in its transform: the settings follow the transform, so that the text
+// built from them stands where the block is seen.
+void MoveLayoutWithBlock(txtAutoLayoutData& layout, const kcCadObject& block)
+{
+    const auto* text = dynamic_cast<const txtBlock*>(&block);
+    if (!text || !text->HasTransform())
+        return;
+    const geMatrix3& m = text->GetTransform();
+    if (!layout.textBox.isUnset()) {
+        const geBox2 moved(m * layout.textBox.min, m * layout.textBox.max);
+        layout.textBox = moved;
+        layout.width = moved.width();
+        layout.height = moved.height();
+    } else if (!layout.anchor.isUnset()) {
+        layout.anchor = m * layout.anchor;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<kcCadObject> uiPlateProductionDialog::PlateTextFor(kcCadObject& block, int plate, bool& drop)
@@ -71,6 +91,7 @@ std::unique_ptr<kcCadObject> uiPlateProductionDialog::PlateTextFor(kcCadObject& 
     std::string text;
     if (!layout.LoadFromObject(&block, text))
         return nullptr;
+    MoveLayoutWithBlock(layout, block);
     switch (FillPlateText(text, m_variables, m_data, plate)) {
     case PlateText::Unchanged: return nullptr;
     case PlateText::Dropped: drop = true; return nullptr;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -114,6 +115,44 @@ TEST(QtMessageBox, EachButtonAnswersItsCodeAndEscOnlyWhereTheBoxCanCancel)
     });
     EXPECT_EQ(GetQtMessageBoxHandler().Show(nullptr, "Really?", "", MB_YESNO), IDNO);
     EXPECT_TRUE(stillOpen);
+}
+
+TEST(QtMessageBox, ACheckBoxBelowTheTextComesBackAsTheUserLeftIt)
+{
+    struct Case {
+        bool before;
+        bool tick; // click the check box
+        B::StandardButton press;
+        int answer;
+        bool after;
+    } const cases[] = {
+        {false, true, B::Ok, IDOK, true},
+        {false, false, B::Ok, IDOK, false},
+        {false, true, B::Cancel, IDCANCEL, true},
+        {true, true, B::Ok, IDOK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " " + std::to_string(c.tick) + " " + std::to_string(c.press));
+        std::string shownText;
+        bool shownState = !c.before;
+        WhenShown([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->checkBox(), nullptr);
+            shownText = box->checkBox()->text().toStdString();
+            shownState = box->checkBox()->isChecked();
+            if (c.tick)
+                box->checkBox()->click();
+            box->button(c.press)->click();
+        });
+        bool checked = c.before;
+        EXPECT_EQ(
+            GetQtMessageBoxHandler().ShowWithCheck(nullptr, "Continue?", "", MB_OKCANCEL, "Do not ask again", checked),
+            c.answer);
+        EXPECT_EQ(shownText, "Do not ask again");
+        EXPECT_EQ(shownState, c.before);
+        EXPECT_EQ(checked, c.after);
+    }
 }
 
 TEST(QtMessageBox, HtmlIsShownAsRichTextAndAnEmptyCaptionIsTheProductName)

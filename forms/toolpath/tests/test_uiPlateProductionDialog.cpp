@@ -19,12 +19,15 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiPlateProductionDialog.h"
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "text/txtAutoLayout.h"
+#include "text/txtBlock.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -411,6 +414,87 @@ TEST_F(PlateRun, ASecondCreateAfterAnUndoByHandTakesNothingElseBack)
     ASSERT_TRUE(dialog->OnCreate());
     EXPECT_EQ(layer->GetObjects().GetCount(), 3u);
     EXPECT_EQ(document->GetLayers().FindLayerByName("Sheet 1")->GetObjects().GetCount(), 20u);
+}
+
+TEST_F(PlateDialog, ATextMovedAfterItsLayoutIsRebuiltWhereItStandsOnEachPlate)
+{
+    // Real text blocks: the template's text was laid out, then moved as a whole.
+    const txtBlockMaker saved = InstallTextBlockMaker([](const txtAutoLayoutData& s, const std::string& text) {
+        return std::unique_ptr<kcCadObject>(txtMakeTextBlock(s, text));
+    });
+    struct Case {
+        const char* what;
+        bool box; // a layout box, else an anchor
+    } const cases[] = {{"box", true}, {"anchor", false}};
+    const gePoint2 moveBy{100, -40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.reset();
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        kcCadLayer* layer = document->GetLayers().GetActiveLayer();
+        const geBox2 circle = AddCircle(layer)->GetExtents();
+        txtAutoLayoutData settings;
+        settings.fontName = "DejaVu Sans";
+        if (c.box) {
+            settings.autoLayout = true;
+            settings.textBox = geBox2({30, 65}, {70, 75});
+        } else {
+            settings.anchor = {35, 65};
+            settings.height = 5;
+        }
+        std::unique_ptr<kcCadObject> text = settings.CreateTextBlock("!!Name!!");
+        ASSERT_TRUE(dynamic_cast<txtBlock*>(text.get()));
+        text->Transform(geMatrix3::translation(moveBy));
+        kcCadObject* drawn = text.get();
+        layer->AddObject(std::move(text), false);
+        document->AddToSelection(drawn);
+
+        // The dialog finds the text's field; it takes the first column.
+        dialog = std::make_unique<D>(*document);
+        ASSERT_EQ(dialog->m_variables.GetCount(), 1);
+        ASSERT_EQ(dialog->m_variables.GetAt(0)->GetName(), "Name");
+        dialog->m_variables.GetAt(0)->SetDataColumn(0);
+        window = std::make_unique<testsupport::FakeDialogWindow>(D::Template());
+        dialog->Attach(window.get());
+        ASSERT_TRUE(dialog->OnInitDialog());
+        window->SetCheck(D::AutoCount, 0);
+        Click(D::AutoCount);
+        window->SetControlText(D::PlatesX, "2");
+        window->SetControlText(D::PlatesY, "1");
+        Type(D::DataText, "Anna\r\nBen\r\n");
+        ASSERT_TRUE(dialog->OnCreate());
+
+        kcCadLayer* sheet = document->GetLayers().FindLayerByName("Sheet 1");
+        ASSERT_TRUE(sheet);
+        std::vector<kcCadObject*> circles, texts;
+        for (kcCadObject* object : sheet->GetObjects())
+            (dynamic_cast<txtBlock*>(object) ? texts : circles).push_back(object);
+        ASSERT_EQ(circles.size(), 2u);
+        ASSERT_EQ(texts.size(), 2u);
+        const char* const rows[] = {"Anna", "Ben"};
+        for (size_t p = 0; p < 2; ++p) {
+            SCOPED_TRACE(rows[p]);
+            txtAutoLayoutData made;
+            std::string written;
+            ASSERT_TRUE(made.LoadFromObject(texts[p], written));
+            EXPECT_EQ(written, rows[p]);
+            // Where the plate's circle went, the moved text goes too.
+            const gePoint2 plate = circles[p]->GetExtents().min - circle.min + moveBy;
+            const geBox2 shown = texts[p]->GetExtents();
+            if (c.box) {
+                const geBox2 box(settings.textBox.min + plate, settings.textBox.max + plate);
+                EXPECT_GE(shown.min.x, box.min.x - 1e-6);
+                EXPECT_GE(shown.min.y, box.min.y - 1e-6);
+                EXPECT_LE(shown.max.x, box.max.x + 1e-6);
+                EXPECT_LE(shown.max.y, box.max.y + 1e-6);
+            } else {
+                // The first baseline starts at the anchor; these letters have no descenders.
+                EXPECT_NEAR(shown.min.x, settings.anchor.x + plate.x, 1.0);
+                EXPECT_NEAR(shown.min.y, settings.anchor.y + plate.y, 0.5);
+            }
+        }
+    }
+    InstallTextBlockMaker(saved);
 }
 
 } // namespace
