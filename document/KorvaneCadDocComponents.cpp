@@ -33,6 +33,7 @@
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
 #include "geometry/ContourRasterising.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -279,10 +280,9 @@ void KorvaneCadDoc::OnEmbossComponent()
     for (cmObjectNode* node : listed) {
         if (node->HasParameter("Imported3dModel", utParameter::String))
             continue;
-        // Once the user has ticked the box, the question is not asked again.
-        const std::string key = std::to_string(TextEmbossNotImported);
-        if (ProfileGetInt("DoNotShowAgain", key, 0) == 0 &&
-            ShowMessageId(TextEmbossNotImported, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+        // Once the user has ticked the box under the question and gone on, it is not asked again.
+        if (ShowMessageUnlessHidden(std::to_string(TextEmbossNotImported), LoadStringId(TextEmbossNotImported),
+                                    MB_OKCANCEL | MB_ICONQUESTION, IDOK) == IDCANCEL)
             return;
         break;
     }

@@ -660,9 +660,17 @@ TEST_F(ComponentCommands, EmbossAsksBeforeAComponentThatWasNotImported)
     EXPECT_EQ(cmActiveComponentNode::GetLiveCount(), 0);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
 
-    // Once the user has ticked "do not show again" the form opens at once.
+    // A tick under the question with OK: the form opens, and from then on at once.
     boxes.Clear();
-    ProfileSetInt("DoNotShowAgain", "1016", 1);
+    boxes.QueueAnswer(IDOK);
+    boxes.QueueCheck(true);
+    Run(33689);
+    ASSERT_EQ(Boxes(), std::vector<std::string>{"not imported"});
+    EXPECT_EQ(ProfileGetInt("DoNotShowAgain", "1016", 0), 1);
+    model->FinishComponentEditing(false);
+    boxes.Clear();
+    made.clear();
+    madeClasses.clear();
     Run(33689);
     EXPECT_TRUE(Boxes().empty());
     ASSERT_EQ(madeClasses, std::vector<std::string>{"uiEmbossComponentForm"});

@@ -38,7 +38,8 @@ utBitmapResource Draw(bool down)
         for (int x = 0; x < kSize; ++x) {
             std::uint32_t argb = 0; // transparent
             if (inside(x, row)) {
-                const bool edge = !inside(x - 1, row) || !inside(x + 1, row) || !inside(x, row - 1) || !inside(x, row + 1);
+                const bool edge =
+                    !inside(x - 1, row) || !inside(x + 1, row) || !inside(x, row - 1) || !inside(x, row + 1);
                 argb = edge ? kEdge : kFill;
             }
             bitmap.bits.insert(bitmap.bits.end(),
