@@ -12,6 +12,7 @@
 #include "components/cmActiveComponentNode.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcCadView.h"
+#include "forms/modelling/tests/ShowingToolbox.h"
 #include "forms/modelling/tests/SweepJob.h"
 #include "forms/modelling/uiExtrudeForm.h"
 #include "foundation/imaging/utFloatGrid.h"
@@ -615,32 +616,8 @@ TEST_F(ExtrudeForm, ASectionVectorThatCanNoLongerBeASectionGoesWithTheVanishedOn
 
 namespace {
 
-// The modelling toolbox showing the form, as the selector tool finds it.
-class ShowingToolbox : public KorvaneAppToolbox {
-public:
-    explicit ShowingToolbox(Form* shown) : form(shown) {}
-    void ShowForm(std::unique_ptr<utToolboxForm>, int, int, int) override {}
-    void RemoveForm() override { form = nullptr; }
-    void RemoveAll() override { form = nullptr; }
-    bool HasForm() const override { return form != nullptr; }
-    bool ShowsFormOf(std::string_view className) const override { return form && form->IsFormOf(className); }
-    utToolboxForm* GetForm() const override { return form; }
-    Form* form;
-};
-
-class ToolboxShell : public IKorvaneAppShell {
-public:
-    explicit ToolboxShell(KorvaneAppToolbox* modelling) : m_modelling(modelling), m_saved(InstallAppShell(this)) {}
-    ~ToolboxShell() override { InstallAppShell(m_saved); }
-    KorvaneAppToolbox* GetToolbox(Toolbox which) override
-    {
-        return which == Toolbox::Modelling ? m_modelling : nullptr;
-    }
-
-private:
-    KorvaneAppToolbox* m_modelling;
-    IKorvaneAppShell* m_saved;
-};
+using modellingtest::ShowingToolbox;
+using modellingtest::ToolboxShell;
 
 // A 2D view that keeps the cursor last set; the pick distance is 0.4.
 class CursorView : public testsupport::RecordingGraphicsViewOf<kcICadView> {
