@@ -3,7 +3,8 @@
 // - Calculate of the extrude form with 10 rails holding 20 sections against shpSweepExtruder
 //   called directly on the same rails and sections: at most 1.05 times the floor, with one
 //   composite rebuild a Calculate (the counters calc_ms, floor_ms, ratio, rebuilds; composite_ms
-//   is one rebuild of the composite alone, part of every Calculate);
+//   is one rebuild of the composite alone, part of every Calculate; best_* the fastest run of
+//   each);
 // - the draw callback of 20 rails holding 50 sections each against drawing the rails' vectors
 //   alone as the 2D view draws them: at most 3 times the floor and under 5 ms (draw_ms, floor_ms,
 //   ratio). The rails are wavy vectors of 16 Bezier spans each (points: the rails' polygon points
@@ -12,6 +13,7 @@
 //   5 times the floor and under 1 ms (gather_ms, floor_ms, ratio).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -146,12 +148,16 @@ void BM_ExtrudeCalculateAgainstTheExtruder(benchmark::State& state)
     std::unique_ptr<cmMeshModel> grid = job.form->GetShapeGrid()->Clone(false);
     const double cell = grid->GetPixelSize();
     double calc = 0, floor = 0, composite = 0;
+    // The best of the runs too: on a shared machine the means carry the other jobs' load.
+    double bestCalc = 1e9, bestFloor = 1e9, bestComposite = 1e9;
     int rebuilds = 0;
     for (auto _ : state) {
         const int before = job.counter.rebuilds;
         auto start = std::chrono::steady_clock::now();
         job.form->OnCommand(uiExtrudeForm::Calculate);
-        calc += Seconds(start);
+        double took = Seconds(start);
+        calc += took;
+        bestCalc = std::min(bestCalc, took);
         rebuilds += job.counter.rebuilds - before;
         start = std::chrono::steady_clock::now();
         grid->Reset(utFloatGrid::NoValue);
@@ -160,19 +166,27 @@ void BM_ExtrudeCalculateAgainstTheExtruder(benchmark::State& state)
             shpSweepExtruder extruder(&interpolator, true, false, GetJobBaseTolerance(), cell);
             benchmark::DoNotOptimize(extruder.Extrude(rail->GetPolyline(), nullptr, grid.get(), nullptr));
         }
-        floor += Seconds(start);
+        took = Seconds(start);
+        floor += took;
+        bestFloor = std::min(bestFloor, took);
         start = std::chrono::steady_clock::now();
         job.models->UpdateCompositeModel(false, false);
-        composite += Seconds(start);
+        took = Seconds(start);
+        composite += took;
+        bestComposite = std::min(bestComposite, took);
     }
     state.counters["composite_ms"] = 1000 * composite / state.iterations();
     state.counters["calc_ms"] = 1000 * calc / state.iterations();
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? calc / floor : 0;
+    state.counters["best_calc_ms"] = 1000 * bestCalc;
+    state.counters["best_floor_ms"] = 1000 * bestFloor;
+    state.counters["best_composite_ms"] = 1000 * bestComposite;
+    state.counters["best_ratio"] = bestCalc / bestFloor;
     state.counters["rebuilds"] = double(rebuilds) / state.iterations();
     state.counters["pending"] = job.form->GetPendingMode();
 }
-BENCHMARK(BM_ExtrudeCalculateAgainstTheExtruder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExtrudeCalculateAgainstTheExtruder)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The recording view with markers counted and not kept, so that both sides pay the view alike.
 class CountingView : public testsupport::RecordingGraphicsView {

@@ -855,6 +855,34 @@ bool cmMeshModel::CombineReliefs(const cmMeshModel* other, cmCombineMode mode)
     return true;
 }
 
+bool cmMeshModel::CombineReliefs(const cmMeshModel* base, const cmMeshModel* other, cmCombineMode mode)
+{
+    if (!base || !other || !SameSize(*base) || !SameSize(*other))
+        return false;
+    InvalidateMinMax();
+    float* cells = GetData();
+    const float* bases = base->GetData();
+    const float* others = other->GetData();
+    const int columns = GetColumns();
+    const float zBase = m_zBase;
+    const float baseZBase = base->m_zBase;
+    const float otherZBase = other->m_zBase;
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        const int64_t start = int64_t(r) * columns;
+        for (int64_t i = start; i < start + columns; ++i) {
+            // The base's cell stored as this grid's, as the replacing pass would leave it.
+            const float replaced = bases[i] != NoValue ? (bases[i] + baseZBase) - zBase : NoValue;
+            const float current = replaced != NoValue ? replaced + zBase : NoValue;
+            const float height = others[i] != NoValue ? others[i] + otherZBase : NoValue;
+            const float result = CombineCell(current, height, mode);
+            cells[i] = result != NoValue ? result - zBase : NoValue;
+        }
+    });
+    InvalidateMinMax();
+    OnModified(false);
+    return true;
+}
+
 bool cmMeshModel::BlendBetweenReliefs(const cmMeshModel* a, const cmMeshModel* b, float t)
 {
     if (!a || !b || a->IsEmpty() || b->IsEmpty() || IsEmpty() || !SameSize(*a) || !SameSize(*b))
