@@ -3,13 +3,17 @@
 // - Calculate of the extrude form with 10 rails holding 20 sections against shpSweepExtruder
 //   called directly on the same rails and sections: at most 1.05 times the floor, with one
 //   composite rebuild a Calculate (the counters calc_ms, floor_ms, ratio, rebuilds; composite_ms
-//   is one rebuild of the composite alone, part of every Calculate);
-// - the draw callback of 20 rails holding 50 sections each against drawing the rails' polygons
-//   alone: at most 3 times the floor and under 5 ms (draw_ms, floor_ms, ratio);
+//   is one rebuild of the composite alone, part of every Calculate; best_* the fastest run of
+//   each);
+// - the draw callback of 20 rails holding 50 sections each against drawing the rails' vectors
+//   alone as the 2D view draws them: at most 3 times the floor and under 5 ms (draw_ms, floor_ms,
+//   ratio). The rails are wavy vectors of 16 Bezier spans each (points: the rails' polygon points
+//   over all rails, drawn_points: the points the floor drew);
 // - GatherSectionData over those 1,000 sections against one pass reading their vector ids: at most
 //   5 times the floor and under 1 ms (gather_ms, floor_ms, ratio).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -52,10 +56,10 @@ public:
     int rebuilds = 0;
 };
 
-// The job with the extrude form open, rails collected from `rails` horizontal vectors and
-// `perRail` sections of one tent vector on each.
+// The job with the extrude form open, rails collected from `rails` horizontal vectors (wavy
+// curves when asked, else three-point lines) and `perRail` sections of one tent vector on each.
 struct SweepJob {
-    SweepJob(int rails, int perRail)
+    SweepJob(int rails, int perRail, bool curved = false)
     {
         RegisterModellingForms();
         block.SetBlock(true, 200, 200, 10, 0, {0, 0}, 0);
@@ -75,9 +79,26 @@ struct SweepJob {
             layer->AddObject(std::move(object), false);
             return raw;
         };
+        // A wave along x at height y: Bezier spans of 11.25 mm, 2 mm up and down.
+        const auto addWave = [&](double y) {
+            auto contour = std::make_unique<kdContour>();
+            contour->MoveTo2D({10, y});
+            constexpr int kSpans = 16;
+            const double length = 180.0 / kSpans;
+            for (int k = 0; k < kSpans; ++k) {
+                const double x0 = 10 + length * k, swing = k % 2 ? -2.0 : 2.0;
+                contour->BezierTo2D({x0 + length, y}, {x0 + length / 3, y + swing}, {x0 + 2 * length / 3, y + swing});
+            }
+            auto object = std::make_unique<kcCadContour>(std::move(contour));
+            kcCadContour* raw = object.get();
+            layer->AddObject(std::move(object), false);
+            return raw;
+        };
         const double spacing = 180.0 / rails;
         for (int i = 0; i < rails; ++i)
-            document->AddToSelection(add({{10, 10 + spacing * i}, {100, 12 + spacing * i}, {190, 10 + spacing * i}}));
+            document->AddToSelection(
+                curved ? addWave(10 + spacing * i)
+                       : add({{10, 10 + spacing * i}, {100, 12 + spacing * i}, {190, 10 + spacing * i}}));
         section = add({{0, 195}, {2, 197}, {4, 195}});
         form = std::make_unique<uiExtrudeForm>(document.get(), GUID::Null());
         form->Attach(&window);
@@ -127,12 +148,16 @@ void BM_ExtrudeCalculateAgainstTheExtruder(benchmark::State& state)
     std::unique_ptr<cmMeshModel> grid = job.form->GetShapeGrid()->Clone(false);
     const double cell = grid->GetPixelSize();
     double calc = 0, floor = 0, composite = 0;
+    // The best of the runs too: on a shared machine the means carry the other jobs' load.
+    double bestCalc = 1e9, bestFloor = 1e9, bestComposite = 1e9;
     int rebuilds = 0;
     for (auto _ : state) {
         const int before = job.counter.rebuilds;
         auto start = std::chrono::steady_clock::now();
         job.form->OnCommand(uiExtrudeForm::Calculate);
-        calc += Seconds(start);
+        double took = Seconds(start);
+        calc += took;
+        bestCalc = std::min(bestCalc, took);
         rebuilds += job.counter.rebuilds - before;
         start = std::chrono::steady_clock::now();
         grid->Reset(utFloatGrid::NoValue);
@@ -141,46 +166,75 @@ void BM_ExtrudeCalculateAgainstTheExtruder(benchmark::State& state)
             shpSweepExtruder extruder(&interpolator, true, false, GetJobBaseTolerance(), cell);
             benchmark::DoNotOptimize(extruder.Extrude(rail->GetPolyline(), nullptr, grid.get(), nullptr));
         }
-        floor += Seconds(start);
+        took = Seconds(start);
+        floor += took;
+        bestFloor = std::min(bestFloor, took);
         start = std::chrono::steady_clock::now();
         job.models->UpdateCompositeModel(false, false);
-        composite += Seconds(start);
+        took = Seconds(start);
+        composite += took;
+        bestComposite = std::min(bestComposite, took);
     }
     state.counters["composite_ms"] = 1000 * composite / state.iterations();
     state.counters["calc_ms"] = 1000 * calc / state.iterations();
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? calc / floor : 0;
+    state.counters["best_calc_ms"] = 1000 * bestCalc;
+    state.counters["best_floor_ms"] = 1000 * bestFloor;
+    state.counters["best_composite_ms"] = 1000 * bestComposite;
+    state.counters["best_ratio"] = bestCalc / bestFloor;
     state.counters["rebuilds"] = double(rebuilds) / state.iterations();
     state.counters["pending"] = job.form->GetPendingMode();
 }
-BENCHMARK(BM_ExtrudeCalculateAgainstTheExtruder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExtrudeCalculateAgainstTheExtruder)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The recording view with markers counted and not kept, so that both sides pay the view alike.
+class CountingView : public testsupport::RecordingGraphicsView {
+public:
+    void DrawMarker(const gePoint2&, int, uint32_t, bool, bool, uint32_t) override { ++markers; }
+    size_t markers = 0;
+};
 
 void BM_DrawAgainstTheRails(benchmark::State& state)
 {
-    SweepJob job(20, 50);
-    testsupport::RecordingGraphicsView view;
+    SweepJob job(20, 50, true);
+    CountingView view;
     view.keepCalls = false;
     view.unitsPerPixel = 0.2;
+    const kcCadLayer* layer = job.document->GetLayerManager()->GetActiveLayer();
+    std::vector<kcCadObject*> vectors;
+    for (const auto& rail : job.form->GetRails())
+        if (kcCadObject* vector = job.document->GetLayers().FindObjectById(rail->GetSourceId()))
+            vectors.push_back(vector);
     double draw = 0, floor = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         job.form->OnDraw(job.document.get(), &view, false);
         draw += Seconds(start);
         start = std::chrono::steady_clock::now();
-        for (const auto& rail : job.form->GetRails()) {
-            const kdContour* polygon = rail->GetPolyline();
-            std::vector<gePoint2> points{{polygon->StartPoint().x, polygon->StartPoint().y}};
-            for (const kdSpan* span : polygon->GetSpanList())
-                points.push_back({span->GetEnd().x, span->GetEnd().y});
-            view.SetPen(0, false, true);
-            view.DrawPolyline(points.data(), int(points.size()), false);
-        }
+        // The rails' vectors as the 2D view draws them, on the same view.
+        for (kcCadObject* vector : vectors)
+            vector->Draw(&view, layer, nullptr);
         floor += Seconds(start);
     }
-    size_t sections = 0;
-    for (const auto& rail : job.form->GetRails())
+    view.Clear();
+    view.markers = 0;
+    job.form->OnDraw(job.document.get(), &view, false);
+    state.counters["callback_points"] = double(view.pointCount);
+    state.counters["callback_calls"] = double(view.polylineCount + view.markers);
+    view.Clear();
+    view.markers = 0;
+    for (kcCadObject* vector : vectors)
+        vector->Draw(&view, layer, nullptr);
+    state.counters["drawn_points"] = double(view.pointCount);
+    state.counters["drawn_calls"] = double(view.polylineCount + view.markers);
+    size_t sections = 0, points = 0;
+    for (const auto& rail : job.form->GetRails()) {
         sections += rail->GetSections().size();
+        points += rail->GetPolyline()->GetSpanList().size() + 1;
+    }
     state.counters["sections"] = double(sections);
+    state.counters["points"] = double(points);
     state.counters["draw_ms"] = 1000 * draw / state.iterations();
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? draw / floor : 0;

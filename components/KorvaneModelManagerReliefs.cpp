@@ -238,8 +238,12 @@ void KorvaneModelManager::SetPreviewOverlay(cmMeshModel* relief, int32_t mode, b
 cmMeshModel* KorvaneModelManager::GetWorkingCombined()
 {
     if (m_previewOverlay && MakeEditBase()) {
-        m_workingRelief->CombineReliefs(m_editBaseRelief.get(), cmCombineMode::Replace);
-        m_workingRelief->CombineReliefs(m_previewOverlay, static_cast<cmCombineMode>(m_previewOverlayMode));
+        // One pass over the cells where the three grids have one size, else the two steps.
+        const auto mode = static_cast<cmCombineMode>(m_previewOverlayMode);
+        if (!m_workingRelief->CombineReliefs(m_editBaseRelief.get(), m_previewOverlay, mode)) {
+            m_workingRelief->CombineReliefs(m_editBaseRelief.get(), cmCombineMode::Replace);
+            m_workingRelief->CombineReliefs(m_previewOverlay, mode);
+        }
         return m_workingRelief.get();
     }
     return MakeEditBase();

@@ -211,6 +211,27 @@ float CombineCell(float current, float other, cmCombineMode mode)
     }
 }
 
+// Combines other's real-world heights into the grid's cells by mode; stored(cells, i) gives
+// cell i as it stands before (the grid's own, or what a replacing pass would leave).
+template <class Stored> void CombineInto(cmMeshModel& grid, const cmMeshModel& other, cmCombineMode mode, Stored stored)
+{
+    float* cells = grid.GetData();
+    const float* others = other.GetData();
+    const int columns = grid.GetColumns();
+    const float zBase = grid.GetZBase();
+    const float otherZBase = other.GetZBase();
+    ForEachRow(grid.GetRows(), grid.GetCellCount(), [=](int r) {
+        const int64_t start = int64_t(r) * columns;
+        for (int64_t i = start; i < start + columns; ++i) {
+            const float before = stored(cells, i);
+            const float current = before != NoValue ? before + zBase : NoValue;
+            const float height = others[i] != NoValue ? others[i] + otherZBase : NoValue;
+            const float result = CombineCell(current, height, mode);
+            cells[i] = result != NoValue ? result - zBase : NoValue;
+        }
+    });
+}
+
 } // namespace
 
 void cmPackedHeights::Release()
@@ -836,19 +857,23 @@ bool cmMeshModel::CombineReliefs(const cmMeshModel* other, cmCombineMode mode)
     if (!other || !SameSize(*other))
         return false;
     InvalidateMinMax();
-    float* cells = GetData();
-    const float* others = other->GetData();
-    const int columns = GetColumns();
+    CombineInto(*this, *other, mode, [](const float* cells, int64_t i) { return cells[i]; });
+    InvalidateMinMax();
+    OnModified(false);
+    return true;
+}
+
+bool cmMeshModel::CombineReliefs(const cmMeshModel* base, const cmMeshModel* other, cmCombineMode mode)
+{
+    if (!base || !other || !SameSize(*base) || !SameSize(*other))
+        return false;
+    InvalidateMinMax();
+    // The base's cell stored as this grid's, as the replacing pass would leave it.
+    const float* bases = base->GetData();
+    const float baseZBase = base->m_zBase;
     const float zBase = m_zBase;
-    const float otherZBase = other->m_zBase;
-    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
-        const int64_t start = int64_t(r) * columns;
-        for (int64_t i = start; i < start + columns; ++i) {
-            const float current = cells[i] != NoValue ? cells[i] + zBase : NoValue;
-            const float height = others[i] != NoValue ? others[i] + otherZBase : NoValue;
-            const float result = CombineCell(current, height, mode);
-            cells[i] = result != NoValue ? result - zBase : NoValue;
-        }
+    CombineInto(*this, *other, mode, [=](const float*, int64_t i) {
+        return bases[i] != NoValue ? (bases[i] + baseZBase) - zBase : NoValue;
     });
     InvalidateMinMax();
     OnModified(false);

@@ -234,6 +234,11 @@ public:
     // Combines other's real-world heights into this grid's by mode, cell by cell, in single
     // precision; false for a null other or one of another size.
     bool CombineReliefs(const cmMeshModel* other, cmCombineMode mode);
+    // This grid's heights replaced by base's and other's combined into them by mode, in one pass
+    // over the cells: the cells come out as CombineReliefs(base, Replace) then
+    // CombineReliefs(other, mode) leave them, each step rounded alike. False, nothing changed,
+    // unless both are given and of this grid's size.
+    bool CombineReliefs(const cmMeshModel* base, const cmMeshModel* other, cmCombineMode mode);
     // a at t <= 0, b at t >= 1 (real-world heights), between them a blend of the stored values;
     // false unless all three grids have heights of one size.
     bool BlendBetweenReliefs(const cmMeshModel* a, const cmMeshModel* b, float t);

@@ -261,6 +261,35 @@ TEST(cmMeshModel, CombineReliefsByModeOnWorldHeightsInSinglePrecision)
     EXPECT_FALSE(own->CombineReliefs(MakeGrid(1, 2).get(), cmCombineMode::Add));
 }
 
+// Replacing by a base and combining another in one pass leaves every cell as the two passes do,
+// bit for bit, with three different Z bases, holes on either side and every mode.
+TEST(cmMeshModel, CombiningABaseAndAnotherInOnePassIsTheTwoPasses)
+{
+    const std::vector<float> base{0.1f, N, 2.5f, N, -1.25f, 7.0f};
+    const std::vector<float> other{0.2f, 0.3f, N, N, 3.0f, -0.7f};
+    for (int m = 0; m <= 6; ++m) {
+        const auto mode = static_cast<cmCombineMode>(m);
+        auto b = MakeGrid(6, 1, base);
+        b->SetOrigin(0, 0, 33.3f);
+        auto o = MakeGrid(6, 1, other);
+        o->SetOrigin(0, 0, -12.1f);
+        auto twoPasses = MakeGrid(6, 1, {9, 9, 9, 9, 9, 9});
+        twoPasses->SetOrigin(0, 0, 100.7f);
+        auto onePass = twoPasses->Clone(true);
+        ASSERT_TRUE(twoPasses->CombineReliefs(b.get(), cmCombineMode::Replace));
+        ASSERT_TRUE(twoPasses->CombineReliefs(o.get(), mode));
+        ASSERT_TRUE(onePass->CombineReliefs(b.get(), o.get(), mode));
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(std::bit_cast<uint32_t>(onePass->Get(c, 0)), std::bit_cast<uint32_t>(twoPasses->Get(c, 0)))
+                << "mode " << m << " cell " << c;
+    }
+    auto own = MakeGrid(2, 1, {1, 2});
+    EXPECT_FALSE(own->CombineReliefs(MakeGrid(2, 1).get(), nullptr, cmCombineMode::Add));
+    EXPECT_FALSE(own->CombineReliefs(MakeGrid(2, 1).get(), MakeGrid(1, 1).get(), cmCombineMode::Add));
+    EXPECT_FALSE(own->CombineReliefs(MakeGrid(1, 2).get(), MakeGrid(2, 1).get(), cmCombineMode::Add));
+    EXPECT_EQ(own->Get(1, 0), 2.0f);
+}
+
 TEST(cmMeshModel, WholeGridArithmeticSkipsHoles)
 {
     auto grid = MakeGrid(4, 1, {1.0f, N, 3.0f, -2.0f});

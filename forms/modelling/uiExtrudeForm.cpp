@@ -11,6 +11,7 @@
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcCadView.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utFloatGrid.h"
@@ -343,6 +344,67 @@ bool uiExtrudeForm::PlaceComponentSections(shpDriveRail* only)
     }
     Redraw2dView();
     m_componentsPlaced = true;
+    return true;
+}
+
+shpDriveRail* uiExtrudeForm::HitPlacementEnd(const gePoint2& point, double distance, bool* holdsSections) const
+{
+    if (holdsSections)
+        *holdsSections = false;
+    if (m_vectorMode || !m_componentsPlaced || !(distance >= 0.0))
+        return nullptr;
+    for (const std::unique_ptr<shpDriveRail>& rail : m_rails) {
+        const kdContour* polygon = rail->GetPolyline();
+        if (!polygon || polygon->GetSpanList().empty())
+            continue;
+        const gePoint2 start{polygon->StartPoint().x, polygon->StartPoint().y};
+        const gePoint2 end{polygon->EndPoint().x, polygon->EndPoint().y};
+        if ((start - point).length() <= distance || (end - point).length() <= distance) {
+            if (holdsSections)
+                *holdsSections = !rail->GetSections().empty();
+            return rail.get();
+        }
+    }
+    return nullptr;
+}
+
+bool uiExtrudeForm::TogglePlacementAt(const gePoint2& point, double distance)
+{
+    bool holdsSections = false;
+    shpDriveRail* rail = HitPlacementEnd(point, distance, &holdsSections);
+    if (!rail)
+        return false;
+    bool changed = true;
+    if (holdsSections)
+        sweeprails::ClearRailSections(*rail);
+    else
+        changed = PlaceComponentSections(rail) && !rail->GetSections().empty();
+    // A failed placement (the component gone) ends placement by mouse until the next one.
+    Redraw2dView();
+    GatherSectionData();
+    return changed;
+}
+
+bool uiExtrudeForm::PlacementPick(kcICadView* view, const gePoint2& point, bool& handled)
+{
+    handled = false;
+    if (!view)
+        return false;
+    const double distance = view->GetPickTolerance();
+    bool holdsSections = false;
+    if (!HitPlacementEnd(point, distance, &holdsSections))
+        return false;
+    // The tool holds the mouse from a press to its release; a hover reaches the form only
+    // without it.
+    const kcSweepSelectorTool* tool = ActiveSelector();
+    if (tool && tool->IsCaptured()) {
+        TogglePlacementAt(point, distance);
+        return true;
+    }
+    if (holdsSections) {
+        view->SetCursor(kcSweepSelectorTool::kCursorSection);
+        handled = true;
+    }
     return true;
 }
 

@@ -76,8 +76,20 @@ public:
     // go first when all are placed.
     bool PlaceComponentSections(shpDriveRail* rail);
     void UpdateComponentSectionOptions();
+    // Placement by mouse, in component mode once components are placed: the first rail whose
+    // polygon starts or ends within the distance of the point (none), and whether it holds
+    // sections.
+    shpDriveRail* HitPlacementEnd(const gePoint2& point, double distance, bool* holdsSections) const;
+    // A click there: a rail without sections gets the chosen component at both ends, a rail with
+    // sections loses them. False when no rail end is hit or nothing changed.
+    bool TogglePlacementAt(const gePoint2& point, double distance);
+    // The selector tool's placement mode: a hover over a rail end answers true with the cursor
+    // telling what a click does (the tool's own for placing, the section cursor for removing);
+    // a press there places or removes.
+    bool PlacementPick(kcICadView* view, const gePoint2& point, bool& handled) override;
 
     bool IsVectorMode() const { return m_vectorMode; }
+    bool AreComponentsPlaced() const { return m_componentsPlaced; }
     bool GetSquareCorners() const { return m_squareCorners; }
     double GetOverlap() const { return m_overlap; }
     bool GetWeave() const { return m_weave; }

@@ -1335,11 +1335,12 @@ void uiSweepFormBase::DrawRail(IKorvaneGraphicsView* view, const shpDriveRail& r
         points.push_back(Flat(span->GetEnd()));
     view->DrawPolyline(points.data(), int(points.size()), false);
     view->SetPen(sweeprails::kChevronColour, false, true);
+    const sweeprails::RailPath path(rail);
     const int count = sweeprails::ChevronCount(rail.GetLength(), spacing);
     for (int i = 0; i < count; ++i) {
         const double t = count > 1 ? double(i) / (count - 1) : 0.0;
         gePoint2 chevron[3];
-        sweeprails::ChevronPoints(rail.GetPoint(t), sweeprails::RailTangent(rail, t), markerSize, chevron);
+        sweeprails::ChevronPoints(path.Point(t), path.Tangent(t), markerSize, chevron);
         view->DrawPolyline(chevron, 3, false);
     }
     if (!rail.FindSectionNear(0.0, kSamePlace))
@@ -1363,14 +1364,15 @@ void uiSweepFormBase::DrawExtrudeSections(IKorvaneGraphicsView* view, const shpD
     int n = infos.size() == 1 ? 10 : std::max(4, 10 / int(infos.size() - 1));
     if (n * int(infos.size()) < 10)
         ++n;
+    const sweeprails::RailPath path(rail);
     view->SetPen(sweeprails::kWidthLineColour, false, true);
     for (size_t k = 0; k + 1 < infos.size(); ++k) {
         for (int step = 1; step < n - 1; ++step) {
             const double f = double(step) / (n - 1);
             const double t = infos[k].position + f * (infos[k + 1].position - infos[k].position);
             const double half = (infos[k].width + f * (infos[k + 1].width - infos[k].width)) / 2.0;
-            const gePoint2 p = rail.GetPoint(t);
-            const gePoint2 tangent = sweeprails::RailTangent(rail, t);
+            const gePoint2 p = path.Point(t);
+            const gePoint2 tangent = path.Tangent(t);
             const gePoint2 line[2] = {{p.x + tangent.y * half, p.y - tangent.x * half},
                                       {p.x - tangent.y * half, p.y + tangent.x * half}};
             view->DrawPolyline(line, 2, false);
@@ -1378,8 +1380,8 @@ void uiSweepFormBase::DrawExtrudeSections(IKorvaneGraphicsView* view, const shpD
     }
     for (const shpCrossSection* section : sections) {
         const double t = section->GetPosition1();
-        const gePoint2 p = rail.GetPoint(t);
-        const gePoint2 tangent = sweeprails::RailTangent(rail, t);
+        const gePoint2 p = path.Point(t);
+        const gePoint2 tangent = path.Tangent(t);
         const double half = section->GetWidth() / 2.0;
         const gePoint2 a{p.x + tangent.y * half, p.y - tangent.x * half};
         const gePoint2 b{p.x - tangent.y * half, p.y + tangent.x * half};
@@ -1397,6 +1399,7 @@ void uiSweepFormBase::DrawTwoRailSweepSections(IKorvaneGraphicsView* view, const
     int n = count == 1 ? 10 : std::max(4, 10 / int(count - 1));
     if (n * int(count) < 10)
         ++n;
+    const sweeprails::RailPath firstPath(first), secondPath(second);
     view->SetPen(sweeprails::kWidthLineColour, false, true);
     for (size_t k = 0; k + 1 < count; ++k)
         for (int step = 1; step < n - 1; ++step) {
@@ -1405,12 +1408,12 @@ void uiSweepFormBase::DrawTwoRailSweepSections(IKorvaneGraphicsView* view, const
                 sections[k]->GetPosition1() + f * (sections[k + 1]->GetPosition1() - sections[k]->GetPosition1());
             const double b =
                 sections[k]->GetPosition2() + f * (sections[k + 1]->GetPosition2() - sections[k]->GetPosition2());
-            const gePoint2 line[2] = {first.GetPoint(a), second.GetPoint(b)};
+            const gePoint2 line[2] = {firstPath.Point(a), secondPath.Point(b)};
             view->DrawPolyline(line, 2, false);
         }
     for (const shpCrossSection* section : sections)
-        DrawSectionMarker(view, *section, first.GetPoint(section->GetPosition1()),
-                          second.GetPoint(section->GetPosition2()), false, markerSize);
+        DrawSectionMarker(view, *section, firstPath.Point(section->GetPosition1()),
+                          secondPath.Point(section->GetPosition2()), false, markerSize);
 }
 
 void uiSweepFormBase::DrawSectionMarker(IKorvaneGraphicsView* view, const shpCrossSection& section, const gePoint2& a,

@@ -145,6 +145,59 @@ gePoint2 RailTangent(const shpDriveRail& rail, double t)
     return {v.x / length, v.y / length};
 }
 
+RailPath::RailPath(const shpDriveRail& rail) : m_length(rail.GetLength())
+{
+    const kdContour* polygon = rail.GetPolyline();
+    if (!polygon || polygon->IsEmpty() || !(m_length > 0.0))
+        return;
+    m_points.push_back({polygon->StartPoint().x, polygon->StartPoint().y});
+    m_running.push_back(0.0);
+    for (const kdSpan* span : polygon->GetSpanList()) {
+        const gePoint2 end{span->GetEnd().x, span->GetEnd().y};
+        const gePoint2& last = m_points.back();
+        m_running.push_back(m_running.back() + std::hypot(end.x - last.x, end.y - last.y));
+        m_points.push_back(end);
+    }
+}
+
+gePoint2 RailPath::Point(double t) const
+{
+    if (m_points.empty())
+        return gePoint2();
+    if (t <= 0.0)
+        return m_points.front();
+    if (t >= 1.0)
+        return m_points.back();
+    const double d = t * m_length;
+    // The first point at or beyond d ends the segment that holds it.
+    const size_t at = size_t(std::lower_bound(m_running.begin(), m_running.end(), d) - m_running.begin());
+    if (at >= m_points.size())
+        return m_points.back();
+    if (at == 0)
+        return m_points.front();
+    const double length = m_running[at] - m_running[at - 1];
+    const double f = length > 0.0 ? (d - m_running[at - 1]) / length : 1.0;
+    const gePoint2& a = m_points[at - 1];
+    const gePoint2& b = m_points[at];
+    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
+}
+
+gePoint2 RailPath::Tangent(double t) const
+{
+    if (m_points.empty())
+        return {1.0, 0.0};
+    const double step = std::min(0.001, 0.5 / std::max(1.0, m_length));
+    double a = std::max(0.0, t - step), b = std::min(1.0, t + step);
+    if (b <= a)
+        a = std::max(0.0, b - step);
+    const gePoint2 pa = Point(a), pb = Point(b);
+    const gePoint2 v{pb.x - pa.x, pb.y - pa.y};
+    const double length = std::hypot(v.x, v.y);
+    if (!(length > 0.0))
+        return {1.0, 0.0};
+    return {v.x / length, v.y / length};
+}
+
 void ChevronPoints(const gePoint2& p, const gePoint2& tangent, double size, gePoint2 out[3])
 {
     const gePoint2 normal{-tangent.y, tangent.x};
@@ -164,7 +217,7 @@ double DistanceToSegment(const gePoint2& point, const gePoint2& a, const gePoint
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double squared = dx * dx + dy * dy;
-    double t = squared > 0.0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / squared : 0.0;
+    double t = squared > 0.0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / squared : 1.0;
     t = std::clamp(t, 0.0, 1.0);
     return std::sqrt(SquaredDistance(point, {a.x + t * dx, a.y + t * dy}));
 }

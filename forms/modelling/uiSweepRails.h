@@ -79,6 +79,21 @@ bool SpanEndPositions(const shpDriveRail& rail, std::vector<double>& positions);
 // The unit tangent of the rail's polygon at position t; (1, 0) without one.
 gePoint2 RailTangent(const shpDriveRail& rail, double t);
 
+// The rail's polygon measured once, for many points along it (a drawing asks for a few at every
+// section and chevron): Point and Tangent answer as the rail's GetPoint and RailTangent do, each
+// by a search of the running lengths instead of a walk along the spans.
+class RailPath {
+public:
+    explicit RailPath(const shpDriveRail& rail);
+    gePoint2 Point(double t) const;
+    gePoint2 Tangent(double t) const;
+
+private:
+    std::vector<gePoint2> m_points;
+    std::vector<double> m_running; // length from the start to each point
+    double m_length = 0.0;
+};
+
 // The three points of a direction chevron at P with unit tangent T, normal N and size s:
 // P - sT + 0.6sN, P, P - sT - 0.6sN.
 void ChevronPoints(const gePoint2& p, const gePoint2& tangent, double size, gePoint2 out[3]);

@@ -7,8 +7,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "components/cmActiveComponentNode.h"
+#include "document/KorvaneAppShell.h"
+#include "document/kcCadView.h"
+#include "forms/modelling/tests/ShowingToolbox.h"
 #include "forms/modelling/tests/SweepJob.h"
 #include "forms/modelling/uiExtrudeForm.h"
 #include "foundation/imaging/utFloatGrid.h"
@@ -609,3 +613,105 @@ TEST_F(ExtrudeForm, ASectionVectorThatCanNoLongerBeASectionGoesWithTheVanishedOn
 }
 
 } // namespace
+
+namespace {
+
+using modellingtest::ShowingToolbox;
+using modellingtest::ToolboxShell;
+
+// A 2D view that keeps the cursor last set; the pick distance is 0.4.
+class CursorView : public testsupport::RecordingGraphicsViewOf<kcICadView> {
+public:
+    CursorView() { unitsPerPixel = 0.1; }
+    void SetCursor(int shape) override { cursor = shape; }
+    int cursor = 0;
+};
+
+} // namespace
+
+// In component mode the ends of the rails take the mouse through the real selector tool: a hover
+// shows what a click does, a click on a rail's start or end removes its component or places it.
+TEST_F(ExtrudeForm, PlacementModeTogglesTheComponentOfARailClickedAtItsEnd)
+{
+    const GUID id = AddComponent("Bead", 2.0f, 20)->GetId();
+    auto form = Open(id);
+    ShowingToolbox toolbox(form.get());
+    ToolboxShell shell(&toolbox);
+    kcCadContour* a = AddRail(5);
+    kcCadContour* b = AddRail(15);
+    Collect(*form, {a, b});
+    CursorView view;
+    // Vector mode: placement by mouse is not offered.
+    bool handled = true;
+    EXPECT_FALSE(form->PlacementPick(&view, {2, 5}, handled));
+    EXPECT_FALSE(handled);
+    window.SetCheck(Form::ComponentMode, 1);
+    form->OnCommand(Form::ComponentMode);
+    auto* tool = dynamic_cast<kcSweepSelectorTool*>(document->GetActiveTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->GetMode(), kcSweepSelectorTool::FormHandlesMouse);
+    ASSERT_TRUE(form->AreComponentsPlaced());
+    const auto& railA = *form->GetRails()[0];
+    const auto& railB = *form->GetRails()[1];
+    ASSERT_EQ(railA.GetSections().size(), 2u);
+    const auto hover = [&](gePoint2 at) {
+        view.cursor = 0;
+        tool->MouseMove(&view, 0, 0, 0, at);
+        return view.cursor;
+    };
+    const auto click = [&](gePoint2 at) {
+        tool->LButtonDown(&view, 0, 0, 0, at);
+        tool->LButtonUp(&view, 0, 0, 0, at);
+    };
+    struct Case {
+        gePoint2 at;
+        int cursor;
+    };
+    // Over a rail end with sections: the section cursor; between the ends or off the rails: the
+    // arrow.
+    for (const Case& c :
+         {Case{{2.2, 5}, kcSweepSelectorTool::kCursorSection}, Case{{18, 15.3}, kcSweepSelectorTool::kCursorSection},
+          Case{{10, 5}, kCursorArrow}, Case{{2, 10}, kCursorArrow}})
+        EXPECT_EQ(hover(c.at), c.cursor) << c.at.x << ", " << c.at.y;
+    // A click at the end of rail a takes its component off; rail b keeps its own.
+    click({18, 5.2});
+    EXPECT_TRUE(railA.GetSections().empty());
+    EXPECT_EQ(railB.GetSections().size(), 2u);
+    EXPECT_EQ(hover({2, 5}), kcSweepSelectorTool::kCursorClaimed);
+    // A click beside the rails changes nothing.
+    click({10, 10});
+    EXPECT_TRUE(railA.GetSections().empty());
+    EXPECT_EQ(railB.GetSections().size(), 2u);
+    // A click at its start gives it the chosen component at both ends again.
+    click({2, 5});
+    ASSERT_EQ(railA.GetSections().size(), 2u);
+    for (const shpCrossSection* section : railA.GetSections()) {
+        EXPECT_TRUE(section->HasComponentId());
+        EXPECT_EQ(section->GetComponentId(), id);
+    }
+    EXPECT_NEAR(railA.GetSections()[0]->GetPosition1(), 0.0, 1e-9);
+    EXPECT_NEAR(railA.GetSections()[1]->GetPosition1(), 1.0, 1e-9);
+    EXPECT_EQ(railB.GetSections().size(), 2u);
+    form->OnCommand(Form::Calculate);
+    EXPECT_EQ(form->GetPendingMode(), 0);
+    toolbox.form = nullptr;
+}
+
+// Placing by mouse with the component gone from the tree places nothing and ends placement by
+// mouse until the next placement.
+TEST_F(ExtrudeForm, PlacementWithTheComponentGonePlacesNothing)
+{
+    const GUID id = AddComponent("Bead", 2.0f, 20)->GetId();
+    auto form = Open(id);
+    kcCadContour* a = AddRail(5);
+    Collect(*form, {a});
+    window.SetCheck(Form::ComponentMode, 1);
+    form->OnCommand(Form::ComponentMode);
+    ASSERT_TRUE(form->TogglePlacementAt({2, 5}, 0.4));
+    ASSERT_TRUE(form->GetRails()[0]->GetSections().empty());
+    ASSERT_NE(models->RemoveNode(id), nullptr);
+    EXPECT_FALSE(form->TogglePlacementAt({2, 5}, 0.4));
+    EXPECT_TRUE(form->GetRails()[0]->GetSections().empty());
+    EXPECT_FALSE(form->AreComponentsPlaced());
+    EXPECT_EQ(form->HitPlacementEnd({2, 5}, 0.4, nullptr), nullptr);
+}

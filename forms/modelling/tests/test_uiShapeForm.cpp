@@ -13,6 +13,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/umDocumentUndoStates.h"
 #include "forms/modelling/tests/ModellingJob.h"
+#include "forms/modelling/tests/ShowingToolbox.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utStringTable.h"
@@ -480,32 +481,8 @@ TEST_F(ShapeForm, TheMeasureToolsClicksPickTheTiltLine)
     EXPECT_TRUE(form->GetSettings().HasTiltVector());
 }
 
-// The modelling toolbox as the job's Undo and Redo see it, showing one form.
-class ShowingToolbox : public KorvaneAppToolbox {
-public:
-    explicit ShowingToolbox(uiShapeForm* shown) : form(shown) {}
-    void ShowForm(std::unique_ptr<utToolboxForm>, int, int, int) override {}
-    void RemoveForm() override { form = nullptr; }
-    void RemoveAll() override { form = nullptr; }
-    bool HasForm() const override { return form != nullptr; }
-    bool ShowsFormOf(std::string_view className) const override { return form && form->IsFormOf(className); }
-    utToolboxForm* GetForm() const override { return form; }
-    uiShapeForm* form;
-};
-
-class ToolboxShell : public IKorvaneAppShell {
-public:
-    explicit ToolboxShell(KorvaneAppToolbox* modelling) : m_modelling(modelling), m_saved(InstallAppShell(this)) {}
-    ~ToolboxShell() override { InstallAppShell(m_saved); }
-    KorvaneAppToolbox* GetToolbox(Toolbox which) override
-    {
-        return which == Toolbox::Modelling ? m_modelling : nullptr;
-    }
-
-private:
-    KorvaneAppToolbox* m_modelling;
-    IKorvaneAppShell* m_saved;
-};
+using modellingtest::ShowingToolbox;
+using modellingtest::ToolboxShell;
 
 // The job's own Undo while a preview shows only drops it, both lists as they were; with no preview
 // it steps the form's record back.

@@ -156,6 +156,40 @@ TEST(SweepRails, ChevronsPointAlongTheRail)
     EXPECT_EQ(ChevronCount(650.0, 0.0), 5);
 }
 
+// The measured path answers the rail's own points and tangents, on a curved rail of uneven
+// segments, at its ends, at its corners and outside [0, 1]; a rail without a polygon gives the
+// rail's answers too.
+TEST(SweepRails, ARailPathAnswersAsTheRailDoes)
+{
+    auto curve = std::make_unique<kdContour>();
+    curve->MoveTo2D({0, 0});
+    curve->BezierTo2D({10, 0}, {3, 4}, {7, -4});
+    curve->LineTo2D({10, 6});
+    curve->LineTo2D({10.000001, 6});
+    curve->ArcTo2D({4, 6}, 0.7);
+    shpDriveRail rail(curve.get(), Id(1), 0, 0);
+    ASSERT_NE(rail.GetPolyline(), nullptr);
+    ASSERT_GT(rail.GetPolyline()->GetSpanList().size(), 10u);
+    const RailPath path(rail);
+    std::vector<double> ts{-0.5, 0.0, 1e-9, 0.999999, 1.0, 1.5};
+    for (int i = 1; i < 400; ++i)
+        ts.push_back(i / 400.0);
+    if (std::vector<double> ends; SpanEndPositions(rail, ends))
+        ts.insert(ts.end(), ends.begin(), ends.end());
+    for (double t : ts) {
+        const gePoint2 expected = rail.GetPoint(t), got = path.Point(t);
+        EXPECT_NEAR(got.x, expected.x, 1e-7) << t;
+        EXPECT_NEAR(got.y, expected.y, 1e-7) << t;
+        const gePoint2 tangent = RailTangent(rail, t), pathTangent = path.Tangent(t);
+        EXPECT_NEAR(pathTangent.x, tangent.x, 1e-6) << t;
+        EXPECT_NEAR(pathTangent.y, tangent.y, 1e-6) << t;
+    }
+    shpDriveRail empty(nullptr, Id(2), 0, 0);
+    const RailPath none(empty);
+    EXPECT_EQ(none.Point(0.5), empty.GetPoint(0.5));
+    EXPECT_EQ(none.Tangent(0.5), RailTangent(empty, 0.5));
+}
+
 TEST(SweepRails, ASectionOfAPairComesOffBothListsAndIsDeletedOnce)
 {
     const auto a = Line({0, 0}, {10, 0});
