@@ -332,6 +332,15 @@ sculptTool* uiSculptingForm::GetTool(Brush brush) const
     return brush == None ? nullptr : m_brushes[size_t(brush)].get();
 }
 
+void uiSculptingForm::UseEraser(bool eraser)
+{
+    const bool switched = eraser != m_useEraser;
+    m_useEraser = eraser;
+    // The sliders and buttons show the eraser while its end is in use.
+    if (switched && HasWindow())
+        UpdateControls();
+}
+
 sculptTool* uiSculptingForm::ShownBrush() const { return m_useEraser ? GetTool(Eraser) : GetTool(m_brush); }
 
 void uiSculptingForm::ChooseBrush(Brush brush)
@@ -515,7 +524,7 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
     uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return false;
-    m_useEraser = eraser;
+    UseEraser(eraser);
     sculptTool* tool = ShownBrush();
     if (!m_active || !tool || !FrameCached(view))
         return false;
@@ -545,11 +554,7 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
 bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigned flags, double pressure, bool eraser,
                              int pixelX, int pixelY, k3dIGraphicsView* view)
 {
-    const bool switched = eraser != m_useEraser;
-    m_useEraser = eraser;
-    // The sliders show the eraser while its end is in use.
-    if (switched && HasWindow())
-        UpdateControls();
+    UseEraser(eraser);
     sculptTool* tool = ShownBrush();
     rlfDrawableRelief* composite = Composite();
     if (!tool || !composite || composite->IsEmpty())
@@ -629,7 +634,7 @@ bool uiSculptingForm::BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, boo
     uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return false;
-    m_useEraser = eraser;
+    UseEraser(eraser);
     sculptTool* tool = ShownBrush();
     if (!m_active || !tool || !FrameCached(view) || IsKeyDown(kKeyAlt))
         return false;

@@ -126,6 +126,8 @@ private:
     // presented.
     void Redraw(const geBox3& region, k3dIGraphicsView* view, int grow);
     bool FrameCached(k3dIGraphicsView* view) const;
+    // Whether the pen's eraser end is in use, the controls shown again when that changes.
+    void UseEraser(bool eraser);
     // The press (begin) or release of a stroke at the pixel; false when the form does not take it.
     bool BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, bool eraser, bool begin);
     void Close();

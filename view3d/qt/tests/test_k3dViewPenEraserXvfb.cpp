@@ -111,8 +111,8 @@ TEST(k3dViewPen, TheStandInTellsTheEraserEndFromTheTip)
         const QPointingDevice pen("pen", 12, QInputDevice::DeviceType::Stylus, type,
                                   QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
         const QPointF at(50, 40);
-        QTabletEvent enter(QEvent::TabletEnterProximity, &pen, at, at, 0, 0, 0, 0, 0, 0, Qt::NoModifier,
-                           Qt::NoButton, Qt::NoButton);
+        QTabletEvent enter(QEvent::TabletEnterProximity, &pen, at, at, 0, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton,
+                           Qt::NoButton);
         QCoreApplication::sendEvent(&window, &enter);
         QTabletEvent press(QEvent::TabletPress, &pen, at, at, 0.5, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
                            Qt::LeftButton);
