@@ -551,6 +551,28 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
     return MoveAt(point, column, row, flags, pressure, eraser, x, y, view);
 }
 
+namespace {
+
+// The relief's bounds after a stroke that wrote the cells under the dirty box only.
+void KeepBoundsAcrossStroke(rlfDrawableRelief& relief, const geBox3& known, const geBox3& dirty)
+{
+    if (known.isUnset() || dirty.isUnset())
+        return;
+    const double cx = relief.GetCellSizeX(), cy = relief.GetCellSizeY();
+    const auto index = [](double v) { return int(std::clamp(std::floor(v), -1e9, 1e9)); };
+    cmCellRect rect{
+        index((dirty.min.x - relief.GetOriginX()) / cx) - 1, index((dirty.max.y - relief.GetOriginY()) / cy) + 1,
+        index((dirty.max.x - relief.GetOriginX()) / cx) + 1, index((dirty.min.y - relief.GetOriginY()) / cy) - 1};
+    if (!relief.ClipCellRect(rect))
+        return;
+    float lo = 0, hi = 0;
+    if (!relief.GetMinMaxZ(lo, hi, rect))
+        return;
+    relief.KeepBoundsAfterLocalEdit(known, double(lo) + relief.GetZBase(), double(hi) + relief.GetZBase());
+}
+
+} // namespace
+
 bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigned flags, double pressure, bool eraser,
                              int pixelX, int pixelY, k3dIGraphicsView* view)
 {
@@ -587,13 +609,14 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
         const gePoint2 from = continuing ? gePoint2(m_lastPoint.x, m_lastPoint.y) : gePoint2(point.x, point.y);
         const float fromStrength = continuing ? m_lastStrength : strength;
         geBox3 dirty;
+        const geBox3 known = composite->k3dDrawable::GetBounds();
         if (tool->Stroke(from, fromStrength, gePoint2(point.x, point.y), strength, (flags & kFlagShift) != 0,
                          (flags & kFlagControl) != 0, m_protectEmpty, composite, m_reference.get(), dirty)) {
             m_stroking = true;
             m_modified = true;
-            // The relief forgets its bounds at every write of a cell, so they always cover the
-            // stroke: widening them here would only have the whole relief's range found again
-            // on every move.
+            // The stroke makes the relief forget its range; the bounds known before it, widened
+            // to the heights now under the stroke, spare the next pick a pass over every cell.
+            KeepBoundsAcrossStroke(*composite, known, dirty);
             region.extend(dirty);
         } else {
             m_stroking = false;

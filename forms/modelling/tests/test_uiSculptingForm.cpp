@@ -3,6 +3,7 @@
 // Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -362,6 +363,16 @@ TEST_F(SculptingInView, AMoveUnderTwoPixelsPaintsNothingAndAltHidesTheCircle)
     view->OnMouseMove(kMkLButton, a.x + 2, a.y);
     EXPECT_GT(view->GetPresentCount(), presents);
     EXPECT_NE(Heights(), heights);
+    // The relief's bounds, kept across the strokes without a pass over every cell, hold the
+    // raised cells: a pick there still finds the surface.
+    for (int i = 0; i < 8; ++i)
+        view->OnMouseMove(kMkLButton, a.x + 2 + 3 * (i % 2), a.y);
+    float top = 0;
+    for (size_t i = 0; i < heights.size(); ++i)
+        if (composite->GetData()[i] != cmMeshModel::NoValue)
+            top = std::max(top, composite->GetData()[i]);
+    ASSERT_GT(top, 2.1f);
+    EXPECT_GE(composite->k3dDrawable::GetBounds().max.z, top + composite->GetZBase());
 
     // Alt: the circle is taken away and the view has the pointer (a left press turns it).
     altDown = true;
