@@ -709,7 +709,19 @@ bool uiSculptingForm::OnWheel(k3dIGraphicsView* view, unsigned flags, int delta,
     }
     Window().SetPos(RadiusSlider, SliderAfterWheel(Window().GetPos(RadiusSlider), delta, ctrl));
     OnRadiusSlider();
-    (void)view, (void)x, (void)y;
+    // The circle in its new size under the pointer, when the pointer is over the view.
+    if (view && x >= 0 && x < view->GetWidth() && y >= 0 && y < view->GetHeight()) {
+        EraseCursor();
+        gePoint3 point;
+        CellBox box;
+        geBox3 region;
+        if (Pick(view, x, y, ShownBrush()->GetRadius(), point, box, region)) {
+            int column = 0, row = 0;
+            double fx = 0, fy = 0;
+            Composite()->GetCellAndFraction(point.x, point.y, column, row, fx, fy);
+            MoveAt(point, column, row, 0, 1.0, m_useEraser, x, y, view);
+        }
+    }
     return true;
 }
 

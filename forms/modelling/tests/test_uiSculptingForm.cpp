@@ -389,6 +389,9 @@ TEST_F(SculptingInView, AMoveUnderTwoPixelsPaintsNothingAndAltHidesTheCircle)
     view->MarkFrameShown();
     view->OnMouseMove(0, a.x, a.y);
     EXPECT_EQ(PaintedPixels(), circle);
+    // A wheel notch over the view widens the circle where the pointer is.
+    view->OnMouseWheel(0, 120, a.x, a.y);
+    EXPECT_GT(PaintedPixels(), circle);
 }
 
 } // namespace
