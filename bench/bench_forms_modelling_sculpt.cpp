@@ -1,7 +1,9 @@
-// The sculpting form's brush move on a 2000 x 2000 relief at radius 45 (the stroke, the cursor
-// circle erased and painted into the composite's texture, the region presented where a view is)
-// against the same brush's stroke alone over the same path on a grid of the same size: at most
-// 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio).
+// The sculpting form's brush move on a 2000 x 2000 relief at radius 45, as the main 3D view hands
+// it over (the pick under the pointer, the stroke, the cursor circle erased from the clean picture
+// and painted into the shown one, the brush's rectangle rendered into the cached frame and
+// presented) against the same brush's stroke alone over the same path on a grid of the same size:
+// at most 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio, and
+// presented_px, the pixels a move presents).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchForms.h"
@@ -18,11 +20,13 @@
 #include "forms/modelling/ModellingForms.h"
 #include "forms/modelling/uiSculptingForm.h"
 #include "foundation/ge/geBox.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "shapes/sculptTool.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
+#include "view3d/k3dGraphicsView.h"
 
 namespace {
 
@@ -49,6 +53,15 @@ struct SculptJob {
         rlfDrawableRelief* composite = models->GetCompositeRelief();
         texture = std::make_unique<k3dTextureImage>(composite->GetColumns(), composite->GetRows());
         composite->SetTextureImage(texture.get());
+        // The main view looking down on the whole relief, its frame cached.
+        list.Add(composite, false, false);
+        view = std::make_unique<k3dGraphicsView>();
+        view->SetDisplayList(&list);
+        view->OnSize(1000, 800);
+        view->OnViewTop();
+        view->OnZoomAll();
+        composite->Render(*view);
+        view->MarkFrameShown();
         form = std::make_unique<uiSculptingForm>(document.get(), nullptr);
         form->Attach(&window);
         form->OnInitDialog();
@@ -60,8 +73,11 @@ struct SculptJob {
     ~SculptJob()
     {
         form.reset();
-        if (models->GetCompositeRelief())
+        view.reset();
+        if (models->GetCompositeRelief()) {
+            list.Remove(models->GetCompositeRelief(), false);
             models->GetCompositeRelief()->SetTextureImage(nullptr);
+        }
         document.reset();
     }
     gePoint3 At(int column, int row) const
@@ -77,6 +93,8 @@ struct SculptJob {
     std::unique_ptr<KorvaneCadDoc> document;
     KorvaneModelManager* models = nullptr;
     std::unique_ptr<k3dTextureImage> texture;
+    k3dDisplayList list;
+    std::unique_ptr<k3dGraphicsView> view;
     testsupport::FakeDialogWindow window{uiSculptingForm::Template()};
     std::unique_ptr<uiSculptingForm> form;
 };
@@ -92,16 +110,24 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     std::unique_ptr<cmMeshModel> grid = composite->Clone(true);
     std::unique_ptr<cmMeshModel> reference = composite->Clone(true);
     sculptDepositTool peer(45, 1.0f, 2, 0.5f, 0.1, 675, true);
-    double move = 0, stroke = 0;
+    double move = 0, stroke = 0, presented = 0;
     int moves = 0;
     int step = 0;
     for (auto _ : state) {
         // A path of 20 moves, 10 cells apart, across the middle of the relief.
         for (int k = 0; k < 20; ++k, ++step) {
             const int column = 800 + 10 * (step % 40), row = 1000;
+            const utPixelPoint at = job.view->WorldToPixel(job.At(column, row));
+            const int presents = job.view->GetPresentCount();
             auto start = std::chrono::steady_clock::now();
-            job.form->MoveAt(job.At(column, row), column, row, 1, 0.5, false, column, row, nullptr);
+            job.view->OnMouseMove(kMkLButton, at.x, at.y);
             move += Seconds(start);
+            if (job.view->GetPresentCount() == presents) {
+                state.SkipWithError("the move presented nothing");
+                return;
+            }
+            const utPixelRect r = job.view->GetLastPresentedRect();
+            presented += double(r.right - r.left + 1) * double(r.bottom - r.top + 1);
             const gePoint3 from = job.At(column - 10, row), to = job.At(column, row);
             geBox3 dirty;
             start = std::chrono::steady_clock::now();
@@ -114,6 +140,7 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     state.counters["move_ms"] = 1000 * move / moves;
     state.counters["stroke_ms"] = 1000 * stroke / moves;
     state.counters["ratio"] = stroke > 0 ? move / stroke : 0;
+    state.counters["presented_px"] = presented / moves;
 }
 BENCHMARK(BM_BrushMoveAgainstStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 

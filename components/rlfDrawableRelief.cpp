@@ -240,6 +240,17 @@ void rlfDrawableRelief::ExtendZRange(double z)
     SetCachedBounds(box);
 }
 
+void rlfDrawableRelief::KeepBoundsAfterLocalEdit(const geBox3& before, double lowestZ, double highestZ)
+{
+    if (before.isUnset() || !std::isfinite(lowestZ) || !std::isfinite(highestZ))
+        return;
+    geBox3 box = before;
+    box.min.z = std::min(box.min.z, lowestZ - 0.00001);
+    box.max.z = std::max(box.max.z, highestZ + 0.00001);
+    m_lowestHeight = std::min(m_lowestHeight, float(lowestZ - GetZBase()));
+    SetCachedBounds(box);
+}
+
 void rlfDrawableRelief::ComputeBounds()
 {
     geBox2 extent;

@@ -102,6 +102,11 @@ public:
     // Widens the known 3D box and cached Z range to a world Z, while sculpting raises or lowers
     // cells.
     void ExtendZRange(double z);
+    // After an edit that wrote cells only inside a part of the grid (a brush stroke, which makes
+    // the grid forget its range): the bounds known before it, widened to the world Z range now
+    // in that part, in place of a pass over every cell on the next pick or render. Nothing when
+    // no bounds were known.
+    void KeepBoundsAfterLocalEdit(const geBox3& before, double lowestZ, double highestZ);
     // The Z range of the cells with height (relative to the Z base), widened for the slab when
     // there is a material thickness; false without height.
     bool GetSlabZRange(float& lowest, float& highest) const;

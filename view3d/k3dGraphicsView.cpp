@@ -755,8 +755,10 @@ void k3dGraphicsView::OnLButtonDown(unsigned flags, int x, int y)
         return;
     }
     k3dViewEventDetail detail;
-    if (IsTabletInUse() && Now() - m_lastPacketTick < kPenPacketMilliseconds)
+    if (IsTabletInUse() && Now() - m_lastPacketTick < kPenPacketMilliseconds) {
         detail.pressure = m_lastPenPressure > 0.0f ? m_lastPenPressure : 1.0f;
+        detail.eraser = m_lastPenEraser ? 1 : 0;
+    }
     if (DispatchEvent(kViewButtonDown, flags, {x, y}, detail))
         return;
     (flags & kMkShift ? m_controller2 : m_controller1).BeginDrag({x, y});
@@ -956,7 +958,7 @@ bool k3dGraphicsView::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 
 // -- Pen tablet.
 
-bool k3dGraphicsView::OnTabletPacket(unsigned flags, int x, int y, double rawPressure)
+bool k3dGraphicsView::OnTabletPacket(unsigned flags, int x, int y, double rawPressure, bool eraser)
 {
     if (!IsTabletActive())
         return true;
@@ -965,6 +967,7 @@ bool k3dGraphicsView::OnTabletPacket(unsigned flags, int x, int y, double rawPre
     m_lastPacketTick = Now();
     const float pressure = float(NormalisePressure(rawPressure));
     m_lastPenPressure = pressure;
+    m_lastPenEraser = eraser;
     if (pressure == 0.0f)
         return false;
     unsigned moveFlags = flags & (kMkShift | kMkControl | kMkRButton | kMkMButton);
@@ -973,6 +976,7 @@ bool k3dGraphicsView::OnTabletPacket(unsigned flags, int x, int y, double rawPre
     k3dViewEventDetail detail;
     detail.pressure = pressure;
     detail.tablet = 1;
+    detail.eraser = eraser ? 1 : 0;
     MoveStep(moveFlags, x, y, detail);
     return true;
 }
@@ -980,8 +984,37 @@ bool k3dGraphicsView::OnTabletPacket(unsigned flags, int x, int y, double rawPre
 void k3dGraphicsView::OnTabletProximity(bool entering, bool isActiveView)
 {
     SetTabletActive(entering && isActiveView);
-    if (!entering)
+    if (!entering) {
         m_lastPenPressure = 0.0f;
+        m_lastPenEraser = false;
+    }
+}
+
+bool k3dGraphicsView::IsTabletActive() const { return ::IsTabletActive(); }
+
+// -- Partial present and the pointer.
+
+void k3dGraphicsView::PresentRect(const utPixelRect& rect)
+{
+    if (m_width <= 0 || m_height <= 0 || rect.right < 0 || rect.bottom < 0 || rect.left >= m_width ||
+        rect.top >= m_height || rect.right < rect.left || rect.bottom < rect.top)
+        return;
+    utPixelRect clamped = rect;
+    ClampRect(clamped);
+    ++m_presentCount;
+    m_lastPresented = clamped;
+    // Only a cached frame can be shown in part; without one the next paint draws everything.
+    if (m_imageShown && m_present)
+        m_present(clamped);
+    else
+        Redraw();
+}
+
+void k3dGraphicsView::SetViewCursor(int cursor)
+{
+    m_viewCursor = cursor;
+    if (m_cursorHook)
+        m_cursorHook(cursor);
 }
 
 // -- Commands.

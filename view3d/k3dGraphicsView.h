@@ -111,6 +111,10 @@ public:
     void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
     // Whether the window holds the mouse (it grabs it on a button press).
     bool HasCapture() const { return m_capture; }
+    // Present: the window shows a rectangle of the cached frame again (without one the window
+    // repaints all). Cursor: the window shows the pointer of a cursor id (0 the standard arrow).
+    void SetPresentHook(std::function<void(const utPixelRect&)> present) { m_present = std::move(present); }
+    void SetCursorHook(std::function<void(int)> cursor) { m_cursorHook = std::move(cursor); }
 
     // -- Size. A size of zero, one reaching the main window's, or the same size again changes nothing.
     void OnSize(int width, int height, const k3dMainWindowState* main = nullptr);
@@ -132,8 +136,9 @@ public:
     void OnMouseMove(unsigned flags, int x, int y, bool fromPen = false);
     // The key callbacks in order until one takes it; true when one did.
     bool OnKeyDown(unsigned key, unsigned repeat, unsigned flags);
-    // A pen packet: the raw pressure of the device (normalised here); true when handled.
-    bool OnTabletPacket(unsigned flags, int x, int y, double rawPressure);
+    // A pen packet: the raw pressure of the device (normalised here); eraser: the pen's eraser end
+    // made it. True when handled.
+    bool OnTabletPacket(unsigned flags, int x, int y, double rawPressure, bool eraser = false);
     // The pen entering or leaving the tablet's range; isActiveView: the view is the frame's active one.
     void OnTabletProximity(bool entering, bool isActiveView);
     // The move step every pointer move goes through (callbacks, then rotate, pan or zoom).
@@ -184,6 +189,18 @@ public:
     // Nothing while a long operation runs; else the list from head to tail until one answers true.
     bool DispatchEvent(k3dViewEventList list, unsigned flags, const utPixelPoint& point,
                        const k3dViewEventDetail& detail);
+
+    // -- Partial present and the pointer's look, for the forms that draw into the cached frame.
+    // Shows a rectangle (clamped to the window) of the cached frame; while no frame is cached the
+    // whole view is drawn again instead. Nothing for a rectangle outside the window.
+    void PresentRect(const utPixelRect& rect);
+    int GetPresentCount() const { return m_presentCount; }
+    const utPixelRect& GetLastPresentedRect() const { return m_lastPresented; }
+    // The pointer shown over the view: a cursor id, 0 for the standard arrow.
+    void SetViewCursor(int cursor);
+    int GetViewCursor() const { return m_viewCursor; }
+    // Whether the pen is active over the view (its packets then drive the moves).
+    bool IsTabletActive() const;
 
     // -- Paint. BeginPaint decides what the paint draws and selects the paint's pen colour;
     // MarkFrameShown tells that the surfaces now in the pixel image are on the window; EndPaint
@@ -289,6 +306,12 @@ private:
     std::function<void()> m_redraw;
     std::function<void()> m_activate;
     std::function<int64_t()> m_clock;
+    std::function<void(const utPixelRect&)> m_present;
+    std::function<void(int)> m_cursorHook;
+    int m_presentCount = 0;
+    utPixelRect m_lastPresented{};
+    int m_viewCursor = 0;
+    bool m_lastPenEraser = false;
     CBallController m_controller1{0.8f};
     CBallController m_controller2{0.8f};
     k3dCamera m_camera;

@@ -26,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "shapes/sculptTool.h"
 #include "view3d/k3dGraphicsView.h"
+#include "view3d/k3dReliefRegion.h"
 
 using namespace Sculpting;
 
@@ -50,12 +51,12 @@ constexpr BrushValues kBrushValues[kBrushCount] = {
     {45, 0.5f, 0.3f, 0.3, 677, "EraserTool"},
 };
 constexpr int kBlendMode = 2;
+constexpr int kNoBrushCursor = 678;
 
 uiSculptingForm* FormOf(void* user) { return static_cast<uiSculptingForm*>(user); }
 
-// Whether the pen's eraser end made the event: the view's event record does not tell it apart
-// from the tip, so strokes from the view use the chosen brush.
-bool EraserEnd(const k3dViewEventDetail&) { return false; }
+// Whether the pen's eraser end made the event (the view's tablet path tells).
+bool EraserEnd(const k3dViewEventDetail& detail) { return detail.eraser != 0; }
 
 bool MoveCallback(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail& detail, void* user)
 {
@@ -118,7 +119,7 @@ utDialogTemplate uiSculptingForm::Template()
 }
 
 uiSculptingForm::uiSculptingForm(KorvaneCadDoc* document, std::unique_ptr<umUndoRedoState> startRecord)
-    : m_document(document), m_startRecord(std::move(startRecord))
+    : m_document(document), m_startRecord(std::move(startRecord)), m_pictures(std::make_unique<k3dReliefPictures>())
 {
     DeclareFormClass("uiSculptingForm");
     SetAutoDelete(true);
@@ -164,8 +165,8 @@ uiSculptingForm::uiSculptingForm(KorvaneCadDoc* document, std::unique_ptr<umUndo
             composite->CombineReliefs(edit, cmCombineMode::Add);
         composite->SetOrigin(x, y, z);
         composite->InvalidateBounds();
-        if (const k3dTextureImage* texture = composite->GetTextureImage(); texture && texture->HasPicture())
-            m_clean = std::make_unique<k3dTextureImage>(*texture);
+        // The circle is painted into the shown picture and taken away from the clean one.
+        m_pictures->Bind(composite, models);
         m_reference = composite->Clone(true);
         if (composite->IsTransparent())
             m_protectEmpty = false;
@@ -230,6 +231,8 @@ void uiSculptingForm::OnRestore()
 
 uiSculptingForm::~uiSculptingForm()
 {
+    if (m_view && k3dGraphicsView::GetMainView() == m_view)
+        m_view->SetViewCursor(0);
     RemoveViewCallbacks();
     m_brush = None;
     for (int i = 0; i < kBrushCount; ++i)
@@ -281,10 +284,12 @@ Texture uiSculptingForm::ShownTexture() const
 
 Texture uiSculptingForm::CleanTexture() const
 {
-    if (!m_clean || !m_clean->HasPicture())
+    k3dTextureImage* clean = m_pictures->Clean();
+    const rlfDrawableRelief* composite = Composite();
+    const k3dTextureImage* shown = composite ? composite->GetTextureImage() : nullptr;
+    if (!clean || !clean->HasPicture() || !shown || !clean->SameSize(*shown))
         return {};
-    return {m_clean->GetBits(), m_clean->GetWidth(), m_clean->GetHeight(), m_clean->GetPixelsPerCell(),
-            m_clean->GetRowStride()};
+    return {clean->GetBits(), clean->GetWidth(), clean->GetHeight(), clean->GetPixelsPerCell(), clean->GetRowStride()};
 }
 
 bool uiSculptingForm::OnInitDialog()
@@ -327,6 +332,15 @@ sculptTool* uiSculptingForm::GetTool(Brush brush) const
     return brush == None ? nullptr : m_brushes[size_t(brush)].get();
 }
 
+void uiSculptingForm::UseEraser(bool eraser)
+{
+    const bool switched = eraser != m_useEraser;
+    m_useEraser = eraser;
+    // The sliders and buttons show the eraser while its end is in use.
+    if (switched && HasWindow())
+        UpdateControls();
+}
+
 sculptTool* uiSculptingForm::ShownBrush() const { return m_useEraser ? GetTool(Eraser) : GetTool(m_brush); }
 
 void uiSculptingForm::ChooseBrush(Brush brush)
@@ -339,6 +353,8 @@ void uiSculptingForm::ChooseBrush(Brush brush)
             chosen->Activate();
         else
             EraseCursor();
+        if (m_view)
+            m_view->SetViewCursor(brush == None ? kNoBrushCursor : kBrushValues[brush].cursor);
     }
     if (HasWindow())
         UpdateControls();
@@ -451,8 +467,11 @@ void uiSculptingForm::EraseCursor()
         const CellGrid grid{composite->GetOriginX(), composite->GetOriginY(), composite->GetCellSizeX(),
                             composite->GetCellSizeY()};
         EraseCircle(shown, CleanTexture(), grid, m_lastBox, m_lastPoint, m_lastRadius);
-        if (m_view && !m_lastRegion.isUnset())
-            Redraw(m_lastRegion, m_view);
+        if (m_view && !m_lastRegion.isUnset()) {
+            geBox3 region = m_lastRegion;
+            region.inflate(2 * composite->GetPixelSize());
+            Redraw(region, m_view, 2);
+        }
     }
     ResetCursorState();
 }
@@ -481,13 +500,22 @@ bool uiSculptingForm::Pick(k3dIGraphicsView* view, int x, int y, int radius, geP
     return true;
 }
 
-void uiSculptingForm::Redraw(const geBox3& region, k3dIGraphicsView* view)
+void uiSculptingForm::Redraw(const geBox3& region, k3dIGraphicsView* view, int grow)
 {
     rlfDrawableRelief* composite = Composite();
     if (!composite || !view || region.isUnset())
         return;
+    // Only the brush's rectangle of the cached frame is rendered again and presented.
     utPixelRect rect;
-    composite->UpdateScreenRect(region, *view, rect);
+    if (DrawReliefRegion(*composite, region, *view, rect))
+        PresentGrownRect(*view, rect, grow);
+}
+
+bool uiSculptingForm::FrameCached(k3dIGraphicsView* view) const
+{
+    // Drawing into the cached frame needs one: after a change of the view the next paint comes
+    // first.
+    return !m_view || view != m_view || m_view->IsFrameShown();
 }
 
 bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x, int y, double pressure, bool eraser,
@@ -496,9 +524,9 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
     uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return false;
-    m_useEraser = eraser;
+    UseEraser(eraser);
     sculptTool* tool = ShownBrush();
-    if (!m_active || !tool)
+    if (!m_active || !tool || !FrameCached(view))
         return false;
     if (IsKeyDown(kKeyAlt)) {
         EraseCursor();
@@ -523,14 +551,32 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
     return MoveAt(point, column, row, flags, pressure, eraser, x, y, view);
 }
 
+namespace {
+
+// The relief's bounds after a stroke that wrote the cells under the dirty box only.
+void KeepBoundsAcrossStroke(rlfDrawableRelief& relief, const geBox3& known, const geBox3& dirty)
+{
+    if (known.isUnset() || dirty.isUnset())
+        return;
+    const double cx = relief.GetCellSizeX(), cy = relief.GetCellSizeY();
+    const auto index = [](double v) { return int(std::clamp(std::floor(v), -1e9, 1e9)); };
+    cmCellRect rect{
+        index((dirty.min.x - relief.GetOriginX()) / cx) - 1, index((dirty.max.y - relief.GetOriginY()) / cy) + 1,
+        index((dirty.max.x - relief.GetOriginX()) / cx) + 1, index((dirty.min.y - relief.GetOriginY()) / cy) - 1};
+    if (!relief.ClipCellRect(rect))
+        return;
+    float lo = 0, hi = 0;
+    if (!relief.GetMinMaxZ(lo, hi, rect))
+        return;
+    relief.KeepBoundsAfterLocalEdit(known, double(lo) + relief.GetZBase(), double(hi) + relief.GetZBase());
+}
+
+} // namespace
+
 bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigned flags, double pressure, bool eraser,
                              int pixelX, int pixelY, k3dIGraphicsView* view)
 {
-    const bool switched = eraser != m_useEraser;
-    m_useEraser = eraser;
-    // The sliders show the eraser while its end is in use.
-    if (switched && HasWindow())
-        UpdateControls();
+    UseEraser(eraser);
     sculptTool* tool = ShownBrush();
     rlfDrawableRelief* composite = Composite();
     if (!tool || !composite || composite->IsEmpty())
@@ -549,20 +595,28 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
         EraseCircle(shown, CleanTexture(), grid, m_lastBox, m_lastPoint, m_lastRadius);
     const float strength = float(tool->GetStrength() * pressure);
     const bool down = (flags & kFlagLeft) != 0;
-    geBox3 region({grid.originX + rect.left * grid.cellX, grid.originY + rect.bottom * grid.cellY, point.z},
-                  {grid.originX + rect.right * grid.cellX, grid.originY + rect.top * grid.cellY, point.z});
+    // The brush's region: its cells across, the heights under them (with the Z base) up and down,
+    // so that the rectangle it projects to holds the relief there from any side.
+    float lo = -0.0001f, hi = 0.0001f;
+    composite->GetMinMaxZ(lo, hi, rect);
+    const double zBase = composite->GetZBase();
+    geBox3 region({grid.originX + rect.left * grid.cellX, grid.originY + rect.bottom * grid.cellY,
+                   std::min(double(lo) + zBase, point.z)},
+                  {grid.originX + rect.right * grid.cellX, grid.originY + rect.top * grid.cellY,
+                   std::max(double(hi) + zBase, point.z)});
     if (down) {
         const bool continuing = m_stroking && m_hasLastPoint;
         const gePoint2 from = continuing ? gePoint2(m_lastPoint.x, m_lastPoint.y) : gePoint2(point.x, point.y);
         const float fromStrength = continuing ? m_lastStrength : strength;
         geBox3 dirty;
+        const geBox3 known = composite->k3dDrawable::GetBounds();
         if (tool->Stroke(from, fromStrength, gePoint2(point.x, point.y), strength, (flags & kFlagShift) != 0,
                          (flags & kFlagControl) != 0, m_protectEmpty, composite, m_reference.get(), dirty)) {
             m_stroking = true;
             m_modified = true;
-            // The relief forgets its bounds at every write of a cell, so they always cover the
-            // stroke: widening them here would only have the whole relief's range found again
-            // on every move.
+            // The stroke makes the relief forget its range; the bounds known before it, widened
+            // to the heights now under the stroke, spare the next pick a pass over every cell.
+            KeepBoundsAcrossStroke(*composite, known, dirty);
             region.extend(dirty);
         } else {
             m_stroking = false;
@@ -570,12 +624,23 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
     } else {
         m_stroking = false;
     }
+    const double pixel = composite->GetPixelSize();
+    geBox3 redraw = region;
+    redraw.inflate(2 * pixel);
+    // The last circle's region joins the redraw when it meets this one, else it is drawn alone
+    // at once: a jump across the relief never renders everything between.
+    if (!m_lastRegion.isUnset()) {
+        geBox3 last = m_lastRegion;
+        last.inflate(2 * pixel);
+        if (last.overlaps(redraw, true, 0.0))
+            redraw.extend(last);
+        else
+            Redraw(last, view, 2);
+    }
     const int index = ColourIndex(pressure, down);
     PaintCircle(shown, grid, box, point, radius, m_colours[size_t(index)]);
-    geBox3 redraw = region;
-    redraw.extend(m_lastRegion);
-    redraw.inflate(2 * composite->GetPixelSize());
-    Redraw(redraw, view);
+    redraw.inflate(pixel);
+    Redraw(redraw, view, 1);
     m_hasLastPoint = true;
     m_lastPoint = point;
     m_lastStrength = strength;
@@ -592,9 +657,9 @@ bool uiSculptingForm::BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, boo
     uiFlagScope busy(m_busy);
     if (!busy.Entered())
         return false;
-    m_useEraser = eraser;
+    UseEraser(eraser);
     sculptTool* tool = ShownBrush();
-    if (!m_active || !tool || IsKeyDown(kKeyAlt))
+    if (!m_active || !tool || !FrameCached(view) || IsKeyDown(kKeyAlt))
         return false;
     gePoint3 point;
     CellBox box;
@@ -644,7 +709,19 @@ bool uiSculptingForm::OnWheel(k3dIGraphicsView* view, unsigned flags, int delta,
     }
     Window().SetPos(RadiusSlider, SliderAfterWheel(Window().GetPos(RadiusSlider), delta, ctrl));
     OnRadiusSlider();
-    (void)view, (void)x, (void)y;
+    // The circle in its new size under the pointer, when the pointer is over the view.
+    if (view && x >= 0 && x < view->GetWidth() && y >= 0 && y < view->GetHeight()) {
+        EraseCursor();
+        gePoint3 point;
+        CellBox box;
+        geBox3 region;
+        if (Pick(view, x, y, ShownBrush()->GetRadius(), point, box, region)) {
+            int column = 0, row = 0;
+            double fx = 0, fy = 0;
+            Composite()->GetCellAndFraction(point.x, point.y, column, row, fx, fy);
+            MoveAt(point, column, row, 0, 1.0, m_useEraser, x, y, view);
+        }
+    }
     return true;
 }
 
@@ -686,3 +763,5 @@ void uiSculptingForm::Close()
     // Removing the form deletes it: nothing of it is touched after.
     CloseModellingForm(*this, m_document);
 }
+
+const k3dTextureImage* uiSculptingForm::GetCleanPicture() const { return m_pictures->Clean(); }

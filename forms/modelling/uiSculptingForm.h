@@ -24,6 +24,7 @@ class KorvaneModelManager;
 class cmMeshModel;
 class k3dGraphicsView;
 class k3dIGraphicsView;
+class k3dReliefPictures;
 class k3dTextureImage;
 class rlfDrawableRelief;
 class sculptTool;
@@ -108,6 +109,8 @@ public:
     bool IsModified() const { return m_modified; }
     const cmMeshModel* GetReference() const { return m_reference.get(); }
     const std::array<uint32_t, 100>& GetColourTable() const { return m_colours; }
+    // The picture the circle is erased from (a snapshot of the shown one taken at opening).
+    const k3dTextureImage* GetCleanPicture() const;
     bool IsClosed() const { return m_closed; }
 
 private:
@@ -119,7 +122,12 @@ private:
     void ResetCursorState();
     bool Pick(k3dIGraphicsView* view, int x, int y, int radius, gePoint3& point, Sculpting::CellBox& box,
               geBox3& region) const;
-    void Redraw(const geBox3& region, k3dIGraphicsView* view);
+    // The region rendered into the view's cached frame and its rectangle, grown by grow pixels,
+    // presented.
+    void Redraw(const geBox3& region, k3dIGraphicsView* view, int grow);
+    bool FrameCached(k3dIGraphicsView* view) const;
+    // Whether the pen's eraser end is in use, the controls shown again when that changes.
+    void UseEraser(bool eraser);
     // The press (begin) or release of a stroke at the pixel; false when the form does not take it.
     bool BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, bool eraser, bool begin);
     void Close();
@@ -131,7 +139,7 @@ private:
     std::array<std::unique_ptr<sculptTool>, Sculpting::kBrushCount> m_brushes;
     Sculpting::Brush m_brush = Sculpting::None;
     std::unique_ptr<cmMeshModel> m_reference;
-    std::unique_ptr<k3dTextureImage> m_clean;
+    std::unique_ptr<k3dReliefPictures> m_pictures;
     std::array<uint32_t, 100> m_colours{};
     bool m_protectEmpty = true;
     bool m_useEraser = false;

@@ -21,11 +21,13 @@ class k3dImageBuffer;
 class utFloatGrid;
 
 // What a pointer event tells its callbacks beside the flags and the pixel: the wheel delta (0 for
-// other events), the pen pressure (1 for the mouse) and whether it came from a pen packet.
+// other events), the pen pressure (1 for the mouse), whether it came from a pen packet, and whether
+// the pen's eraser end made it.
 struct k3dViewEventDetail {
     int wheelDelta = 0;
     float pressure = 1.0f;
     int tablet = 0;
+    int eraser = 0;
 };
 // The view's pointer-event lists, each walked from head to tail until a callback answers true.
 enum k3dViewEventList : int {

@@ -8,6 +8,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -34,6 +35,9 @@ unsigned FlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     flags |= modifiers & Qt::ControlModifier ? unsigned(kMkControl) : 0u;
     return flags;
 }
+
+// The pointer of a cursor id: the brushes' cursors (673 to 677) a cross, the rest the arrow.
+Qt::CursorShape CursorShapeOf(int cursor) { return cursor >= 673 && cursor <= 677 ? Qt::CrossCursor : Qt::ArrowCursor; }
 
 // The strip of view buttons: zoom all, iso, top, side and front, drawn translucent.
 k3dViewStrip MakeViewStrip()
@@ -93,6 +97,15 @@ QImage PixelImageToImage(const k3dImageBuffer& pixels)
 void Attach(k3dGraphicsView& view, QWidget* widget)
 {
     view.SetRedrawHook([widget] { widget->update(); });
+    // The cached frame shown again in part: the stand-in paints only that rectangle; a GL widget
+    // composes its whole frame anyway, from the cached picture, which costs no render.
+    view.SetPresentHook([widget](const utPixelRect& rect) {
+        if (qobject_cast<QOpenGLWidget*>(widget))
+            widget->update();
+        else
+            widget->update(QRect(QPoint(rect.left, rect.top), QPoint(rect.right, rect.bottom)));
+    });
+    view.SetCursorHook([widget](int cursor) { widget->setCursor(CursorShapeOf(cursor)); });
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);
     widget->setAttribute(Qt::WA_TabletTracking);
@@ -193,7 +206,8 @@ void k3dViewInput::Tablet(QEvent* event)
     case QEvent::TabletLeaveProximity: m_view.OnTabletProximity(false, true); break;
     default:
         // Qt normalises the pressure; the logic takes it as raw over a range of 0 to 0.
-        m_view.OnTabletPacket(FlagsOf(tablet->buttons(), tablet->modifiers()), at.x(), at.y(), tablet->pressure());
+        m_view.OnTabletPacket(FlagsOf(tablet->buttons(), tablet->modifiers()), at.x(), at.y(), tablet->pressure(),
+                              IsEraserEnd(*tablet));
         break;
     }
     // Left unaccepted, so that Qt makes the pen's mouse events (its clicks); the logic ignores
@@ -307,6 +321,8 @@ bool CanMakeGlContext()
 }
 
 } // namespace
+
+bool IsEraserEnd(const QTabletEvent& event) { return event.pointerType() == QPointingDevice::PointerType::Eraser; }
 
 k3dTabletDevice QtTabletDevice()
 {

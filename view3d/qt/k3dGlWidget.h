@@ -77,6 +77,10 @@ private:
     k3dViewInput m_input;
 };
 
+// Whether a pen event comes from the pen's eraser end.
+class QTabletEvent;
+bool IsEraserEnd(const QTabletEvent& event);
+
 // What the window system knows of a pen: present when it lists a stylus; Qt gives its pressures
 // as 0 to 1.
 k3dTabletDevice QtTabletDevice();

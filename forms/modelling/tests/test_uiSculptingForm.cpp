@@ -3,6 +3,7 @@
 // Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,11 +17,14 @@
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiSculptingForm.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "shapes/sculptTool.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "view3d/k3dGraphicsView.h"
+#include "view3d/k3dTablet.h"
 
 namespace {
 
@@ -88,9 +92,10 @@ protected:
     Boxes boxes;
     testsupport::ScopedMessageHandler handler{&boxes};
     bool shiftDown = false;
+    bool altDown = false;
     testsupport::ScopedAppHooks keys{[this] {
         utAppHooks hooks;
-        hooks.isKeyDown = [this](int key) { return key == kKeyShift && shiftDown; };
+        hooks.isKeyDown = [this](int key) { return (key == kKeyShift && shiftDown) || (key == kKeyAlt && altDown); };
         return hooks;
     }()};
     std::unique_ptr<k3dTextureImage> texture;
@@ -243,6 +248,150 @@ TEST_F(SculptingForm, OkRefusesAReliefOfAnotherSizeAndStaysOpen)
     EXPECT_FALSE(form->IsClosed());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], LoadStringId(utTemplateTextId(Form::kTemplateId, 16)));
+}
+
+// The form over the main 3D view looking down on the composite: the view's pen packets reach
+// the brushes, each move presents only the brush's rectangle of the cached frame, and the cursor
+// circle follows the pointer.
+class SculptingInView : public SculptingForm {
+protected:
+    void Show()
+    {
+        Activate(true);
+        composite = models->GetCompositeRelief();
+        ASSERT_TRUE(list.Add(composite, false, false));
+        view = std::make_unique<k3dGraphicsView>();
+        view->SetDisplayList(&list);
+        view->SetClock([this] { return now; });
+        view->OnSize(400, 400);
+        view->OnViewTop();
+        view->OnZoomAll();
+        // The first paint leaves the surfaces cached.
+        view->MarkFrameShown();
+        Open();
+        Slide(Form::RadiusSlider, 4);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        view.reset();
+        if (composite)
+            list.Remove(composite, false);
+        SculptingForm::TearDown();
+    }
+    utPixelPoint Pixel(int column, int row) const { return view->WorldToPixel(At(column, row)); }
+    // The pixels of the shown picture that differ from the clean one.
+    int PaintedPixels() const
+    {
+        const k3dTextureImage* clean = form->GetCleanPicture();
+        int painted = 0;
+        for (int y = 0; y < texture->GetHeight(); ++y)
+            for (int x = 0; x < texture->GetWidth(); ++x)
+                painted += texture->GetPixel(x, y) != clean->GetPixel(x, y);
+        return painted;
+    }
+    std::vector<float> Heights() const
+    {
+        return std::vector<float>(composite->GetData(),
+                                  composite->GetData() + int64_t(composite->GetColumns()) * composite->GetRows());
+    }
+
+    k3dDisplayList list;
+    std::unique_ptr<k3dGraphicsView> view;
+    rlfDrawableRelief* composite = nullptr;
+    int64_t now = 100000;
+};
+
+TEST_F(SculptingInView, APenStrokeWithTheEraserEndErasesAndPresentsOnlyTheBrushRegion)
+{
+    Show();
+    ASSERT_NE(form->GetCleanPicture(), nullptr);
+    TabletStartup([] { return k3dTabletDevice{true, 0, 1}; });
+    view->OnTabletProximity(true, true);
+    form->ChooseBrush(Deposit);
+    EXPECT_EQ(view->GetViewCursor(), 675);
+    const std::vector<float> before = Heights();
+    // The tip raises the component at pressure 0.5, in the table's entry 49.
+    const utPixelPoint a = Pixel(10, 10);
+    ASSERT_TRUE(view->OnTabletPacket(0, a.x, a.y, 0.5));
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_GT(composite->Get(10, 10), before[size_t(10 + 10 * composite->GetColumns())]);
+    const uint32_t brush = form->GetColourTable()[49];
+    const uint32_t shown = texture->GetCellColour(10, 10);
+    const auto channel = [](uint32_t c, int shift) { return int((c >> shift) & 0xFF); };
+    for (int shift : {0, 8, 16})
+        EXPECT_EQ(channel(shown, shift), int(0.25 * channel(0x406080, shift) + 0.75 * channel(brush, shift)));
+    // Only the brush's rectangle of the frame is presented, not the view.
+    ASSERT_GE(view->GetPresentCount(), 1);
+    const utPixelRect r = view->GetLastPresentedRect();
+    EXPECT_LE(r.left, a.x);
+    EXPECT_GE(r.right, a.x);
+    EXPECT_LE(r.top, a.y);
+    EXPECT_GE(r.bottom, a.y);
+    EXPECT_LT((r.right - r.left + 1) * (r.bottom - r.top + 1), 400 * 400 / 4);
+
+    // The eraser end: the eraser brush pulls the raised cells back to the reference.
+    const float raised = composite->Get(10, 10);
+    for (int i = 0; i < 6; ++i) {
+        const utPixelPoint p = Pixel(10 + (i % 2), 10);
+        ASSERT_TRUE(view->OnTabletPacket(0, p.x + 3 * (i % 2), p.y, 1.0, true));
+    }
+    EXPECT_EQ(form->ShownBrush(), form->GetTool(Eraser));
+    EXPECT_EQ(window.GetCheck(Form::kBrushButtons[Eraser]), 1);
+    EXPECT_LT(composite->Get(10, 10), raised);
+    view->OnTabletProximity(false, true);
+    TabletShutdown();
+}
+
+TEST_F(SculptingInView, AMoveUnderTwoPixelsPaintsNothingAndAltHidesTheCircle)
+{
+    Show();
+    form->ChooseBrush(Deposit);
+    const utPixelPoint a = Pixel(10, 10);
+    view->OnMouseMove(0, a.x, a.y);
+    const int circle = PaintedPixels();
+    ASSERT_GT(circle, 0);
+    const int presents = view->GetPresentCount();
+    const std::vector<uint32_t> colours = texture->GetColours();
+    const std::vector<float> heights = Heights();
+    // One pixel on, with the button held: no stroke, no circle moved, nothing presented.
+    view->OnMouseMove(kMkLButton, a.x + 1, a.y + 1);
+    EXPECT_EQ(view->GetPresentCount(), presents);
+    EXPECT_EQ(texture->GetColours(), colours);
+    EXPECT_EQ(Heights(), heights);
+    // Two pixels on, it strokes.
+    view->OnMouseMove(kMkLButton, a.x + 2, a.y);
+    EXPECT_GT(view->GetPresentCount(), presents);
+    EXPECT_NE(Heights(), heights);
+    // The relief's bounds, kept across the strokes without a pass over every cell, hold the
+    // raised cells: a pick there still finds the surface.
+    for (int i = 0; i < 8; ++i)
+        view->OnMouseMove(kMkLButton, a.x + 2 + 3 * (i % 2), a.y);
+    float top = 0;
+    for (size_t i = 0; i < heights.size(); ++i)
+        if (composite->GetData()[i] != cmMeshModel::NoValue)
+            top = std::max(top, composite->GetData()[i]);
+    ASSERT_GT(top, 2.1f);
+    EXPECT_GE(composite->k3dDrawable::GetBounds().max.z, top + composite->GetZBase());
+
+    // Alt: the circle is taken away and the view has the pointer (a left press turns it).
+    altDown = true;
+    view->OnMouseMove(0, a.x + 6, a.y);
+    EXPECT_EQ(PaintedPixels(), 0);
+    view->OnLButtonDown(kMkLButton, a.x + 6, a.y);
+    EXPECT_TRUE(view->HasCapture());
+    view->OnLButtonUp(0, a.x + 6, a.y);
+    altDown = false;
+    // A changed view has no cached frame: the form waits for the next paint.
+    view->Invalidate(true);
+    view->OnMouseMove(0, a.x, a.y);
+    EXPECT_EQ(PaintedPixels(), 0);
+    view->MarkFrameShown();
+    view->OnMouseMove(0, a.x, a.y);
+    EXPECT_EQ(PaintedPixels(), circle);
+    // A wheel notch over the view widens the circle where the pointer is.
+    view->OnMouseWheel(0, 120, a.x, a.y);
+    EXPECT_GT(PaintedPixels(), circle);
 }
 
 } // namespace
