@@ -18,6 +18,7 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdLineSpan.h"
 #include "platform/Archive.h"
+#include "testsupport/TestEnvironment.h"
 #include "view2d/View2dServices.h"
 #include "view2d/kcFilletGeometry.h"
 #include "view2d/kcFilletTool.h"
@@ -384,8 +385,7 @@ TEST_F(FilletTool, AFilletsUndoRefusesAVectorChangedBehindIt)
 // A job saved after a fillet was undone is the job saved before it, among other vectors.
 TEST_F(FilletTool, ASaveAfterAnUndoneFilletIsTheSaveBeforeIt)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "fillet-undo-save";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = testsupport::FreshFolder("fillet_undo_save");
     kcCadContour* l = AddL();
     ASSERT_TRUE(layer->AddObject(std::make_unique<kcCadContour>(Polygon({{20, 20}, {40, 20}, {40, 30}}, true)), false));
     ASSERT_TRUE(document->SaveJobFile((folder / "before.kjb3d").string(), "Calvora", true, true));

@@ -10,6 +10,7 @@
 #include "forms/modelling/SculptingMaths.h"
 #include "foundation/imaging/utGradient.h"
 #include "platform/Archive.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace Sculpting;
 
@@ -136,7 +137,7 @@ TEST(Sculpting, GradientFileIsReadExactlyAndDamageKeepsTheBuiltInOne)
         EXPECT_EQ(g.GetPegCount(), builtIn.GetPegCount());
     }
 
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "SculptingGradientTest.cip";
+    const std::filesystem::path path = testsupport::FreshFolder("sculpting_gradient") / "SculptingGradientTest.cip";
     {
         std::ofstream file(path, std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

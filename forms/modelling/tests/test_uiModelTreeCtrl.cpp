@@ -604,9 +604,7 @@ TEST_F(TreeMenus, ShowOnlyAndHideOnlyAndRenameFromTheMenu)
 
 TEST_F(TreeMenus, ClipartSaveWritesNothingOnCancelAndTheSavedFileReadsBack)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "calvora_tree_clipart";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = testsupport::FreshFolder("tree_clipart");
     const std::filesystem::path file = folder / "B.3dClip";
     std::optional<std::string> chosen;
     utSaveFileDialogRequest asked;

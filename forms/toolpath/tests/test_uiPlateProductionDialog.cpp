@@ -26,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/TestEnvironment.h"
 #include "text/txtAutoLayout.h"
 #include "text/txtBlock.h"
 #include "toolpaths/mcToolpath.h"
@@ -218,7 +219,7 @@ TEST_F(PlateDialog, ADataFileThatCannotBeReadOrIsEmptySaysSo)
 {
     AddCircle(document->GetLayers().GetActiveLayer());
     Open();
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "calvora_plate_empty.txt";
+    const std::filesystem::path empty = testsupport::FreshFolder("plate_empty") / "calvora_plate_empty.txt";
     {
         std::ofstream(empty) << "  \r\n\r\n";
     }

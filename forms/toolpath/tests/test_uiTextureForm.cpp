@@ -28,6 +28,7 @@
 #include "platform/RunTimeRandom.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
@@ -66,7 +67,7 @@ protected:
         std::filesystem::remove(DefaultToolFilePath(F::kToolFile));
         picker.tool = std::make_unique<mcEndMillTool>(EndMillData(6));
         saved = UseToolPicker(&picker);
-        folder = std::filesystem::temp_directory_path() / "calvora_texture_form";
+        folder = testsupport::FreshFolder("texture_form");
         std::filesystem::create_directories(folder);
     }
     void TearDown() override

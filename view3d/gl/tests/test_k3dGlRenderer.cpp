@@ -13,6 +13,7 @@
 #include "foundation/imaging/k3dImageBuffer.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "testsupport/ImageBufferGolden.h"
+#include "testsupport/TestEnvironment.h"
 #include "view3d/gl/k3dGlRenderer.h"
 #include "view3d/gl/tests/EglContext.h"
 
@@ -202,7 +203,7 @@ TEST(k3dGlRenderer, CapturesTheFrameBottomRowFirstAndSavesItExactly)
         EXPECT_EQ(100 + i, bits[i * 3 + 1]) << i;
         EXPECT_EQ(10 + i, bits[i * 3 + 2]) << i;
     }
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "k3dGlRenderer_capture.png";
+    const std::filesystem::path file = testsupport::FreshFolder("gl_capture") / "k3dGlRenderer_capture.png";
     ASSERT_TRUE(testsupport::WritePngFile(captured, file));
     KorvaneImage read;
     ASSERT_TRUE(read.ReadFile(file.string()));
