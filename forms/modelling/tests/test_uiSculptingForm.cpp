@@ -259,6 +259,11 @@ protected:
     {
         Activate(true);
         composite = models->GetCompositeRelief();
+        // A drawable is held by one list at a time: the composite leaves the job's list for the
+        // test's, and goes back before the job goes.
+        home = composite->GetDisplayList();
+        if (home)
+            home->Remove(composite, false);
         ASSERT_TRUE(list.Add(composite, false, false));
         view = std::make_unique<k3dGraphicsView>();
         view->SetDisplayList(&list);
@@ -275,8 +280,11 @@ protected:
     {
         form.reset();
         view.reset();
-        if (composite)
+        if (composite) {
             list.Remove(composite, false);
+            if (home)
+                home->Add(composite, false, false);
+        }
         SculptingForm::TearDown();
     }
     utPixelPoint Pixel(int column, int row) const { return view->WorldToPixel(At(column, row)); }
@@ -297,6 +305,7 @@ protected:
     }
 
     k3dDisplayList list;
+    k3dIDisplayList* home = nullptr;
     std::unique_ptr<k3dGraphicsView> view;
     rlfDrawableRelief* composite = nullptr;
     int64_t now = 100000;
