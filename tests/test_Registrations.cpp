@@ -272,6 +272,19 @@ TEST_F(Registrations, TheClipboardFormatIsRegisteredBeforeAnyWindowExists)
     EXPECT_GE(format, 0xC000);
     EXPECT_EQ(KorvaneCadDoc::GetClipboardFormat(), format);
     EXPECT_EQ(GetClipboard().RegisterFormat(KorvaneCadDoc::ClipboardFormatName), format);
+
+    // The toolkit's clipboard carries it under a MIME type of ours: type and subtype tokens
+    // (no spaces or separators), so that other programs and the system can hold it.
+    kcClipboardFormatNames names;
+    const uint16_t id = names.Register(KorvaneCadDoc::ClipboardFormatName);
+    const std::string type = names.MimeType(id);
+    const std::string prefix = "application/x-calvora-";
+    ASSERT_EQ(type.compare(0, prefix.size(), prefix), 0) << type;
+    EXPECT_GT(type.size(), prefix.size());
+    EXPECT_EQ(type.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-", prefix.size()), std::string::npos)
+        << type;
+    EXPECT_EQ(names.MimeType(kClipboardFormatText), "text/plain");
+    EXPECT_EQ(names.MimeType(kClipboardFormatDib), "application/x-calvora-format-8");
 }
 
 } // namespace
