@@ -13,6 +13,7 @@
 #include "document/k3dDocumentView.h"
 #include "document/kcCadTool.h"
 #include "document/kcClipboard.h"
+#include "document/kcFormNames.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
@@ -56,27 +57,33 @@ struct Opener {
     int group, caption, icon;
 };
 constexpr Opener kOpeners[] = {
-    {32894, "uiChamfrelForm", -1, 250, 117, 250},     {32896, "uiProfileMachineForm", 1, 0, 0, 0},
-    {33029, "uiPocketMachineForm", 1, 0, 0, 277},     {33059, "uiTextureForm", 1, 274, 333, 274},
-    {33067, "uiDrillForm", 1, 278, 355, 278},         {33137, "uiQuickEngraveDialog", 1, 427, 497, 427},
-    {33203, "uiFinishMachineForm", 1, 530, 572, 530}, {33213, "uiRoughMachineForm", 1, 531, 575, 531},
-    {33239, "uiInlayForm", 1, 562, 687, 562},         {33241, "uiBevelCarveForm", 1, 564, 703, 564},
-    {33243, "uiFlutingForm", 1, 565, 707, 565},
+    {32894, kcForms::uiChamfrelForm.className, -1, kcForms::uiChamfrelForm.templateId, 117, 250},
+    {32896, kcForms::uiProfileMachineForm.className, 1, kcForms::uiProfileMachineForm.templateId, 0, 0},
+    {33029, kcForms::uiPocketMachineForm.className, 1, kcForms::uiPocketMachineForm.templateId, 0, 277},
+    {33059, kcForms::uiTextureForm.className, 1, kcForms::uiTextureForm.templateId, 333, 274},
+    {33067, kcForms::uiDrillForm.className, 1, kcForms::uiDrillForm.templateId, 355, 278},
+    {33137, kcForms::uiQuickEngraveDialog.className, 1, kcForms::uiQuickEngraveDialog.templateId, 497, 427},
+    {33203, kcForms::uiFinishMachineForm.className, 1, kcForms::uiFinishMachineForm.templateId, 572, 530},
+    {33213, kcForms::uiRoughMachineForm.className, 1, kcForms::uiRoughMachineForm.templateId, 575, 531},
+    {33239, kcForms::uiInlayForm.className, 1, kcForms::uiInlayForm.templateId, 687, 562},
+    {33241, kcForms::uiBevelCarveForm.className, 1, kcForms::uiBevelCarveForm.templateId, 703, 564},
+    {33243, kcForms::uiFlutingForm.className, 1, kcForms::uiFlutingForm.templateId, 707, 565},
 };
-constexpr int kPositionGroup = 594, kPositionCaption = 123;
+constexpr int kPositionGroup = kcForms::ToolpathPosForm.templateId, kPositionCaption = 123;
 
 // The toolpaths toolbox's material setup, which posts the command after its OK (0: none).
 std::unique_ptr<utTaskPanelDlg> MakePositionForm(int commandAfterClose)
 {
     kcFormArguments arguments;
     arguments.commandAfterClose = commandAfterClose;
-    return MakeForm("ToolpathPosForm", arguments);
+    return MakeForm(kcForms::ToolpathPosForm.className, arguments);
 }
 
-constexpr C::PanelForm kSummaryForm{"ToolpathSummaryForm", 231, 182, 231};
-constexpr C::PanelForm kSaveForm{"ToolpathSaveForm", 207, 142, 207};
-constexpr C::PanelForm kTabForm{"uiTabForm", 275, 347, 275};
-constexpr C::PanelForm kPreviewForm{"CSimulationForm", 185, 137, 185};
+constexpr C::PanelForm kSummaryForm{kcForms::ToolpathSummaryForm.className, kcForms::ToolpathSummaryForm.templateId,
+                                    182, 231};
+constexpr C::PanelForm kSaveForm{kcForms::ToolpathSaveForm.className, kcForms::ToolpathSaveForm.templateId, 142, 207};
+constexpr C::PanelForm kTabForm{kcForms::uiTabForm.className, kcForms::uiTabForm.templateId, 347, 275};
+constexpr C::PanelForm kPreviewForm{kcForms::CSimulationForm.className, kcForms::CSimulationForm.templateId, 137, 185};
 // The simulation quality commands 32999 to 33001 choose quality 0 to 2.
 constexpr int kCommandQualityFirst = 32999, kCommandQualityLast = 33001;
 // The job setup form, as the drawing toolbox names its form.

@@ -8,6 +8,7 @@
 #include "app/KorvaneToolbox.h"
 #include "app/uiLayerSelection.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcFormNames.h"
 #include "foundation/files/utResource.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/settings/AppDefaults.h"
@@ -149,10 +150,11 @@ void KorvaneToolboxGroups::MakeControl(int groupId, KorvaneToolbox& toolbox, Kor
         // The toolpaths toolbox's head: the material summary, in the detailed layout while the
         // position form's switch asks for it.
         kcFormArguments arguments;
-        arguments.templateId = ProfileGetBool("Toolpaths", "ShowDetailedSummary", false) ? kDetailedSummaryTemplate
-                                                                                         : kCompactSummaryTemplate;
+        arguments.templateId = ProfileGetBool("Toolpaths", "ShowDetailedSummary", false)
+                                   ? kcForms::DetailedSummary.templateId
+                                   : kcForms::CompactSummary.templateId;
         arguments.backgroundColour = toolbox.GetPaintManager().FormBackgroundColour();
-        if (std::unique_ptr<utTaskPanelDlg> summary = MakeForm("uiMaterialSummary", arguments))
+        if (std::unique_ptr<utTaskPanelDlg> summary = MakeForm(kcForms::CompactSummary.className, arguments))
             toolbox.AddControlForm(group, std::move(summary), arguments.templateId);
         return;
     }

@@ -40,8 +40,7 @@ public:
     static constexpr int kModellingTable = 4005;
     static constexpr int kLayerSelectionGroup = 867;
     static constexpr int kMaterialSummaryGroup = 964;
-    // The material summary's two layouts (the form's dialog templates).
-    static constexpr int kCompactSummaryTemplate = 970, kDetailedSummaryTemplate = 971;
+    // The material summary's two layouts are kcForms::CompactSummary and DetailedSummary.
 
     // The rows of a table text; none (with *error naming the line) when a line breaks the grammar.
     static std::optional<std::vector<KorvaneToolboxRow>> Parse(std::string_view text, std::string* error = nullptr);

@@ -15,6 +15,7 @@
 #include "document/k3dDocumentView.h"
 #include "document/kcCadView.h"
 #include "document/kcDrawingAids.h"
+#include "document/kcFormNames.h"
 #include "document/kcdCommandTable.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -53,8 +54,6 @@ namespace {
 
 using F = kcdFormOpener;
 
-constexpr int kKinectWizardTemplate = 674;
-constexpr int kToolpathDicerTemplate = 622;
 constexpr uint32_t kButtonFaceColour = 0xF0F0F0;
 constexpr int kCommandDepthCamera = 33610;
 
@@ -73,48 +72,80 @@ constexpr unsigned TextTilingNoDrillBanks = 1001;
 constexpr int32_t kDrillBankToolKind = 13;
 
 const kcdFormOpener kOpeners[] = {
-    {32787, "CCircleForm", Toolbox::Drawing, 236, 119, 236},
-    {32827, "RectangleEllipseForm", Toolbox::Drawing, 234, 213, 234, F::Modified, 1},
-    {32828, "PolygonForm", Toolbox::Drawing, 478, 516, 478},
-    {32829, "RectangleEllipseForm", Toolbox::Drawing, 425, 214, 32829, F::Modified, 0},
-    {32830, "uiArcForm", Toolbox::Drawing, 894, 903, 894},
-    {32848, "uiPolylineForm", Toolbox::Drawing, 457, 507, 457},
-    {32867, "COffsetForm", Toolbox::Drawing, 166, 120, 166},
-    {32925, "MoveForm", Toolbox::Editing, 230, 164, 230, F::SingleForm | F::Modified},
-    {32926, "SizeForm", Toolbox::Editing, 229, 161, 229, F::Modified},
-    {32927, "RotateForm", Toolbox::Editing, 232, 184, 232, F::SingleForm | F::Modified},
-    {32928, "MirrorForm", Toolbox::Editing, 233, 185, 233, F::Modified},
-    {32929, "uiAlignmentForm", Toolbox::Editing, 946, 947, 946},
-    {32994, "JoinForm", Toolbox::Drawing, 249, 222, 249, F::SingleForm | F::Modified},
-    {33126, "uiFitVectorsForm", Toolbox::Drawing, 347, 417, 347, F::BusyRefused | F::Modified},
-    {33127, "uiMeasureForm", Toolbox::Editing, 348, 427, 348},
-    {33133, "BlockCopyForm", Toolbox::Editing, 424, 487, 424, F::NoneWithCtrl | F::Modified},
-    {33134, "uiWrapTextDialog", Toolbox::Drawing, 426, 495, 426},
-    {33144, "uiPasteAlongVectors", Toolbox::Editing, 458, 509, 458},
-    {33155, "StarForm", Toolbox::Drawing, 479, 517, 479},
-    {33161, "uiFilletForm", Toolbox::Drawing, 480, 519, 480},
-    {33172, "uiNestingForm", Toolbox::Editing, 561, 678, 561},
-    {33221, "uiCurveFitForm", Toolbox::Drawing, 543, 596, 543, F::BusyRefused},
-    {33252, "uiTrimForm", Toolbox::Drawing, 607, 727, 607},
-    {33265, "uiDistortComponentDialog", Toolbox::Editing, 623, 769, 623, F::BusyRefused},
-    {33613, "uiDimensioningForm", Toolbox::Editing, 963, 924, 963, F::DrawingPaneFirst},
-    {33614, "uiExtendForm", Toolbox::Editing, 962, 923, 962},
-    {33653, "uiCircularCopyForm", Toolbox::Editing, 973, 958, 973, F::Modified},
-    {33691, "uiVectorBoundaryForm", Toolbox::Editing, 2380, 1002, 2380, F::TellsToolbox},
+    {32787, kcForms::CCircleForm.className, Toolbox::Drawing, kcForms::CCircleForm.templateId, 119, 236},
+    {32827, kcForms::RectangleForm.className, Toolbox::Drawing, kcForms::RectangleForm.templateId, 213, 234,
+     F::Modified, 1},
+    {32828, kcForms::PolygonForm.className, Toolbox::Drawing, kcForms::PolygonForm.templateId, 516, 478},
+    {32829, kcForms::EllipseForm.className, Toolbox::Drawing, kcForms::EllipseForm.templateId, 214, 32829, F::Modified,
+     0},
+    {32830, kcForms::uiArcForm.className, Toolbox::Drawing, kcForms::uiArcForm.templateId, 903, 894},
+    {32848, kcForms::uiPolylineForm.className, Toolbox::Drawing, kcForms::uiPolylineForm.templateId, 507, 457},
+    {32867, kcForms::COffsetForm.className, Toolbox::Drawing, kcForms::COffsetForm.templateId, 120, 166},
+    {32925, kcForms::MoveForm.className, Toolbox::Editing, kcForms::MoveForm.templateId, 164, 230,
+     F::SingleForm | F::Modified},
+    {32926, kcForms::SizeForm.className, Toolbox::Editing, kcForms::SizeForm.templateId, 161, 229, F::Modified},
+    {32927, kcForms::RotateForm.className, Toolbox::Editing, kcForms::RotateForm.templateId, 184, 232,
+     F::SingleForm | F::Modified},
+    {32928, kcForms::MirrorForm.className, Toolbox::Editing, kcForms::MirrorForm.templateId, 185, 233, F::Modified},
+    {32929, kcForms::uiAlignmentForm.className, Toolbox::Editing, kcForms::uiAlignmentForm.templateId, 947, 946},
+    {32994, kcForms::JoinForm.className, Toolbox::Drawing, kcForms::JoinForm.templateId, 222, 249,
+     F::SingleForm | F::Modified},
+    {33126, kcForms::uiFitVectorsForm.className, Toolbox::Drawing, kcForms::uiFitVectorsForm.templateId, 417, 347,
+     F::BusyRefused | F::Modified},
+    {33127, kcForms::uiMeasureForm.className, Toolbox::Editing, kcForms::uiMeasureForm.templateId, 427, 348},
+    {33133, kcForms::BlockCopyForm.className, Toolbox::Editing, kcForms::BlockCopyForm.templateId, 487, 424,
+     F::NoneWithCtrl | F::Modified},
+    {33134, kcForms::uiWrapTextDialog.className, Toolbox::Drawing, kcForms::uiWrapTextDialog.templateId, 495, 426},
+    {33144, kcForms::uiPasteAlongVectors.className, Toolbox::Editing, kcForms::uiPasteAlongVectors.templateId, 509,
+     458},
+    {33155, kcForms::StarForm.className, Toolbox::Drawing, kcForms::StarForm.templateId, 517, 479},
+    {33161, kcForms::uiFilletForm.className, Toolbox::Drawing, kcForms::uiFilletForm.templateId, 519, 480},
+    {33172, kcForms::uiNestingForm.className, Toolbox::Editing, kcForms::uiNestingForm.templateId, 678, 561},
+    {33221, kcForms::uiCurveFitForm.className, Toolbox::Drawing, kcForms::uiCurveFitForm.templateId, 596, 543,
+     F::BusyRefused},
+    {33252, kcForms::uiTrimForm.className, Toolbox::Drawing, kcForms::uiTrimForm.templateId, 727, 607},
+    {33265, kcForms::uiDistortComponentDialog.className, Toolbox::Editing, kcForms::uiDistortComponentDialog.templateId,
+     769, 623, F::BusyRefused},
+    {33613, kcForms::uiDimensioningForm.className, Toolbox::Editing, kcForms::uiDimensioningForm.templateId, 924, 963,
+     F::DrawingPaneFirst},
+    {33614, kcForms::uiExtendForm.className, Toolbox::Editing, kcForms::uiExtendForm.templateId, 923, 962},
+    {33653, kcForms::uiCircularCopyForm.className, Toolbox::Editing, kcForms::uiCircularCopyForm.templateId, 958, 973,
+     F::Modified},
+    {33691, kcForms::uiVectorBoundaryForm.className, Toolbox::Editing, kcForms::uiVectorBoundaryForm.templateId, 1002,
+     2380, F::TellsToolbox},
 };
 
 // The openers with steps of their own; the text form's two modes and the sweep forms.
-const kcdFormOpener kPlainTextOpener{0, "uiTextAutoLayoutForm", Toolbox::Drawing, 344, 366, 344, F::Modified, 0};
-const kcdFormOpener kAutoTextOpener{0, "uiTextAutoLayoutForm", Toolbox::Drawing, 279, 363, 279, F::Modified, 1};
-const kcdFormOpener kShapeOpener{33175, "uiShapeForm", Toolbox::Modelling, 509, 539, 509};
-const kcdFormOpener kTwoRailOpener{33179, "uiTwoRailSweepForm", Toolbox::Modelling, 969, 956, 510};
-const kcdFormOpener kOlderTwoRailOpener{33179, "ui2RailSweepForm", Toolbox::Modelling, 510, 551, 510};
-const kcdFormOpener kScaleOpener{33228, "uiScaleModelDialog", Toolbox::Modelling, 558, 651, 558};
-const kcdFormOpener kTriangulateOpener{33229, "uiTriangulateModelDialog", Toolbox::Modelling, 560, 655, 560};
-const kcdFormOpener kSlicingOpener{33237, "uiSlicingDialog", Toolbox::Modelling, 589, 972, 589};
-const kcdFormOpener kParamsOpener{33340, "uiComponentParamsDialog", Toolbox::Modelling, 613, 774, 613};
-const kcdFormOpener kExtrudeOpener{33607, "uiExtrudeForm", Toolbox::Modelling, 964, 880, 964};
-const kcdFormOpener kDraftOpener{33608, "uiAddDraftDialog", Toolbox::Modelling, 967, 929, 967};
+const kcdFormOpener kPlainTextOpener{
+    0, kcForms::PlainTextForm.className, Toolbox::Drawing, kcForms::PlainTextForm.templateId, 366, 344, F::Modified, 0};
+const kcdFormOpener kAutoTextOpener{
+    0, kcForms::AutoTextForm.className, Toolbox::Drawing, kcForms::AutoTextForm.templateId, 363, 279, F::Modified, 1};
+const kcdFormOpener kShapeOpener{
+    33175, kcForms::uiShapeForm.className, Toolbox::Modelling, kcForms::uiShapeForm.templateId, 539, 509};
+const kcdFormOpener kTwoRailOpener{
+    33179, kcForms::uiTwoRailSweepForm.className, Toolbox::Modelling, kcForms::uiTwoRailSweepForm.templateId, 956, 510};
+const kcdFormOpener kOlderTwoRailOpener{
+    33179, kcForms::ui2RailSweepForm.className, Toolbox::Modelling, kcForms::ui2RailSweepForm.templateId, 551, 510};
+const kcdFormOpener kScaleOpener{
+    33228, kcForms::uiScaleModelDialog.className, Toolbox::Modelling, kcForms::uiScaleModelDialog.templateId, 651, 558};
+const kcdFormOpener kTriangulateOpener{33229,
+                                       kcForms::uiTriangulateModelDialog.className,
+                                       Toolbox::Modelling,
+                                       kcForms::uiTriangulateModelDialog.templateId,
+                                       655,
+                                       560};
+const kcdFormOpener kSlicingOpener{
+    33237, kcForms::uiSlicingDialog.className, Toolbox::Modelling, kcForms::uiSlicingDialog.templateId, 972, 589};
+const kcdFormOpener kParamsOpener{33340,
+                                  kcForms::uiComponentParamsDialog.className,
+                                  Toolbox::Modelling,
+                                  kcForms::uiComponentParamsDialog.templateId,
+                                  774,
+                                  613};
+const kcdFormOpener kExtrudeOpener{
+    33607, kcForms::uiExtrudeForm.className, Toolbox::Modelling, kcForms::uiExtrudeForm.templateId, 880, 964};
+const kcdFormOpener kDraftOpener{
+    33608, kcForms::uiAddDraftDialog.className, Toolbox::Modelling, kcForms::uiAddDraftDialog.templateId, 929, 967};
 
 const kcdFormOpener* FindOpener(int id)
 {
@@ -493,7 +524,7 @@ void KorvaneCadDoc::OnPlateProduction()
     }
     kcFormArguments arguments;
     arguments.document = this;
-    if (std::unique_ptr<utTaskPanelDlg> dialog = MakeForm("uiPlateProductionDialog", arguments))
+    if (std::unique_ptr<utTaskPanelDlg> dialog = MakeForm(kcForms::uiPlateProductionDialog.className, arguments))
         GetAppShell().RunModalDialog(*dialog);
 }
 
@@ -503,7 +534,7 @@ void KorvaneCadDoc::OnSnappingDialog()
         return;
     kcFormArguments arguments;
     arguments.document = this;
-    if (std::unique_ptr<utTaskPanelDlg> dialog = MakeForm("uiSnappingDialog", arguments))
+    if (std::unique_ptr<utTaskPanelDlg> dialog = MakeForm(kcForms::uiSnappingDialog.className, arguments))
         GetAppShell().RunModalDialog(*dialog);
 }
 
@@ -541,9 +572,9 @@ void KorvaneCadDoc::OnToolpathTiling()
     }
     kcFormArguments arguments;
     arguments.document = this;
-    arguments.templateId = kToolpathDicerTemplate;
+    arguments.templateId = kcForms::uiToolpathDicerDialog.templateId;
     arguments.backgroundColour = kButtonFaceColour;
-    held = MakeForm("uiToolpathDicerDialog", arguments);
+    held = MakeForm(kcForms::uiToolpathDicerDialog.className, arguments);
     auto* dialog = dynamic_cast<utTaskPanelDlg*>(held.get());
     if (dialog && !shell.IsModelessWindowShown(*dialog))
         shell.ShowModelessWindow(*dialog);
@@ -566,8 +597,8 @@ utTaskPanelDlg* KorvaneCadDoc::DepthCameraWizard()
     if (!held) {
         kcFormArguments arguments;
         arguments.document = this;
-        arguments.templateId = kKinectWizardTemplate;
-        held = MakeForm("uiKinectWizardDialog", arguments);
+        arguments.templateId = kcForms::uiKinectWizardDialog.templateId;
+        held = MakeForm(kcForms::uiKinectWizardDialog.className, arguments);
     }
     return dynamic_cast<utTaskPanelDlg*>(held.get());
 }

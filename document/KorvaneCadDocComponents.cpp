@@ -24,6 +24,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
+#include "document/kcFormNames.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppMainWindow.h"
@@ -233,7 +234,7 @@ void KorvaneCadDoc::OnNewComponent()
     if (m_modelManager && SelectedTopLevel(*m_modelManager).empty() && m_modelManager->GetRoot().GetCount() != 1) {
         kcFormArguments arguments;
         arguments.document = this;
-        std::unique_ptr<utTaskPanelDlg> dialog = MakeForm("uiComponentNewDialog", arguments);
+        std::unique_ptr<utTaskPanelDlg> dialog = MakeForm(kcForms::uiComponentNewDialog.className, arguments);
         if (!dialog || shell.RunModalDialog(*dialog) != IDOK)
             return;
     }
@@ -248,7 +249,8 @@ void KorvaneCadDoc::OnNewComponent()
         m_3dView->SetRotaryDisplay(false);
         m_3dView->OnViewTop();
     }
-    if (!ShowModellingForm(*this, kSculptingFormClass, held, SculptGroup, SculptCaption, SculptGroup))
+    if (!ShowModellingForm(*this, kcForms::uiSculptingForm.className, held, kcForms::uiSculptingForm.templateId,
+                           SculptCaption, SculptGroup))
         m_modelManager->FinishComponentEditing(false);
 }
 
@@ -265,7 +267,8 @@ void KorvaneCadDoc::OnSmoothComponent()
         ShowMessageId(noModel ? TextNoModelToSmooth : TextNothingToSmooth, MB_ICONINFORMATION);
         return;
     }
-    if (!ShowModellingForm(*this, "uiSmoothModelDialog", held, SmoothGroup, SmoothCaption, SmoothGroup))
+    if (!ShowModellingForm(*this, kcForms::uiSmoothModelDialog.className, held, kcForms::uiSmoothModelDialog.templateId,
+                           SmoothCaption, SmoothGroup))
         m_modelManager->FinishComponentEditing(false);
 }
 
@@ -290,7 +293,8 @@ void KorvaneCadDoc::OnEmbossComponent()
     HeldActivation held(*this, UndoEmboss);
     held.Keep();
     if (!held.Activate(false) ||
-        !ShowModellingForm(*this, "uiEmbossComponentForm", held, EmbossGroup, EmbossCaption, EmbossGroup)) {
+        !ShowModellingForm(*this, kcForms::uiEmbossComponentForm.className, held,
+                           kcForms::uiEmbossComponentForm.templateId, EmbossCaption, EmbossGroup)) {
         m_modelManager->FinishComponentEditing(false);
         held.Drop();
         ShowMessageId(TextNothingToEmboss, MB_ICONINFORMATION);

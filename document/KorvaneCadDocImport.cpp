@@ -16,6 +16,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
+#include "document/kcFormNames.h"
 #include "document/kcdImporterList.h"
 #include "document/kcdModelImport.h"
 #include "foundation/services/AppOpenFileDialog.h"
@@ -165,7 +166,8 @@ bool KorvaneCadDoc::ImportModelFile(const std::string& path)
     arguments.document = this;
     arguments.path = path;
     arguments.model = std::move(model);
-    std::unique_ptr<utTaskPanelDlg> form = toolbox ? MakeForm("ui3dModelOrientateDialog", arguments) : nullptr;
+    std::unique_ptr<utTaskPanelDlg> form =
+        toolbox ? MakeForm(kcForms::ui3dModelOrientateDialog.className, arguments) : nullptr;
     if (!form)
         return false;
     if (form->GetClearToolbox())

@@ -18,6 +18,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcFormNames.h"
 #include "document/kcINotesDialog.h"
 #include "document/kcdReliefLowering.h"
 #include "foundation/services/AppJobUnits.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr const char* kNotesParameter = "Notes";
-constexpr const char* kNotesDialogClass = "uiNotesDialog";
 constexpr double kSamePointTolerance = 1e-6;
 
 // The composite's height, stored, at every cell point of the grid, or no height where it has none;
@@ -256,7 +256,7 @@ void KorvaneCadDoc::EditJobNotes()
 {
     kcFormArguments arguments;
     arguments.document = this;
-    std::unique_ptr<utTaskPanelDlg> form = MakeForm(kNotesDialogClass, arguments);
+    std::unique_ptr<utTaskPanelDlg> form = MakeForm(kcForms::uiNotesDialog.className, arguments);
     auto* dialog = dynamic_cast<kcINotesDialog*>(form.get());
     if (!dialog)
         return;

@@ -23,6 +23,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "document/kcDrawingAids.h"
+#include "document/kcFormNames.h"
 #include "document/uiLayerDeleteDialog.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -240,7 +241,7 @@ void KorvaneCadDoc::OnSelectByGeometry()
     kcFormArguments arguments;
     arguments.document = this;
     arguments.geometryFilter = &filter;
-    std::unique_ptr<utTaskPanelDlg> dialog = MakeForm("uiGeometrySelectorDialog", arguments);
+    std::unique_ptr<utTaskPanelDlg> dialog = MakeForm(kcForms::uiGeometrySelectorDialog.className, arguments);
     if (!dialog || GetAppShell().RunModalDialog(*dialog) != IDOK)
         return;
     if (std::unique_ptr<keEntityGroup> group = filter.SelectMatching(&m_layers, nullptr, nullptr))

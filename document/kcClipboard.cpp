@@ -31,6 +31,23 @@ std::string kcClipboardFormatNames::NameOf(uint16_t id) const
     return {};
 }
 
+std::string kcClipboardFormatNames::MimeType(uint16_t id) const
+{
+    if (id == kClipboardFormatText)
+        return "text/plain";
+    std::string name = NameOf(id);
+    if (name.empty())
+        return "application/x-calvora-format-" + std::to_string(id);
+    // A MIME subtype is a token: no spaces, no separators.
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9'))
+            c = '-';
+    }
+    return "application/x-calvora-" + name;
+}
+
 uint16_t kcMemoryClipboard::RegisterFormat(const std::string& name)
 {
     const size_t before = m_formats.Count();

@@ -26,6 +26,10 @@ public:
     uint16_t Register(const std::string& name);
     // The name of an id; empty when no name has it.
     std::string NameOf(uint16_t id) const;
+    // The MIME type a toolkit's clipboard carries the format under: "text/plain" for text, the
+    // program's own type for the others, its subtype made of the name's letters and digits
+    // (lower case, every other character a '-'), for an unnamed id its number.
+    std::string MimeType(uint16_t id) const;
     size_t Count() const { return m_ids.size(); }
 
 private:

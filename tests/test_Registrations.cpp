@@ -9,16 +9,22 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cad/kcContourHandleList.h"
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/kcClipboard.h"
+#include "document/kcFormNames.h"
 #include "foundation/params/luaClassRegistration.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
 #include "program/ProgramClasses.h"
+#include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcTemplateMissingLayers.h"
 
 namespace {
@@ -77,6 +83,33 @@ std::set<std::string> ClassDifferences()
         if (cls->create && !listed.count(cls->name))
             differences.insert(std::string(cls->name) + "\tunlisted");
     return differences;
+}
+
+// What the commands name but the start-up did not register: a class without its factory, or a
+// template id (other than 0, the form's own) without its dialog template.
+std::vector<std::string> MissingForms(std::span<const kcFormName> names, const kcFormFactories& factories)
+{
+    std::vector<std::string> missing;
+    for (const kcFormName& name : names) {
+        const auto it = factories.find(std::string_view(name.className));
+        if (it == factories.end() || !it->second)
+            missing.push_back(name.className);
+        if (name.templateId != 0 && !FindDialogTemplate(name.templateId))
+            missing.push_back(std::string(name.className) + " template " + std::to_string(name.templateId));
+    }
+    return missing;
+}
+
+// The toolpath forms editing opens that have no form to make.
+std::vector<std::string> EditFormsWithoutMaker()
+{
+    std::vector<std::string> missing;
+    for (std::string_view name : GetEditFormNames()) {
+        const mcEditingDialogEntry* entry = FindEditingDialog(name);
+        if (!entry || !entry->makeForm)
+            missing.emplace_back(name);
+    }
+    return missing;
 }
 
 // The program's registrations also install the form libraries' factories and openers, which the
@@ -189,6 +222,69 @@ TEST_F(Registrations, TaggedRecordsHaveReadersForTagsTwoToSixteenAndScriptClasse
     EXPECT_EQ(live, scripts);
     ASSERT_NE(luaClassRegistration::GetFirst(), nullptr);
     EXPECT_EQ(luaClassRegistration::GetFirst()->className, "luaObjectNode");
+}
+
+TEST_F(Registrations, EveryFormTheCommandsNameHasItsFactoryAndTemplate)
+{
+    // What the toolkit-free start-up leaves to others, each for its reason; a row goes when its
+    // form comes.
+    const std::vector<std::string> known{
+        "uiNotesDialog",       // a window of the shell's own, registered when the shell starts
+        "ToolpathSummaryForm", // the toolpaths toolbox's summary, save and preview panels are
+        "ToolpathSaveForm",    // not built yet: their commands do nothing
+        "CSimulationForm",
+    };
+    EXPECT_EQ(MissingForms(GetFormNames(), GetFormFactories()), known);
+
+    // A factory taken away, and a template nobody registered, are found.
+    kcFormFactories planted = GetFormFactories();
+    ASSERT_EQ(planted.erase("uiTrimForm"), 1u);
+    std::vector<std::string> missing = MissingForms(GetFormNames(), planted);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), "uiTrimForm"), 1);
+    EXPECT_EQ(missing.size(), known.size() + 1);
+    const kcFormName unknownTemplate[] = {{"uiTrimForm", 999999}};
+    EXPECT_EQ(MissingForms(unknownTemplate, GetFormFactories()),
+              std::vector<std::string>{"uiTrimForm template 999999"});
+}
+
+TEST_F(Registrations, EveryToolpathFormEditingOpensCanBeMade)
+{
+    ASSERT_FALSE(GetEditFormNames().empty());
+    EXPECT_EQ(EditFormsWithoutMaker(), std::vector<std::string>{});
+
+    // One form's entry taken out is found, and put back.
+    const std::string_view planted = GetEditFormNames().front();
+    const mcEditingDialogEntry* entry = FindEditingDialog(planted);
+    ASSERT_NE(entry, nullptr);
+    const mcEditingDialogEntry saved = *entry;
+    ASSERT_TRUE(UnregisterEditingDialog(planted));
+    EXPECT_EQ(EditFormsWithoutMaker(), std::vector<std::string>{std::string(planted)});
+    RegisterEditingDialog(planted, saved);
+    EXPECT_EQ(EditFormsWithoutMaker(), std::vector<std::string>{});
+}
+
+TEST_F(Registrations, TheClipboardFormatIsRegisteredBeforeAnyWindowExists)
+{
+    // No shell and no window: the process's own clipboard serves, and the job's format is one of
+    // the registered ones, under its name, the same on every call.
+    ASSERT_EQ(&GetClipboard(), &GetMemoryClipboard());
+    const uint16_t format = KorvaneCadDoc::GetClipboardFormat();
+    EXPECT_GE(format, 0xC000);
+    EXPECT_EQ(KorvaneCadDoc::GetClipboardFormat(), format);
+    EXPECT_EQ(GetClipboard().RegisterFormat(KorvaneCadDoc::ClipboardFormatName), format);
+
+    // The toolkit's clipboard carries it under a MIME type of ours: type and subtype tokens
+    // (no spaces or separators), so that other programs and the system can hold it.
+    kcClipboardFormatNames names;
+    const uint16_t id = names.Register(KorvaneCadDoc::ClipboardFormatName);
+    const std::string type = names.MimeType(id);
+    const std::string prefix = "application/x-calvora-";
+    ASSERT_EQ(type.compare(0, prefix.size(), prefix), 0) << type;
+    EXPECT_GT(type.size(), prefix.size());
+    EXPECT_EQ(type.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-", prefix.size()), std::string::npos)
+        << type;
+    EXPECT_EQ(names.MimeType(kClipboardFormatText), "text/plain");
+    EXPECT_EQ(names.MimeType(kClipboardFormatDib), "application/x-calvora-format-8");
 }
 
 } // namespace

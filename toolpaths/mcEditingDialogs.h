@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -54,3 +55,5 @@ bool UnregisterEditingDialog(std::string_view formName);
 const mcEditingDialogEntry* FindEditingDialog(std::string_view formName);
 // The entry of the toolpath's "EditingDialog"; none for no toolpath or an unknown form.
 const mcEditingDialogEntry* FindEditingDialog(mcToolpath* toolpath);
+// The form names the toolpath toolbox opens a toolpath for editing with (its table of forms).
+std::vector<std::string_view> GetEditFormNames();

@@ -298,3 +298,11 @@ mcToolpath* mcToolpathManager::CopyAt(int index)
     mcToolpath* toolpath = GetToolpath(index);
     return toolpath ? CopyToolpath(toolpath->GetId(), false, true) : nullptr;
 }
+
+std::vector<std::string_view> GetEditFormNames()
+{
+    std::vector<std::string_view> names;
+    for (const FormRow& row : kForms)
+        names.push_back(row.name);
+    return names;
+}

@@ -64,14 +64,7 @@ std::vector<uint8_t> DibOfImage(const QImage& image)
 
 uint16_t QtClipboard::RegisterFormat(const std::string& name) { return m_formats.Register(name); }
 
-std::string QtClipboard::MimeType(uint16_t format) const
-{
-    if (format == kClipboardFormatText)
-        return "text/plain";
-    if (const std::string name = m_formats.NameOf(format); !name.empty())
-        return "application/x-calvora-" + name;
-    return "application/x-calvora-format-" + std::to_string(format);
-}
+std::string QtClipboard::MimeType(uint16_t format) const { return m_formats.MimeType(format); }
 
 bool QtClipboard::Open()
 {

@@ -34,6 +34,7 @@
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcFormNames.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/utStringTable.h"
@@ -299,7 +300,7 @@ void QtShell::FillCommandHooks()
     // Command 33031: the tool database editor the forms registered, over the whole database, run
     // modally; it writes the database itself.
     hooks.showToolDatabase = [this] {
-        const std::unique_ptr<utTaskPanelDlg> editor = MakeForm("mcToolDatabaseDialog", {});
+        const std::unique_ptr<utTaskPanelDlg> editor = MakeForm(kcForms::mcToolDatabaseDialog.className, {});
         if (editor)
             (void)m_app->RunModalDialog(*editor);
     };
