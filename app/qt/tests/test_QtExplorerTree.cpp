@@ -124,6 +124,35 @@ TEST_F(ExplorerTreeTest, CollapseAndExpandListTheFolderAnew)
     EXPECT_EQ(listings[a], 2);
 }
 
+// Each folder goes straight to its place among the others, by name whatever the case, whichever
+// order the workers hand them in; each is found by its place, and a rename moves it.
+TEST_F(ExplorerTreeTest, ListedFoldersTakeTheirSortedPlaceAndAreFoundByTheirPlace)
+{
+    const char* names[] = {"Zeta", "alpha", "Gamma", "beta", "delta"};
+    for (const char* name : names)
+        fs::create_directories(m_home / "x" / name);
+    QtExplorerTree tree;
+    tree.Populate(Place("x/y"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x/Zeta") && Settled(tree); }));
+    const auto shown = [&] {
+        QStringList texts;
+        QTreeWidgetItem* x = tree.ItemOf(Node(tree, "x"));
+        for (int i = 0; i < x->childCount(); ++i)
+            texts << x->child(i)->text(0);
+        return texts.join(QLatin1Char(',')).toStdString();
+    };
+    EXPECT_EQ(shown(), "alpha,beta,delta,Gamma,y,Zeta");
+    for (const std::string name : {"alpha", "beta", "delta", "Gamma", "y", "Zeta"}) {
+        const uiExplorerTreeNode* node = Node(tree, ("x/" + name).c_str());
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_EQ(node->text, name);
+    }
+
+    fs::rename(m_home / "x/alpha", m_home / "x/omega");
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "x/omega") && shown() == "beta,delta,Gamma,omega,y,Zeta"; }));
+    EXPECT_EQ(Node(tree, "x/alpha"), nullptr);
+}
+
 TEST_F(ExplorerTreeTest, AResultWhoseParentIsNotInTheTreeIsDropped)
 {
     QtExplorerTree tree;
