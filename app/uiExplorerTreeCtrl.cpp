@@ -69,6 +69,23 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The order of a folder's children: by name regardless of case, then by place.
+bool SortsBefore(const uiExplorerTreeNode& a, const uiExplorerTreeNode& b)
+{
+    const std::string la = Lower(a.text);
+    const std::string lb = Lower(b.text);
+    if (la != lb)
+        return la < lb;
+    return ListOf(a.item->GetPath()) < ListOf(b.item->GetPath());
+}
+
+// The node among a folder's children whose place has that key, or null.
+uiExplorerTreeNode* ChildByKey(const uiExplorerTreeNode& node, const std::string& key)
+{
+    const auto found = node.childrenByKey.find(key);
+    return found == node.childrenByKey.end() ? nullptr : found->second;
+}
+
 } // namespace
 
 uiExplorerTreeCtrl::uiExplorerTreeCtrl(uiExplorerTreeView& view, std::function<void()> post,
@@ -117,21 +134,24 @@ uiExplorerTreeNode* uiExplorerTreeCtrl::FindItem(const utShellPath& path, uiExpl
         uiExplorerTreeNode* node = m_desktop.get();
         if (IsTopPlace(path))
             closest = node;
+        // The place's ancestors, nearest first: the child to go into is the nearest one a folder
+        // holds.
+        const fs::path list = ListOf(path);
+        const std::string key = list.string();
+        std::vector<std::string> ancestors;
+        for (fs::path up = list; up.has_relative_path();) {
+            up = up.parent_path();
+            ancestors.push_back(up.string());
+        }
         while (node && !found) {
+            found = ChildByKey(*node, key);
+            if (found)
+                break;
             uiExplorerTreeNode* into = nullptr;
-            size_t intoLength = 0;
-            for (const auto& child : node->children) {
-                const utShellPath& place = child->item->GetPath();
-                if (place.IsEqual(path)) {
-                    found = child.get();
+            for (const std::string& ancestor : ancestors)
+                if ((into = ChildByKey(*node, ancestor)) != nullptr)
                     break;
-                }
-                if (IsAncestor(place, path) && (!into || ListLength(place) > intoLength)) {
-                    into = child.get();
-                    intoLength = ListLength(place);
-                }
-            }
-            if (!found && into && IsImmediateParent(into->item->GetPath(), path))
+            if (into && IsImmediateParent(into->item->GetPath(), path))
                 closest = into;
             node = into;
         }
@@ -184,8 +204,10 @@ void uiExplorerTreeCtrl::SetNodeItem(uiExplorerTreeNode& node, std::shared_ptr<u
     const bool expanded = node.item && node.item->expanded;
     if (node.item)
         m_view.WatchFolder(node.item->GetPath().GetPath(), false);
+    UnindexNode(node);
     node.item = std::move(item);
     node.item->expanded = expanded;
+    IndexNode(node);
     m_view.WatchFolder(node.item->GetPath().GetPath(), true);
 }
 
@@ -200,12 +222,14 @@ void uiExplorerTreeCtrl::InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<
     m_view.WatchFolder(node.item->GetPath().GetPath(), true);
     size_t index = 0;
     if (parent) {
-        parent->children.push_back(std::move(made));
+        // The new node goes straight to its sorted place, after any equal to it.
+        auto& siblings = parent->children;
+        const auto at = std::upper_bound(siblings.begin(), siblings.end(), node,
+                                         [](const uiExplorerTreeNode& a, const auto& b) { return SortsBefore(a, *b); });
+        index = size_t(at - siblings.begin());
+        siblings.insert(at, std::move(made));
         parent->hasChildren = true;
-        // The new node goes straight to its sorted place.
-        SortChildren(*parent, false);
-        while (parent->children[index].get() != &node)
-            ++index;
+        IndexNode(node);
     } else {
         m_desktop = std::move(made);
     }
@@ -226,23 +250,37 @@ void uiExplorerTreeCtrl::InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<
         m_view.ExpandNode(*parent);
 }
 
-void uiExplorerTreeCtrl::SortChildren(uiExplorerTreeNode& parent, bool tellView)
+void uiExplorerTreeCtrl::SortChildren(uiExplorerTreeNode& parent)
 {
     std::vector<const uiExplorerTreeNode*> before;
     for (const auto& child : parent.children)
         before.push_back(child.get());
-    std::stable_sort(parent.children.begin(), parent.children.end(), [](const auto& a, const auto& b) {
-        const std::string la = Lower(a->text);
-        const std::string lb = Lower(b->text);
-        if (la != lb)
-            return la < lb;
-        return ListOf(a->item->GetPath()) < ListOf(b->item->GetPath());
-    });
+    std::stable_sort(parent.children.begin(), parent.children.end(),
+                     [](const auto& a, const auto& b) { return SortsBefore(*a, *b); });
     bool moved = false;
     for (size_t i = 0; i < before.size(); ++i)
         moved = moved || before[i] != parent.children[i].get();
-    if (moved && tellView)
+    if (moved)
         m_view.ChildrenSorted(parent);
+}
+
+void uiExplorerTreeCtrl::IndexNode(uiExplorerTreeNode& node)
+{
+    node.key = ListOf(node.item->GetPath()).string();
+    if (node.parent)
+        node.parent->childrenByKey.emplace(node.key, &node);
+}
+
+void uiExplorerTreeCtrl::UnindexNode(uiExplorerTreeNode& node)
+{
+    if (!node.parent)
+        return;
+    auto [first, last] = node.parent->childrenByKey.equal_range(node.key);
+    for (auto it = first; it != last; ++it)
+        if (it->second == &node) {
+            node.parent->childrenByKey.erase(it);
+            return;
+        }
 }
 
 void uiExplorerTreeCtrl::ForgetNode(uiExplorerTreeNode& node)
@@ -263,9 +301,15 @@ void uiExplorerTreeCtrl::DeleteNode(uiExplorerTreeNode& node)
         m_desktop.reset();
         return;
     }
+    UnindexNode(node);
     auto& siblings = node.parent->children;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& n) { return n.get() == &node; }),
-                   siblings.end());
+    // Closing a folder takes its children from the back: no walk over the others.
+    if (!siblings.empty() && siblings.back().get() == &node)
+        siblings.pop_back();
+    else
+        siblings.erase(
+            std::remove_if(siblings.begin(), siblings.end(), [&](const auto& n) { return n.get() == &node; }),
+            siblings.end());
 }
 
 void uiExplorerTreeCtrl::DeleteChildren(uiExplorerTreeNode& node)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/uiExplorerTreeWorkers.h"
@@ -29,6 +30,10 @@ struct uiExplorerTreeNode {
     std::vector<std::unique_ptr<uiExplorerTreeNode>> children;
     std::string text;
     bool hasChildren = false;
+    // The tree's own: the place in the form it compares places in, and the children by theirs,
+    // so that finding a place among thousands of subfolders is no walk over them.
+    std::string key;
+    std::unordered_multimap<std::string, uiExplorerTreeNode*> childrenByKey;
 };
 
 // What the tree asks of its widget (interface thread only).
@@ -125,7 +130,9 @@ private:
     void DeleteNode(uiExplorerTreeNode& node);
     void DeleteChildren(uiExplorerTreeNode& node);
     void ForgetNode(uiExplorerTreeNode& node);
-    void SortChildren(uiExplorerTreeNode& parent, bool tellView = true);
+    void SortChildren(uiExplorerTreeNode& parent);
+    void IndexNode(uiExplorerTreeNode& node);
+    void UnindexNode(uiExplorerTreeNode& node);
     void Collapse(uiExplorerTreeNode& node);
     void FillDesktop();
 

@@ -4,9 +4,15 @@
 // loop. The worker should cost at most 1.5 times the extractor, show the first thumbnail within
 // 100 ms and all within 5 s; the interface thread's calls (asking for a folder) never wait for the
 // worker's reading.
+//
+// The folder tree opening a folder of 5,000 subfolders: from the user's expanding until every
+// subfolder has its node, through the workers and the interface thread's taking of each result,
+// against a plain listing of the same subfolders. The tree should cost at most twice the listing;
+// the worker's own reading of the same folders alone is the floor under it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "app/uiExplorerTreeCtrl.h"
 #include "app/uiThumbnailImage.h"
 #include "app/uiThumbnailThread.h"
 #include "document/CKorvaneThumbnailExtractor.h"
@@ -133,5 +140,146 @@ void BM_ThumbnailExtractorLoop(benchmark::State& state)
     state.counters["read"] = static_cast<double>(read) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ThumbnailExtractorLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int kSubfolders = 5000;
+
+// A folder holding 5,000 subfolders (each with one of its own every tenth, so that some show a
+// child button), made once and removed at exit.
+struct TreeFolder {
+    TreeFolder()
+    {
+        root = fs::temp_directory_path() / ("calvora-bench-tree-" + std::to_string(std::random_device()()));
+        big = root / "big";
+        if (!fs::create_directory(root) || !fs::create_directory(big))
+            std::abort();
+        for (int i = 0; i < kSubfolders; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Folder %04d", i);
+            fs::create_directory(big / name);
+            if (i % 10 == 0)
+                fs::create_directory(big / name / "inner");
+        }
+    }
+    ~TreeFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    fs::path root, big;
+};
+
+const TreeFolder& TheTree()
+{
+    static const TreeFolder folder;
+    return folder;
+}
+
+// The widget's part, doing nothing: the cost measured is the tree's own.
+class SilentTreeView : public uiExplorerTreeView {
+public:
+    void NodeInserted(uiExplorerTreeNode&, size_t) override {}
+    void NodeRemoving(uiExplorerTreeNode&) override {}
+    void NodeChanged(uiExplorerTreeNode&) override {}
+    void ChildrenSorted(uiExplorerTreeNode&) override {}
+    void ExpandNode(uiExplorerTreeNode&) override {}
+    void SelectNode(uiExplorerTreeNode&) override {}
+    void CollapseNode(uiExplorerTreeNode&) override {}
+    void WatchFolder(const std::string&, bool) override {}
+};
+
+// The interface thread's queue of posted calls, reduced to a count it waits on.
+class PostCounter {
+public:
+    void Post()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_posted;
+        }
+        m_wake.notify_one();
+    }
+    // Waits up to a millisecond for a post not yet taken.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_wake.wait_for(guard, std::chrono::milliseconds(1), [&] { return m_posted > m_taken; });
+        m_taken = m_posted;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    long m_posted = 0, m_taken = 0;
+};
+
+// Takes the workers' results until done says so.
+template <class Done> void Pump(uiExplorerTreeCtrl& tree, PostCounter& posts, Done done)
+{
+    while (!done()) {
+        while (tree.ProcessResult())
+            ;
+        if (!done())
+            posts.Wait();
+    }
+}
+
+void BM_FolderTreeExpand(benchmark::State& state)
+{
+    const utShellPath big(TheTree().big);
+    SilentTreeView view;
+    PostCounter posts;
+    uiExplorerTreeCtrl tree(view, [&] { posts.Post(); });
+    // The saved place brings the tree down to the folder, which ends selected and closed.
+    tree.Populate(big);
+    uiExplorerTreeNode* node = nullptr;
+    Pump(tree, posts, [&] { return (node = tree.FindItem(big)) != nullptr && !tree.IsBusy(); });
+    size_t shown = 0;
+    for (auto _ : state) {
+        tree.OnExpanding(*node);
+        Pump(tree, posts, [&] { return node->children.size() >= size_t(kSubfolders); });
+        shown = node->children.size();
+        state.PauseTiming();
+        tree.OnCollapsed(*node);
+        state.ResumeTiming();
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_FolderTreeExpand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The floor: the same subfolders listed by the standard library, nothing else.
+void BM_FilesystemListing(benchmark::State& state)
+{
+    const fs::path big = TheTree().big;
+    size_t listed = 0;
+    for (auto _ : state) {
+        std::vector<fs::path> folders;
+        for (const fs::directory_entry& entry : fs::directory_iterator(big))
+            if (entry.is_directory())
+                folders.push_back(entry.path());
+        listed = folders.size();
+        benchmark::DoNotOptimize(folders.data());
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_FilesystemListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What one worker does for such a listing, on one thread and with nothing handed over: the
+// browsable subfolders, each with its name and whether it holds folders of its own (which reads
+// each subfolder: the part a plain listing does not do).
+void BM_SubfolderInfoLoop(benchmark::State& state)
+{
+    const utShellPath big(TheTree().big);
+    size_t withChildren = 0;
+    for (auto _ : state) {
+        withChildren = 0;
+        for (const utShellPath& child : uiExplorerTreeWorkers::ListSubfolders(big)) {
+            const std::string name = child.GetDisplayName();
+            benchmark::DoNotOptimize(name.data());
+            withChildren += child.HasSubfolders() ? 1 : 0;
+        }
+    }
+    state.counters["with_children"] = static_cast<double>(withChildren);
+}
+BENCHMARK(BM_SubfolderInfoLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "program/ProgramScreenshot.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QIcon>
 #include <QImage>
 #include <QLinearGradient>
@@ -42,6 +43,7 @@ std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* err
     const char* file = std::getenv("CALVORA_SCREENSHOT");
     const char* quit = std::getenv("CALVORA_QUIT_AFTER_MS");
     const char* commands = std::getenv("CALVORA_SCREENSHOT_COMMANDS");
+    const char* pane = std::getenv("CALVORA_SCREENSHOT_PANE");
     const bool picture = (file && *file) || (quit && *quit);
     if (!picture && (!commands || !*commands))
         return std::nullopt;
@@ -68,6 +70,15 @@ std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* err
             return std::nullopt;
         }
         settings.commands = *ids;
+    }
+    if (pane && *pane) {
+        const std::string_view text(pane);
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), settings.pane);
+        if (ec != std::errc() || end != text.data() + text.size() || settings.pane <= 0) {
+            if (error)
+                *error = std::string("CALVORA_SCREENSHOT_PANE is not a pane id: ") + pane;
+            return std::nullopt;
+        }
     }
     return settings;
 }
@@ -111,6 +122,16 @@ void ProgramScreenshot::Start()
 {
     for (int command : m_settings.commands)
         m_post(command);
+    if (m_settings.pane > 0)
+        // The main window names each dock by its pane's id; raising a dock brings its tab forward.
+        QTimer::singleShot(0, this, [this] {
+            if (auto* dock = m_window->findChild<QDockWidget*>(QString::number(m_settings.pane))) {
+                dock->show();
+                dock->raise();
+            } else {
+                std::fprintf(stderr, "calvora: no pane %d\n", m_settings.pane);
+            }
+        });
     if (m_settings.quitAfterMs < 0)
         return;
     QTimer::singleShot(m_settings.quitAfterMs, this, [this] {

@@ -7,7 +7,8 @@
 // exit code 0 (1 when the file cannot be written). CALVORA_SCREENSHOT_COMMANDS, command ids
 // separated by commas, are posted in order once start-up is done, so that the picture can show a
 // form (without the other two the program then runs on). With CALVORA_QUIT_AFTER_MS alone the
-// program just ends after that time.
+// program just ends after that time. CALVORA_SCREENSHOT_PANE, a pane's id, brings that pane
+// (its tab, where it shares a dock with others) to the front once start-up is done.
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@ struct ProgramScreenshotSettings {
     QString file;         // empty: no picture
     int quitAfterMs = -1; // below 0: the program is not ended
     std::vector<int> commands;
+    int pane = 0; // 0: the panes as start-up leaves them
 };
 
 // The settings from the environment; none when no variable is set. A time or a command list

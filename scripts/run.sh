@@ -64,3 +64,15 @@ picturemodelling="$out/modelling-pane.png"
 rm -f "$picturemodelling"
 CALVORA_SCREENSHOT_COMMANDS=32981,33340 CALVORA_SCREENSHOT="$picturemodelling" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$picturemodelling"
+# The clipart pane (873) in front of its dock, its folder tree on a temporary folder holding three
+# copies of the example job: the saved selection goes in through a profile of this run's own.
+pictureclipart="$out/clipart-pane.png"
+rm -f "$pictureclipart"
+clipart="$(mktemp -d)"
+cp "$job" "$clipart/Bracket.kjb3d"
+cp "$job" "$clipart/Panel door.kjb3d"
+cp "$job" "$clipart/Sign.kjb3d"
+printf '[uiLocalClipartBrowser]\nSelectedPath="%s"\n' "$clipart" >"$clipart/profile.ini"
+CALVORA_PROFILE="$clipart/profile.ini" CALVORA_SCREENSHOT_PANE=873 CALVORA_SCREENSHOT="$pictureclipart" CALVORA_QUIT_AFTER_MS=4000 "${run[@]}" "$dir/calvora" "$job" >&2
+rm -rf "$clipart"
+echo "$pictureclipart"

@@ -2,6 +2,7 @@
 
 #include <QFileSystemWatcher>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -25,6 +26,7 @@ QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLis
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, QColorOfRef(GetInfoPanelColour()));
     setPalette(palette);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_keepInView = false; });
 
     // The workers only post: results and the busy edges come as queued calls.
     QPointer<QtExplorerTree> self(this);
@@ -35,8 +37,8 @@ QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLis
                 QMetaObject::invokeMethod(
                     self,
                     [self] {
-                        if (self)
-                            self->m_ctrl->ProcessResult();
+                        if (self && self->m_ctrl->ProcessResult())
+                            self->KeepSelectionInView();
                     },
                     Qt::QueuedConnection);
         },
@@ -207,7 +209,35 @@ void QtExplorerTree::SelectNode(uiExplorerTreeNode& node)
     if (QTreeWidgetItem* item = ItemOf(&node)) {
         setCurrentItem(item);
         scrollToItem(item);
+        m_keepInView = true;
     }
+}
+
+void QtExplorerTree::KeepSelectionInView()
+{
+    // Folders listed after the selection came (its siblings, above it) push it down and out of
+    // sight; until the user scrolls it stays where it can be seen.
+    if (QTreeWidgetItem* item = currentItem(); item && m_keepInView)
+        scrollToItem(item);
+}
+
+void QtExplorerTree::mousePressEvent(QMouseEvent* event)
+{
+    m_keepInView = false;
+    QTreeWidget::mousePressEvent(event);
+}
+
+void QtExplorerTree::keyPressEvent(QKeyEvent* event)
+{
+    m_keepInView = false;
+    QTreeWidget::keyPressEvent(event);
+}
+
+void QtExplorerTree::showEvent(QShowEvent* event)
+{
+    QTreeWidget::showEvent(event);
+    // Made while hidden (a tab behind others), the tree had no height to scroll in.
+    KeepSelectionInView();
 }
 
 void QtExplorerTree::WatchFolder(const std::string& folder, bool watch)

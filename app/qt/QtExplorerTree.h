@@ -55,6 +55,10 @@ private:
     void ShowNode(QTreeWidgetItem& item, const uiExplorerTreeNode& node);
     void ReExpand(uiExplorerTreeNode& node);
     void UpdateCursor();
+    void KeepSelectionInView();
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     std::map<const uiExplorerTreeNode*, QTreeWidgetItem*> m_items;
     std::map<std::string, int> m_watchCounts;
@@ -62,4 +66,6 @@ private:
     QTimer* m_volumeTimer = nullptr;
     std::optional<std::set<QString>> m_volumes;
     std::unique_ptr<uiExplorerTreeCtrl> m_ctrl;
+    // Set when the tree selects a folder itself, cleared when the user scrolls.
+    bool m_keepInView = false;
 };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -122,6 +123,61 @@ TEST_F(ExplorerTreeTest, CollapseAndExpandListTheFolderAnew)
     ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Settled(tree); }));
     std::lock_guard guard(lock);
     EXPECT_EQ(listings[a], 2);
+}
+
+// Each folder goes straight to its place among the others, by name whatever the case, whichever
+// order the workers hand them in; each is found by its place, and a rename moves it.
+TEST_F(ExplorerTreeTest, ListedFoldersTakeTheirSortedPlaceAndAreFoundByTheirPlace)
+{
+    const char* names[] = {"Zeta", "alpha", "Gamma", "beta", "delta"};
+    for (const char* name : names)
+        fs::create_directories(m_home / "x" / name);
+    QtExplorerTree tree;
+    tree.Populate(Place("x/y"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x/Zeta") && Settled(tree); }));
+    const auto shown = [&] {
+        QStringList texts;
+        QTreeWidgetItem* x = tree.ItemOf(Node(tree, "x"));
+        for (int i = 0; i < x->childCount(); ++i)
+            texts << x->child(i)->text(0);
+        return texts.join(QLatin1Char(',')).toStdString();
+    };
+    EXPECT_EQ(shown(), "alpha,beta,delta,Gamma,y,Zeta");
+    for (const std::string name : {"alpha", "beta", "delta", "Gamma", "y", "Zeta"}) {
+        const uiExplorerTreeNode* node = Node(tree, ("x/" + name).c_str());
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_EQ(node->text, name);
+    }
+
+    fs::rename(m_home / "x/alpha", m_home / "x/omega");
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "x/omega") && shown() == "beta,delta,Gamma,omega,y,Zeta"; }));
+    EXPECT_EQ(Node(tree, "x/alpha"), nullptr);
+}
+
+// The saved folder comes first and forty siblings that sort above it after: it stays in sight.
+TEST_F(ExplorerTreeTest, TheRestoredSelectionStaysInSightAsItsSiblingsArrive)
+{
+    for (int i = 0; i < 40; ++i)
+        fs::create_directories(m_home / "x" / ("a" + std::to_string(100 + i)));
+    fs::create_directories(m_home / "x/zz");
+    QtExplorerTree tree(nullptr, [&](const utShellPath& folder) {
+        std::vector<utShellPath> folders = uiExplorerTreeWorkers::ListSubfolders(folder);
+        std::stable_partition(folders.begin(), folders.end(),
+                              [](const utShellPath& place) { return place.GetDisplayName() == "zz"; });
+        return folders;
+    });
+    // Shown as in the pane, where it does not hold the focus.
+    tree.setFocusPolicy(Qt::NoFocus);
+    tree.resize(200, 150);
+    tree.show();
+    tree.Populate(Place("x/zz"));
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "x/a139") && Settled(tree); }));
+    QApplication::processEvents();
+    QTreeWidgetItem* selected = tree.currentItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->text(0), "zz");
+    EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualItemRect(selected)))
+        << "item at " << tree.visualItemRect(selected).top() << ", view " << tree.viewport()->height() << " high";
 }
 
 TEST_F(ExplorerTreeTest, AResultWhoseParentIsNotInTheTreeIsDropped)
