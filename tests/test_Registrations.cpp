@@ -229,10 +229,7 @@ TEST_F(Registrations, EveryFormTheCommandsNameHasItsFactoryAndTemplate)
     // What the toolkit-free start-up leaves to others, each for its reason; a row goes when its
     // form comes.
     const std::vector<std::string> known{
-        "uiNotesDialog",       // a window of the shell's own, registered when the shell starts
-        "ToolpathSummaryForm", // the toolpaths toolbox's summary, save and preview panels are
-        "ToolpathSaveForm",    // not built yet: their commands do nothing
-        "CSimulationForm",
+        "uiNotesDialog", // a window of the shell's own, registered when the shell starts
     };
     EXPECT_EQ(MissingForms(GetFormNames(), GetFormFactories()), known);
 

@@ -34,6 +34,9 @@
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "output/forms/CSimulationForm.h"
+#include "output/forms/CToolpathListDialog.h"
+#include "output/forms/ToolpathSaveForm.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcTemplateMissingLayers.h"
@@ -150,6 +153,22 @@ void RegisterToolpathForms()
         auto position = std::make_unique<ToolpathPosForm>(true);
         position->SetFollowUpCommand(arguments.commandAfterClose);
         return position;
+    };
+    // The toolpaths toolbox's summary, save and preview panels, on the job's toolpaths; the preview
+    // opened with mode 1 replaces the toolbox's groups.
+    factories["ToolpathSummaryForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        if (!arguments.document)
+            return nullptr;
+        return std::make_unique<ToolpathSummaryForm>(&arguments.document->GetToolpathManager(), true);
+    };
+    factories["ToolpathSaveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        if (!arguments.document)
+            return nullptr;
+        return std::make_unique<ToolpathSaveForm>(&arguments.document->GetToolpathManager(), nullptr, true);
+    };
+    factories["CSimulationForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<CSimulationForm>(
+            arguments.document ? &arguments.document->GetToolpathManager() : nullptr, arguments.mode != 0);
     };
     // Command 33031's editor: the whole database, every kind a toolpath cuts with.
     factories["mcToolDatabaseDialog"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
