@@ -221,6 +221,8 @@ bool EnsureDataLocation(const std::filesystem::path& folder, const std::function
         ProfileSetString("Settings", kDataLocationValue, folder.string());
     if (ProfileGetInt("Settings", "SkipUserFolderCreation", 0) == 0)
         EnsurePublicFolders();
+    // A first start finds the post processors the program comes with.
+    InstallShippedPostProcessors();
     return true;
 }
 

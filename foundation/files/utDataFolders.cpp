@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "foundation/files/utDirRead.h"
+#include "foundation/files/utResource.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "platform/System.h"
 
@@ -142,6 +143,31 @@ fs::path GetPostProcessorFolder()
         fs::path mine = GetAppDataSubfolder("My_PostP");
         return HoldsPostProcessor(mine) ? mine : GetAppDataSubfolder("PostP");
     });
+}
+
+bool InstallShippedPostProcessors()
+{
+    const fs::path target = GetAppDataSubfolder("PostP");
+    if (!target.is_absolute())
+        return false; // no application-data folder
+    if (HoldsPostProcessor(target))
+        return true;
+    for (const fs::path& resources : ProgramResourceFolders()) {
+        const fs::path shipped = resources / "PostP";
+        if (!HoldsPostProcessor(shipped))
+            continue;
+        std::error_code ec;
+        fs::create_directories(target, ec);
+        utDirRead lister;
+        lister.SetFolder(shipped.string(), false);
+        lister.ReadFiles("*.pp");
+        for (const utDirRead::Entry& file : lister.GetFiles()) {
+            const fs::path from = fs::u8path(file.path);
+            fs::copy_file(from, target / from.filename(), fs::copy_options::skip_existing, ec);
+        }
+        break;
+    }
+    return HoldsPostProcessor(target);
 }
 
 bool AppDataFolderExists()

@@ -24,6 +24,12 @@ std::filesystem::path GetVectorTexturesFolder();   // "VectorTextures", cached
 // "My_PostP" when it holds at least one *.pp file, else "PostP"; cached either way.
 std::filesystem::path GetPostProcessorFolder();
 
+// The post processors that come with the program (a "PostP" folder among the program's resource
+// folders) copied into the application-data "PostP" while that folder holds none, as an
+// installation would leave them; a file of the same name there is never replaced. True when the
+// folder then holds at least one.
+bool InstallShippedPostProcessors();
+
 bool AppDataFolderExists();
 // True when the application-data folder exists or could be made, with any missing parents.
 bool EnsureAppDataFolder();

@@ -96,6 +96,34 @@ TEST_F(DataFolders, PostProcessorExtensionInAnyCase)
     EXPECT_EQ(GetPostProcessorFolder(), m_data / "My_PostP");
 }
 
+TEST_F(DataFolders, TheShippedPostProcessorsComeInOnceAndNeverOverAUsersOwn)
+{
+    // The source tree's resources hold the program's post processors.
+    ASSERT_TRUE(InstallShippedPostProcessors());
+    size_t installed = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_data / "PostP"))
+        installed += entry.path().extension() == ".pp";
+    EXPECT_GE(installed, 1u);
+    EXPECT_EQ(GetPostProcessorFolder(), m_data / "PostP");
+
+    // A folder that holds one already is left as it is: an edited post stays the user's.
+    const fs::path edited = fs::directory_iterator(m_data / "PostP")->path();
+    std::ofstream(edited) << "edited";
+    fs::path other;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_data / "PostP"))
+        if (entry.path() != edited)
+            other = entry.path();
+    if (!other.empty())
+        fs::remove(other);
+    EXPECT_TRUE(InstallShippedPostProcessors());
+    std::ifstream in(edited);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "edited");
+    if (!other.empty()) {
+        EXPECT_FALSE(fs::exists(other)) << "nothing comes in while the folder holds a post";
+    }
+}
+
 TEST_F(DataFolders, PublicFilesFolder)
 {
     EXPECT_EQ(AppendVersionFolder("/base"), fs::path("/base/Calvora V4.5"));
