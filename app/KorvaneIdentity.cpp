@@ -222,7 +222,7 @@ bool EnsureDataLocation(const std::filesystem::path& folder, const std::function
     if (ProfileGetInt("Settings", "SkipUserFolderCreation", 0) == 0)
         EnsurePublicFolders();
     // A first start finds the post processors the program comes with.
-    InstallShippedPostProcessors();
+    CopyShippedPostProcessors();
     return true;
 }
 

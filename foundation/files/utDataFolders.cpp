@@ -145,7 +145,7 @@ fs::path GetPostProcessorFolder()
     });
 }
 
-bool InstallShippedPostProcessors()
+bool CopyShippedPostProcessors()
 {
     const fs::path target = GetAppDataSubfolder("PostP");
     if (!target.is_absolute())

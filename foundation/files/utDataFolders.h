@@ -28,7 +28,7 @@ std::filesystem::path GetPostProcessorFolder();
 // folders) copied into the application-data "PostP" while that folder holds none, as an
 // installation would leave them; a file of the same name there is never replaced. True when the
 // folder then holds at least one.
-bool InstallShippedPostProcessors();
+bool CopyShippedPostProcessors();
 
 bool AppDataFolderExists();
 // True when the application-data folder exists or could be made, with any missing parents.

@@ -99,7 +99,7 @@ TEST_F(DataFolders, PostProcessorExtensionInAnyCase)
 TEST_F(DataFolders, TheShippedPostProcessorsComeInOnceAndNeverOverAUsersOwn)
 {
     // The source tree's resources hold the program's post processors.
-    ASSERT_TRUE(InstallShippedPostProcessors());
+    ASSERT_TRUE(CopyShippedPostProcessors());
     size_t installed = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_data / "PostP"))
         installed += entry.path().extension() == ".pp";
@@ -115,7 +115,7 @@ TEST_F(DataFolders, TheShippedPostProcessorsComeInOnceAndNeverOverAUsersOwn)
             other = entry.path();
     if (!other.empty())
         fs::remove(other);
-    EXPECT_TRUE(InstallShippedPostProcessors());
+    EXPECT_TRUE(CopyShippedPostProcessors());
     std::ifstream in(edited);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "edited");
