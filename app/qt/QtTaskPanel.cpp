@@ -560,6 +560,13 @@ void QtTaskPanel::EnsureVisible(const KorvaneTaskPanelGroup& group)
         if (place.group == &group)
             for (QWidget* up = parentWidget(); up; up = up->parentWidget())
                 if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    // The whole group where it fits, its bottom first and then its caption, so
+                    // that a group taller than the view shows from its top (a form shown below
+                    // the toolbox's other groups must not stay out of sight).
+                    int bottom = place.caption.bottom();
+                    for (const auto& [rect, item] : place.items)
+                        bottom = std::max(bottom, rect.bottom());
+                    area->ensureVisible(place.caption.left(), bottom, 0, 0);
                     area->ensureVisible(place.caption.left(), place.caption.top(), 0, place.caption.height());
                     return;
                 }

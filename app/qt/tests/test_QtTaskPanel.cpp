@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
@@ -90,6 +91,24 @@ TEST(QtTaskPanel, TheFormsCaptionIs36HighAnd38WhenFramed)
         const QImage picture = testsupport::GrabWidget(*p.panel).copy(place->caption.adjusted(-4, -4, 4, 4));
         EXPECT_TRUE(testsupport::MatchesGolden(picture, c.golden, 40));
     }
+}
+
+TEST(QtTaskPanel, AFormShownBelowTheToolboxsGroupsIsScrolledIntoSightWhole)
+{
+    RegisterLayerWindows();
+    testsupport::ScopedSettings settings;
+    apptest::LayerJob job;
+    Panel p;
+    ASSERT_TRUE(KorvaneToolboxGroups::BuildDrawing(p.toolbox, KorvaneToolboxGroups::ControlMaker()));
+    ASSERT_GT(p.panel->sizeHint().height(), 600) << "the groups alone are taller than the view";
+    p.toolbox.ShowForm(std::make_unique<TinyForm>(true), kTemplate, 318, -1);
+    const QtTaskPanel::GroupPlace* place = p.Special();
+    ASSERT_TRUE(place);
+    ASSERT_FALSE(place->items.empty());
+    const int top = p.area->verticalScrollBar()->value();
+    const int shown = p.area->viewport()->height();
+    EXPECT_GE(place->caption.top(), top);
+    EXPECT_LE(place->items.back().first.bottom(), top + shown) << "the form itself, not only its caption";
 }
 
 TEST(QtTaskPanel, TheFormsWindowComesAndGoesWithTheForm)
