@@ -20,6 +20,8 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "shapes/triGreedyMesh.h"
+#include "shapes/triHeightMap.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 
@@ -146,6 +148,90 @@ TEST(ModelTriangulator, TheSameReliefGivesTheSameTrianglesFacingUpOverHeightsOnl
             first = Corners(*mesh);
         else
             EXPECT_EQ(Corners(*mesh), first);
+    }
+}
+
+// The triangles triGreedyMesh itself makes of the grid, driven by hand the way the form's
+// triangulation goes: heights over the mean cell size (0 where none), the shuffled boundary,
+// insertion up to the target; then each triangle with a corner on a height, in the mesh's list
+// order, as its corners in job coordinates (clockwise from above, a cell without height at Z 0).
+std::vector<float> GreedyMeshCorners(const cmMeshModel& grid, int target)
+{
+    triHeightMap map(grid.GetColumns(), grid.GetRows());
+    for (int r = 0; r < grid.GetRows(); ++r)
+        for (int c = 0; c < grid.GetColumns(); ++c) {
+            const float h = grid.GetHeight(c, r);
+            map.At(c, r) = h == kNone ? 0.0 : h / grid.GetPixelSize();
+        }
+    map.UpdateRange();
+    std::vector<float> corners;
+    {
+        triGreedyMesh mesh;
+        EXPECT_TRUE(mesh.Init(&map));
+        std::vector<std::pair<int, int>> seeds = CollectBoundaryCells(grid);
+        ShuffleCells(seeds, uiModelTriangulator::kSeed);
+        for (const auto& [c, r] : seeds)
+            mesh.InsertCell(c, r);
+        while (mesh.TriangleCount() < size_t(target) && mesh.InsertNext()) {}
+        // Triangles wholly over empty cells are made up for by further insertion.
+        std::pair<const cmMeshModel*, size_t> dropped{&grid, 0};
+        mesh.ForEachTriangle(
+            [](const triMeshTriangle& t, void* user) {
+                auto& [g, count] = *static_cast<std::pair<const cmMeshModel*, size_t>*>(user);
+                bool any = false;
+                for (int k = 0; k < 3; ++k)
+                    any = any || g->GetHeight(int(t.Vertex(k).x), int(t.Vertex(k).y)) != kNone;
+                count += any ? 0 : 1;
+            },
+            &dropped);
+        if (mesh.TriangleCount() - dropped.second < size_t(target))
+            while (mesh.TriangleCount() < size_t(target) + dropped.second && mesh.InsertNext()) {}
+        struct Walk {
+            const cmMeshModel* grid;
+            std::vector<float>* out;
+        } walk{&grid, &corners};
+        mesh.ForEachTriangle(
+            [](const triMeshTriangle& t, void* user) {
+                const Walk& w = *static_cast<Walk*>(user);
+                float z[3];
+                bool any = false;
+                for (int k = 0; k < 3; ++k) {
+                    const float h = w.grid->GetHeight(int(t.Vertex(k).x), int(t.Vertex(k).y));
+                    any = any || h != kNone;
+                    z[k] = h == kNone ? 0.0f : h;
+                }
+                if (!any)
+                    return;
+                for (int k : {0, 2, 1})
+                    w.out->insert(w.out->end(),
+                                  {float(t.Vertex(k).x * w.grid->GetCellSizeX() + w.grid->GetOriginX()),
+                                   float(t.Vertex(k).y * w.grid->GetCellSizeY() + w.grid->GetOriginY()), z[k]});
+            },
+            &walk);
+    }
+    triGreedyMesh::ClearPools();
+    return corners;
+}
+
+TEST(ModelTriangulator, TheMeshIsTheGreedyTriangulationsOwn)
+{
+    // A hemisphere with empty cells round it (seeds, dropped triangles) and a grid of 0.5 mm
+    // cells away from the origin with a height everywhere (no seeds, every triangle kept).
+    std::unique_ptr<cmMeshModel> waves = std::make_unique<cmMeshModel>(40, 30, 20.0, 15.0);
+    waves->SetOrigin(-7, 3, 0);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c)
+            waves->SetHeight(c, r, float(2 + std::sin(c / 3.0) * std::cos(r / 5.0)));
+    const std::unique_ptr<cmMeshModel> hemisphere = Hemisphere();
+    for (const cmMeshModel* grid : {hemisphere.get(), waves.get()}) {
+        const std::vector<float> expected = GreedyMeshCorners(*grid, 1200);
+        ASSERT_FALSE(expected.empty());
+        uiModelTriangulator triangulator;
+        ASSERT_TRUE(triangulator.Start(*grid, false));
+        ASSERT_TRUE(triangulator.RefineByNumber(1200, 1200, nullptr));
+        std::unique_ptr<triIndexedTriMesh> mesh = triangulator.BuildMesh("FrontFace");
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(Corners(*mesh), expected) << grid->GetColumns() << " columns";
     }
 }
 
