@@ -86,7 +86,7 @@ void BM_TriangulateAgainstTheGreedyMesh(benchmark::State& state)
         for (int c = 0; c < grid->GetColumns(); ++c)
             map.At(c, r) = grid->GetHeight(c, r) / grid->GetPixelSize();
     map.UpdateRange();
-    double form = 0, floor = 0, seeding = 0, refining = 0, building = 0;
+    double form = 0, floor = 0, seeding = 0, refining = 0, building = 0, walking = 0;
     int64_t faces = 0;
     // The two alternate which goes first, so that neither always meets the other's leavings.
     bool formFirst = true;
@@ -115,6 +115,19 @@ void BM_TriangulateAgainstTheGreedyMesh(benchmark::State& state)
                 mesh.Init(&map);
                 while (mesh.TriangleCount() < size_t(kTriangles) && mesh.InsertNext()) {}
                 benchmark::DoNotOptimize(mesh.TriangleCount());
+                // Outside the floor: the bare walk over the triangles' records that any writing of
+                // the mesh makes, reading the three corners of each.
+                const auto walkBegin = Clock::now();
+                double sum = 0;
+                mesh.ForEachTriangle(
+                    [](const triMeshTriangle& t, void* user) {
+                        *static_cast<double*>(user) += t.Vertex(0).x + t.Vertex(1).y + t.Vertex(2).x;
+                    },
+                    &sum);
+                benchmark::DoNotOptimize(sum);
+                const double walk = Seconds(walkBegin);
+                walking += walk;
+                floor -= walk;
             }
             triGreedyMesh::ClearPools();
             floor += Seconds(begin);
@@ -133,6 +146,7 @@ void BM_TriangulateAgainstTheGreedyMesh(benchmark::State& state)
     state.counters["start_ms"] = 1000 * seeding / state.iterations();
     state.counters["refine_ms"] = 1000 * refining / state.iterations();
     state.counters["mesh_ms"] = 1000 * building / state.iterations();
+    state.counters["walk_ms"] = 1000 * walking / state.iterations();
     state.counters["form_ms"] = 1000 * form / state.iterations();
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? form / floor : 0;

@@ -31,7 +31,13 @@ struct Corners {
     std::vector<const triMeshTriangle*>* useful;
 };
 
-int Cell(double v) { return static_cast<int>(std::lround(v)); }
+// The triangulation's vertices lie on cells: the nearest one, halves away from 0 (as lround, and
+// without its call).
+int Cell(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// A corner whose cell lies off the grid (never for the triangulation's own vertices). The cells
+// of a grid the height field could be made for are numbered below it.
+constexpr uint32_t kOffGrid = UINT32_MAX;
 
 bool CornerHasHeight(const cmMeshModel& grid, const gePoint2& p)
 {
@@ -148,6 +154,9 @@ bool uiModelTriangulator::Start(const cmMeshModel& grid, bool mask)
         m_mesh.reset();
         return false;
     }
+    // A grid with a height everywhere has no empty cell to seed.
+    if (m_allValued)
+        return true;
     std::vector<std::pair<int, int>> seeds = CollectBoundaryCells(grid);
     ShuffleCells(seeds, kSeed);
     for (const auto& [c, r] : seeds)
@@ -244,13 +253,14 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
 {
     if (!m_mesh || !m_grid)
         return nullptr;
+    // The triangles kept: over a grid with a height everywhere all of them, in the list's order.
     std::vector<const triMeshTriangle*> useful;
+    useful.reserve(m_mesh->TriangleCount());
     Corners corners{m_grid, &useful};
-    if (m_allValued) {
-        useful.reserve(m_mesh->TriangleCount());
+    if (m_allValued)
         m_mesh->ForEachTriangle(
             [](const triMeshTriangle& t, void* user) { static_cast<Corners*>(user)->useful->push_back(&t); }, &corners);
-    } else {
+    else
         m_mesh->ForEachTriangle(
             [](const triMeshTriangle& t, void* user) {
                 auto* c = static_cast<Corners*>(user);
@@ -261,7 +271,6 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
                     }
             },
             &corners);
-    }
     if (useful.empty() || useful.size() >= size_t(triIndexedTriMesh::kMaxFaces))
         return nullptr;
     const int32_t faces = static_cast<int32_t>(useful.size());
@@ -269,16 +278,18 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
     if (!mesh->HasFaces())
         return nullptr;
     mesh->SetName(name);
+
+    // First the walk over the triangulation's records, which writes each corner's X and Y in
+    // order and notes its cell; then the heights of the noted cells, read from the grid in a run
+    // of independent loads, and the faces.
     const cmMeshModel& grid = *m_grid;
     const double cellX = grid.GetCellSizeX(), cellY = grid.GetCellSizeY();
     const double originX = grid.GetOriginX(), originY = grid.GetOriginY();
+    const int64_t columns = grid.GetColumns();
     triVertex* vertices = mesh->GetVertices().GetData();
-    triFace* out = mesh->GetFaces();
-    // The mesh's normals are the negated cross product of the corners in order: the
-    // triangulation's anticlockwise corners go in reverse so that the faces look up.
-    constexpr int kOrder[3] = {0, 2, 1};
-    // The corners are reached through the triangulation's scattered records: those of the faces a
-    // little ahead are asked for early, in two steps (the edges, then what they point to).
+    std::vector<uint32_t> cells(size_t(faces) * 3);
+    // The records are scattered: those of the triangles a little ahead are asked for early, in
+    // two steps (the edges, then what they point to).
     constexpr int32_t kAhead = 8;
     for (int32_t f = 0; f < faces; ++f) {
         if (f + 2 * kAhead < faces)
@@ -289,29 +300,32 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
             __builtin_prefetch(anchor->Sym()->origin);
             __builtin_prefetch(anchor->InvRot()->Onext());
         }
-        triVertex* corner = vertices + size_t(f) * 3;
+        triEdge* anchor = useful[size_t(f)]->anchor;
+        // The mesh's normals are the negated cross product of the corners in order: the
+        // triangulation's anticlockwise corners go in reverse so that the faces look up.
+        const gePoint2* points[3] = {anchor->origin, anchor->Lnext()->Sym()->origin, anchor->Sym()->origin};
         for (int k = 0; k < 3; ++k) {
-            const gePoint2& p = useful[size_t(f)]->Vertex(kOrder[k]);
-            const int c = Cell(p.x), r = Cell(p.y);
-            const float h = grid.PointIsOnModel(c, r) ? grid.GetHeight(c, r) : utFloatGrid::NoValue;
-            corner[k].x = static_cast<float>(c * cellX + originX);
-            corner[k].y = static_cast<float>(r * cellY + originY);
-            corner[k].z = HasHeight(h) ? h : 0.0f;
-            out[f].v[k] = f * 3 + k;
+            const int c = Cell(points[k]->x), r = Cell(points[k]->y);
+            const size_t i = size_t(f) * 3 + size_t(k);
+            vertices[i].x = static_cast<float>(c * cellX + originX);
+            vertices[i].y = static_cast<float>(r * cellY + originY);
+            cells[i] = grid.PointIsOnModel(c, r) ? static_cast<uint32_t>(c + r * columns) : kOffGrid;
         }
-        // The face's normal as the mesh computes it: -(B - A) x (C - A), made a unit.
-        const double ax = corner[1].x - corner[0].x, ay = corner[1].y - corner[0].y, az = corner[1].z - corner[0].z;
-        const double bx = corner[2].x - corner[0].x, by = corner[2].y - corner[0].y, bz = corner[2].z - corner[0].z;
-        double nx = -(ay * bz - az * by), ny = -(az * bx - ax * bz), nz = -(ax * by - ay * bx);
-        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (length > 0) {
-            nx /= length, ny /= length, nz /= length;
-        } else {
-            nx = ny = 0, nz = 1;
-        }
-        out[f].normal[0] = static_cast<float>(nx);
-        out[f].normal[1] = static_cast<float>(ny);
-        out[f].normal[2] = static_cast<float>(nz);
     }
+
+    const float* heights = m_grid->GetData();
+    const size_t cornerCount = cells.size();
+    constexpr size_t kCellsAhead = 32;
+    for (size_t i = 0; i < cornerCount; ++i) {
+        if (i + kCellsAhead < cornerCount && cells[i + kCellsAhead] != kOffGrid)
+            __builtin_prefetch(heights + cells[i + kCellsAhead]);
+        const float h = cells[i] != kOffGrid ? heights[cells[i]] : utFloatGrid::NoValue;
+        vertices[i].z = HasHeight(h) ? h : 0.0f;
+    }
+    triFace* out = mesh->GetFaces();
+    for (int32_t f = 0; f < faces; ++f)
+        for (int k = 0; k < 3; ++k)
+            out[f].v[k] = f * 3 + k;
+    mesh->ComputeFaceNormals();
     return mesh;
 }
