@@ -351,7 +351,10 @@ void uiKinectWizardDialog::OnMeasureChanged(kcMeasureTool* tool)
         return;
     if (std::hypot(b.x - a.x, b.y - a.y) >= kApart && !AddAlignment(a, b, m_mode))
         BeepRefused();
+    // Measuring ends on the second click: the tool lets the mouse go before the select tool
+    // takes over, which would never see the release that would free it.
     m_mode = 0;
+    tool->EndCapture();
     if (m_document)
         m_document->ActivateSelectTool();
 }

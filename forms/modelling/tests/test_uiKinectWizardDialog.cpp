@@ -127,6 +127,15 @@ TEST(KinectAlignment, TheComponentsAreSpreadOverTheBlock)
     EXPECT_DOUBLE_EQ(tight.depthOffset.x, 0);
 }
 
+// A drawing view that holds the mouse while a tool captures it.
+class CapturingView : public testsupport::RecordingGraphicsViewOf<kcICadView> {
+public:
+    void SetCapture() override { captured = true; }
+    void ReleaseCapture() override { captured = false; }
+    bool HasCapture() override { return captured; }
+    bool captured = false;
+};
+
 class Boxes : public MessageHandler {
 public:
     int Show(WindowHandle, const std::string& text, const std::string&, unsigned) override
@@ -204,7 +213,7 @@ protected:
     std::unique_ptr<testsupport::ScopedAppHooks> appHooks;
     std::unique_ptr<testsupport::ScopedShellHooks> beeps;
     std::filesystem::path folder;
-    testsupport::RecordingGraphicsViewOf<kcICadView> view;
+    CapturingView view;
     testsupport::FakeDialogWindow window{Wizard::kTemplateId};
     std::unique_ptr<Wizard> wizard;
 };
@@ -280,8 +289,14 @@ TEST_F(WizardTest, MeasuredLinesBecomePointsAndEnableClearAndApply)
         tool.LButtonUp(&view, 0, 0, 0, a);
         EXPECT_NE(w.GetMeasuringMode(), 0) << "still measuring after the first point";
         tool.LButtonDown(&view, 0, 0, 0, b);
-        tool.LButtonUp(&view, 0, 0, 0, b);
+        // The second point ends measuring at once: the tool lets the mouse go and the select tool
+        // takes over, so the button's release goes to the select tool.
         EXPECT_EQ(w.GetMeasuringMode(), 0);
+        EXPECT_FALSE(view.HasCapture()) << "the mouse stays held after measuring";
+        EXPECT_FALSE(tool.IsCaptured());
+        ASSERT_NE(document->GetActiveTool(), nullptr);
+        EXPECT_EQ(document->GetActiveTool()->GetName(), "kcSelectTool");
+        document->GetActiveTool()->LButtonUp(&view, 0, 0, 0, b);
     };
     // Drawn from the texture to the depth component: taken with its ends swapped.
     draw(Wizard::MeasureVertical, Centre(texture), Centre(depth));
