@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 
@@ -35,6 +36,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(const Clock::time_point& since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// The processor time of the whole process, worker threads included: on a loaded machine the wall
+// time also counts the waits for a core. Run with OMP_WAIT_POLICY=passive, so that the workers
+// of a parallel loop do not spin on after it.
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 // A job of 200 x 200 mm whose working relief holds about cells x cells, with one component of the
 // height function over the whole grid and the composite rendered.
@@ -160,7 +170,7 @@ void BM_TenSlicesAgainstTheirOutlines(benchmark::State& state)
     float lowest = 0, highest = 0;
     composite->GetMinMaxZ(lowest, highest);
     const double thickness = (double(highest) - lowest) / 10;
-    double form = 0, floor = 0;
+    double form = 0, floor = 0, formCpu = 0, floorCpu = 0;
     for (auto _ : state) {
         job.document->GetUndoManager().Clear();
         testsupport::FakeDialogWindow window{uiSlicingDialog::kTemplateId};
@@ -168,12 +178,15 @@ void BM_TenSlicesAgainstTheirOutlines(benchmark::State& state)
         slicing->Attach(&window);
         slicing->OnInitDialog();
         auto start = Clock::now();
+        double cpu = ProcessorSeconds();
         slicing->OnCommand(uiSlicingDialog::Apply);
         form += Seconds(start);
+        formCpu += ProcessorSeconds() - cpu;
         slicing.reset();
         job.document->OnEditUndo();
 
         start = Clock::now();
+        cpu = ProcessorSeconds();
         double bottom = lowest;
         for (int k = 0; k < 10; ++k, bottom += thickness) {
             std::unique_ptr<kdContourGroup> outline = composite->CreateOutlineAbove(float(bottom), nullptr);
@@ -184,10 +197,14 @@ void BM_TenSlicesAgainstTheirOutlines(benchmark::State& state)
             benchmark::DoNotOptimize(outline);
         }
         floor += Seconds(start);
+        floorCpu += ProcessorSeconds() - cpu;
     }
     state.counters["form_ms"] = 1000 * form / state.iterations();
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? form / floor : 0;
+    state.counters["form_cpu_ms"] = 1000 * formCpu / state.iterations();
+    state.counters["floor_cpu_ms"] = 1000 * floorCpu / state.iterations();
+    state.counters["cpu_ratio"] = floorCpu > 0 ? formCpu / floorCpu : 0;
 }
 BENCHMARK(BM_TenSlicesAgainstTheirOutlines)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -252,17 +252,20 @@ void uiSlicingDialog::OnApply()
     {
         cmCompositeUpdateLock lock(models, false, false);
         uiProgressBar progress(kFirstProgressText, false);
-        const int columns = composite->GetColumns(), rows = composite->GetRows();
+        const int64_t cells = composite->GetCellCount();
         const float zBase = composite->GetZBase();
         const float cellWidth = composite->GetCellSizeX();
         double bottom = lowest;
         for (int k = 0; k < n; ++k, bottom += t) {
             const std::string name = FormatMessageId(kTextSliceName, {std::to_string(k + 1)});
             ActivateNamedLayer(*document, name);
-            working->Reset(utFloatGrid::NoValue);
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < columns; ++c)
-                    working->SetHeight(c, r, SliceCellHeight(composite->GetHeight(c, r), bottom, t));
+            // Every cell is written (those below the slice without a height), in one run over
+            // both grids, which are of one size.
+            working->InvalidateMinMax();
+            float* slice = working->GetData();
+            const float* heights = composite->GetData();
+            for (int64_t i = 0; i < cells; ++i)
+                slice[i] = SliceCellHeight(heights[i], bottom, t);
             models->CreateComponentFromWorkingModel(cmCombineMode::Add, true, name, false);
             if (!m_boundaries)
                 continue;
