@@ -134,21 +134,16 @@ bool uiModelTriangulator::Start(const cmMeshModel& grid, bool mask)
     }
     m_owner = g_running = true;
     m_grid = &grid;
-    m_map = std::make_unique<triHeightMap>(columns, rows);
     const double pixel = grid.GetPixelSize() > 0 ? grid.GetPixelSize() : 1.0;
     const float* cells = grid.GetData();
-    m_allValued = true;
-    for (int r = 0; r < rows; ++r) {
-        const float* row = cells + int64_t(r) * columns;
-        double* values = &m_map->At(0, r);
-        for (int c = 0; c < columns; ++c) {
-            const float h = row[c];
-            const bool valued = HasHeight(h);
-            m_allValued = m_allValued && valued;
-            values[c] = !valued ? 0.0 : (mask ? (h != 0 ? 1.0 : 0.0) : h / pixel);
-        }
-    }
-    m_map->UpdateRange();
+    bool allValued = true;
+    m_map = std::make_unique<triHeightMap>(columns, rows, [&](int c, int r) {
+        const float h = cells[c + int64_t(r) * columns];
+        const bool valued = HasHeight(h);
+        allValued = allValued && valued;
+        return !valued ? 0.0 : (mask ? (h != 0 ? 1.0 : 0.0) : h / pixel);
+    });
+    m_allValued = allValued;
     m_mesh = std::make_unique<triGreedyMesh>();
     if (!m_mesh->Init(m_map.get())) {
         m_mesh.reset();

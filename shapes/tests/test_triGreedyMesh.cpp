@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -241,4 +242,27 @@ TEST(CandidateHeap, PositionsFollowEveryMove)
         ASSERT_EQ(heap.Size(), inHeap);
     }
     EXPECT_GT(heap.Operations(), 2000u);
+}
+
+TEST(HeightMap, AFilledMapHoldsTheValuesAndTheRangeOfOneFilledAfter)
+{
+    // Cells without height are left out of the range; a map of none has the empty range.
+    const auto value = [](int x, int y) { return (x + y) % 4 == 0 ? double(utFloatGrid::NoValue) : x - 2.5 * y; };
+    const triHeightMap filled(5, 3, value);
+    triHeightMap plain(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            plain.At(x, y) = value(x, y);
+    plain.UpdateRange();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(filled.Value(x, y), plain.Value(x, y)) << x << "," << y;
+    EXPECT_EQ(filled.GetLowest(), -5.0);
+    EXPECT_EQ(filled.GetHighest(), 3.0);
+    EXPECT_EQ(filled.GetLowest(), plain.GetLowest());
+    EXPECT_EQ(filled.Value(-1, 0), -5.0) << "off the map reads the lowest";
+    const triHeightMap none(2, 2, [](int, int) { return double(utFloatGrid::NoValue); });
+    EXPECT_EQ(none.GetLowest(), std::numeric_limits<double>::infinity());
+    const triHeightMap empty(0, 4, value);
+    EXPECT_EQ(empty.GetWidth(), 0);
 }
