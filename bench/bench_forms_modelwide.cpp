@@ -2,9 +2,13 @@
 // - the triangulate form's triangulator making 50,000 triangles of a 1000 x 1000 composite
 //   (height field, seeds, insertion, the mesh) against triGreedyMesh run directly on the same
 //   height field to the same count: at most 1.05 times the floor (counters form_ms, floor_ms,
-//   ratio);
+//   ratio). The mesh step (mesh_ms) is shown beside the bare walk over the triangulation's
+//   records that any writing of the mesh makes (walk_ms, outside both sides). On a shared
+//   machine the wall times wander by several per cent: the instruction counts under callgrind
+//   (the form's lambda against the floor's Init and InsertNext) are the steadier measure;
 // - the slice form's Apply making ten slices with boundaries of a 2000 x 2000 composite against
-//   the outline and offset calls of those slices alone: at most 1.5 times the floor;
+//   the outline and offset calls of those slices alone: at most 1.5 times the floor, in wall
+//   time (ratio) and in processor time (cpu_ratio);
 // - the depth-camera wizard's row and column passes over a 2000 x 2000 texture grid against one
 //   plain copy of it: at most 5 times the floor and under 50 ms.
 #include <benchmark/benchmark.h>

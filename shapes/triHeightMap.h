@@ -14,9 +14,9 @@ class triHeightMap {
 public:
     // The caller fills the values (0 to begin with). A size below 1 gives an empty map.
     triHeightMap(int width, int height);
-    // The values made by fill(x, y), row by row, in one pass that also takes their range (as
-    // UpdateRange would); the values are not set to 0 first.
-    template <class Fill> triHeightMap(int width, int height, Fill&& fill);
+    // The values written row by row by fillRow(y, row), row pointing at the row's width of
+    // values, with their range taken as each row is written (as UpdateRange would).
+    template <class FillRow> triHeightMap(int width, int height, FillRow&& fillRow);
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -38,18 +38,22 @@ private:
     double m_lowest, m_highest;
 };
 
-template <class Fill> triHeightMap::triHeightMap(int width, int height, Fill&& fill)
+template <class FillRow> triHeightMap::triHeightMap(int width, int height, FillRow&& fillRow)
     : m_width(width > 0 && height > 0 ? width : 0), m_height(width > 0 && height > 0 ? height : 0),
-      m_lowest(std::numeric_limits<double>::infinity()), m_highest(-std::numeric_limits<double>::infinity())
+      m_values(static_cast<size_t>(m_width) * m_height), m_lowest(std::numeric_limits<double>::infinity()),
+      m_highest(-std::numeric_limits<double>::infinity())
 {
-    m_values.reserve(static_cast<size_t>(m_width) * m_height);
-    for (int y = 0; y < m_height; ++y)
+    for (int y = 0; y < m_height; ++y) {
+        double* row = m_values.data() + static_cast<size_t>(y) * m_width;
+        fillRow(y, row);
+        double lowest = m_lowest, highest = m_highest;
         for (int x = 0; x < m_width; ++x) {
-            const double v = fill(x, y);
-            m_values.push_back(v);
-            if (v != utFloatGrid::NoValue) {
-                m_lowest = std::min(m_lowest, v);
-                m_highest = std::max(m_highest, v);
-            }
+            const double v = row[x];
+            const bool counted = v != utFloatGrid::NoValue;
+            lowest = counted && v < lowest ? v : lowest;
+            highest = counted && v > highest ? v : highest;
         }
+        m_lowest = lowest;
+        m_highest = highest;
+    }
 }

@@ -1,6 +1,7 @@
 #include "forms/modelling/uiModelTriangulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -136,14 +137,30 @@ bool uiModelTriangulator::Start(const cmMeshModel& grid, bool mask)
     m_grid = &grid;
     const double pixel = grid.GetPixelSize() > 0 ? grid.GetPixelSize() : 1.0;
     const float* cells = grid.GetData();
-    bool allValued = true;
-    m_map = std::make_unique<triHeightMap>(columns, rows, [&](int c, int r) {
-        const float h = cells[c + int64_t(r) * columns];
-        const bool valued = HasHeight(h);
-        allValued = allValued && valued;
-        return !valued ? 0.0 : (mask ? (h != 0 ? 1.0 : 0.0) : h / pixel);
+    int64_t missing = 0;
+    m_map = std::make_unique<triHeightMap>(columns, rows, [&](int r, double* values) {
+        const float* row = cells + int64_t(r) * columns;
+        int64_t empty = 0;
+        if (mask)
+            for (int c = 0; c < columns; ++c) {
+                const float h = row[c];
+                const bool valued = (h != utFloatGrid::NoValue) & (h == h);
+                empty += valued ? 0 : 1;
+                values[c] = valued & (h != 0) ? 1.0 : 0.0;
+            }
+        else
+            // valued ? h / pixel : 0, as a mask over the quotient's bits: the compiler keeps a
+            // choice between numbers as a branch, and takes several cells at a time only this way.
+            for (int c = 0; c < columns; ++c) {
+                const float h = row[c];
+                const uint64_t valued = (h != utFloatGrid::NoValue) & (h == h);
+                empty += static_cast<int64_t>(1 - valued);
+                const double scaled = double(h) / pixel;
+                values[c] = std::bit_cast<double>(std::bit_cast<uint64_t>(scaled) & (0 - valued));
+            }
+        missing += empty;
     });
-    m_allValued = allValued;
+    m_allValued = missing == 0;
     m_mesh = std::make_unique<triGreedyMesh>();
     if (!m_mesh->Init(m_map.get())) {
         m_mesh.reset();
@@ -223,33 +240,11 @@ void uiModelTriangulator::RefineFlat()
             break;
 }
 
-int uiModelTriangulator::CountUseful() const
+std::vector<const triMeshTriangle*> uiModelTriangulator::UsefulTriangles() const
 {
-    if (!m_mesh || !m_grid)
-        return 0;
-    if (m_allValued)
-        return static_cast<int>(m_mesh->TriangleCount());
     std::vector<const triMeshTriangle*> useful;
-    Corners corners{m_grid, &useful};
-    m_mesh->ForEachTriangle(
-        [](const triMeshTriangle& t, void* user) {
-            auto* c = static_cast<Corners*>(user);
-            for (int i = 0; i < 3; ++i)
-                if (CornerHasHeight(*c->grid, t.Vertex(i))) {
-                    c->useful->push_back(&t);
-                    return;
-                }
-        },
-        &corners);
-    return static_cast<int>(useful.size());
-}
-
-std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::string& name) const
-{
     if (!m_mesh || !m_grid)
-        return nullptr;
-    // The triangles kept: over a grid with a height everywhere all of them, in the list's order.
-    std::vector<const triMeshTriangle*> useful;
+        return useful;
     useful.reserve(m_mesh->TriangleCount());
     Corners corners{m_grid, &useful};
     if (m_allValued)
@@ -266,6 +261,23 @@ std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::str
                     }
             },
             &corners);
+    return useful;
+}
+
+int uiModelTriangulator::CountUseful() const
+{
+    if (!m_mesh || !m_grid)
+        return 0;
+    if (m_allValued)
+        return static_cast<int>(m_mesh->TriangleCount());
+    return static_cast<int>(UsefulTriangles().size());
+}
+
+std::unique_ptr<triIndexedTriMesh> uiModelTriangulator::BuildMesh(const std::string& name) const
+{
+    if (!m_mesh || !m_grid)
+        return nullptr;
+    const std::vector<const triMeshTriangle*> useful = UsefulTriangles();
     if (useful.empty() || useful.size() >= size_t(triIndexedTriMesh::kMaxFaces))
         return nullptr;
     const int32_t faces = static_cast<int32_t>(useful.size());

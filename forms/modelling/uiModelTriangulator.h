@@ -19,6 +19,7 @@ class cmMeshModel;
 class triGreedyMesh;
 class triHeightMap;
 class triIndexedTriMesh;
+struct triMeshTriangle;
 class utProgressBar;
 
 struct uiTriangulateSettings {
@@ -90,6 +91,9 @@ public:
     std::unique_ptr<triIndexedTriMesh> BuildMesh(const std::string& name) const;
 
 private:
+    // The triangles with a corner on a cell with height, in the triangulation's list order.
+    std::vector<const triMeshTriangle*> UsefulTriangles() const;
+
     const cmMeshModel* m_grid = nullptr;
     std::unique_ptr<triHeightMap> m_map;
     std::unique_ptr<triGreedyMesh> m_mesh;

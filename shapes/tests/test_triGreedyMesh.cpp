@@ -248,7 +248,10 @@ TEST(HeightMap, AFilledMapHoldsTheValuesAndTheRangeOfOneFilledAfter)
 {
     // Cells without height are left out of the range; a map of none has the empty range.
     const auto value = [](int x, int y) { return (x + y) % 4 == 0 ? double(utFloatGrid::NoValue) : x - 2.5 * y; };
-    const triHeightMap filled(5, 3, value);
+    const triHeightMap filled(5, 3, [&value](int y, double* row) {
+        for (int x = 0; x < 5; ++x)
+            row[x] = value(x, y);
+    });
     triHeightMap plain(5, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
@@ -261,8 +264,8 @@ TEST(HeightMap, AFilledMapHoldsTheValuesAndTheRangeOfOneFilledAfter)
     EXPECT_EQ(filled.GetHighest(), 3.0);
     EXPECT_EQ(filled.GetLowest(), plain.GetLowest());
     EXPECT_EQ(filled.Value(-1, 0), -5.0) << "off the map reads the lowest";
-    const triHeightMap none(2, 2, [](int, int) { return double(utFloatGrid::NoValue); });
+    const triHeightMap none(2, 2, [](int, double* row) { row[0] = row[1] = utFloatGrid::NoValue; });
     EXPECT_EQ(none.GetLowest(), std::numeric_limits<double>::infinity());
-    const triHeightMap empty(0, 4, value);
+    const triHeightMap empty(0, 4, [](int, double*) { ADD_FAILURE() << "no row to fill"; });
     EXPECT_EQ(empty.GetWidth(), 0);
 }

@@ -2,6 +2,9 @@
 // strict fake window over a job holding a ramp 30 mm high, cut by a material of 12 mm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -180,6 +183,8 @@ TEST_F(SliceForm, EachSliceIsAComponentOnItsOwnLayerAndOneUndoTakesAllBack)
     window.SetCheck(Form::Boundaries, 0);
     const size_t layersBefore = document->GetLayers().GetLayers().size();
     History().Clear();
+    // The composite as the slices are cut from it (they are added to it in turn).
+    const std::unique_ptr<cmMeshModel> composite = models->GetCompositeRelief()->Clone(true);
     form->OnCommand(Form::Apply);
     EXPECT_EQ(ComponentNames(), (std::vector<std::string>{"Ramp", SliceName(1), SliceName(2), SliceName(3)}));
     for (int k = 1; k <= 3; ++k) {
@@ -195,6 +200,28 @@ TEST_F(SliceForm, EachSliceIsAComponentOnItsOwnLayerAndOneUndoTakesAllBack)
     EXPECT_NEAR(high, 12.0f, 1e-3);
     ASSERT_TRUE(models->FindNodeById(ids[3])->GetMeshModel()->GetTrueMinMaxZ(low, high));
     EXPECT_NEAR(high, 6.0f, 0.05);
+    // The second slice runs from the lowest height (0.3) + 12 up by 12: each composite cell of height h at or above
+    // its bottom gives it one cell of min(h, 24.3) - 12.3, and no other cell holds a height (its
+    // own grid may be cut to what it holds, so the heights are compared as sorted lists).
+    float lowest = 0, highest = 0;
+    ASSERT_TRUE(composite->GetMinMaxZ(lowest, highest));
+    const double bottom = double(lowest) + 12;
+    std::vector<float> expected, held;
+    for (int r = 0; r < composite->GetRows(); ++r)
+        for (int c = 0; c < composite->GetColumns(); ++c)
+            if (const float h = composite->GetHeight(c, r); h != kNone && h >= bottom)
+                expected.push_back(float(std::min<double>(h, bottom + 12) - bottom));
+    const cmMeshModel* second = models->FindNodeById(ids[2])->GetMeshModel();
+    for (int r = 0; r < second->GetRows(); ++r)
+        for (int c = 0; c < second->GetColumns(); ++c)
+            if (second->GetHeight(c, r) != kNone)
+                held.push_back(second->GetHeight(c, r));
+    std::sort(expected.begin(), expected.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, expected);
+    // Both below and above the slice's top, so that both ends of the rule are met.
+    EXPECT_LT(expected.front(), 12.0f);
+    EXPECT_EQ(expected.back(), 12.0f);
 
     ASSERT_EQ(History().GetUndoCount(), 1u);
     EXPECT_EQ(History().GetUndoState(0)->GetNameId(), Form::kUndoName);
