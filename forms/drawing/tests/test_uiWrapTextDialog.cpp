@@ -157,25 +157,20 @@ TEST_F(WrapForm, TypingTheOffsetReAppliesOneSecondAfterTheLastKeystroke)
 {
     kcCadContour* line = AddLine({0, 0}, {100, 0});
     txtBlock* text = AddText("AB");
+    const GUID id = text->GetId();
     SelectAll({line, text});
     Form* form = OpenForm();
     form->Apply();
     ASSERT_TRUE(form->IsWrapped());
-    const GUID before = [&] {
-        GUID last;
-        document->GetLastUndoStateId(last);
-        return last;
-    }();
+    const auto wrappedOffset = [&] { return TextById(id)->GetDoubleParameter("_txtblkOffsetDistance", -1.0, false); };
+    ASSERT_EQ(wrappedOffset(), 0.0);
     Type(*form, Form::OffsetField, "2");
     clock.Advance(600);
     Type(*form, Form::OffsetField, "25");
     clock.Advance(999);
-    GUID last;
-    ASSERT_TRUE(document->GetLastUndoStateId(last));
-    EXPECT_EQ(last, before) << "not yet";
+    EXPECT_EQ(wrappedOffset(), 0.0) << "not yet";
     clock.Advance(1);
-    ASSERT_TRUE(document->GetLastUndoStateId(last));
-    EXPECT_NE(last, before);
+    EXPECT_EQ(wrappedOffset(), 25.0);
     EXPECT_EQ(form->GetOffset(), 25);
     EXPECT_EQ(Undos(), 1u);
 
@@ -191,19 +186,19 @@ TEST_F(WrapForm, DraggingASliderWaitsForItsRelease)
 {
     kcCadContour* line = AddLine({0, 0}, {100, 0});
     txtBlock* text = AddText("AB");
+    const GUID id = text->GetId();
     SelectAll({line, text});
     Form* form = OpenForm();
     form->Apply();
-    GUID first, now;
-    ASSERT_TRUE(document->GetLastUndoStateId(first));
+    const auto wrappedSpacing = [&] { return TextById(id)->GetDoubleParameter("_txtblkSpacingValue", -1.0, false); };
+    ASSERT_EQ(wrappedSpacing(), 1.0);
     window->SetPos(Form::SpacingSlider, 60);
     form->OnCommand(Form::SpacingSlider, utNotify::Scroll);
-    ASSERT_TRUE(document->GetLastUndoStateId(now));
-    EXPECT_EQ(now, first) << "thumb dragged";
+    EXPECT_EQ(wrappedSpacing(), 1.0) << "thumb dragged";
     form->OnCommand(Form::SpacingSlider, utNotify::SliderReleased);
-    ASSERT_TRUE(document->GetLastUndoStateId(now));
-    EXPECT_NE(now, first) << "thumb released";
+    EXPECT_EQ(wrappedSpacing(), Form::SpacingOfPosition(60)) << "thumb released";
     EXPECT_EQ(Form::PositionOfSpacing(form->GetSpacing()), 60);
+    EXPECT_EQ(Undos(), 1u);
 }
 
 TEST(WrapFormSpacing, TheSliderMapsBothWays)
