@@ -153,6 +153,75 @@ TEST_F(WrapForm, ALiveReApplyReplacesTheWrapUntilAnotherEditComesBetween)
     EXPECT_EQ(Undos(), 4u);
 }
 
+TEST_F(WrapForm, ReAppliesChangeTheTextInPlaceAndOneUndoGivesBackTheOriginal)
+{
+    kcCadContour* line = AddLine({0, 0}, {60, 0});
+    txtBlock* text = AddText("Wrap me");
+    const GUID id = text->GetId();
+    const GUID layer = text->GetLayerId();
+    const std::vector<uint8_t> original = StoredRecord(*text);
+    SelectAll({line, text});
+    Form* form = OpenForm();
+    form->OnCommand(Form::ApplyButton);
+    ASSERT_TRUE(form->IsWrapped());
+    // Each click re-applies over the first wrap's step: fit, spacing and alignment changes that
+    // scale the outlines, and back to sizes that keep them.
+    const struct {
+        int control;
+        int spacingPosition;
+    } clicks[] = {{Form::ReverseCheck, -1},       {Form::StretchRadio, -1},        {Form::SpacingSlider, 10},
+                  {Form::AlignFirst + 2, -1},     {Form::KeepSizeRadio, -1},       {Form::SpacingSlider, 25},
+                  {Form::JustifyRightRadio, -1},  {Form::OrientationUprightRadio, -1}, {Form::ReverseCheck, -1}};
+    for (const auto& click : clicks) {
+        if (click.spacingPosition >= 0) {
+            window->SetPos(Form::SpacingSlider, click.spacingPosition);
+            form->OnCommand(Form::SpacingSlider, utNotify::SliderReleased);
+        } else {
+            Click(*form, click.control);
+        }
+        ASSERT_EQ(Undos(), 1u) << click.control;
+        ASSERT_EQ(TextById(id), text) << "the text stays where it is";
+        EXPECT_EQ(text->GetLayerId(), layer);
+        EXPECT_TRUE(text->IsSelected());
+        EXPECT_EQ(document->GetSelection().GetCount(), 2u);
+        EXPECT_TRUE(line->IsSelected());
+    }
+    ASSERT_TRUE(form->IsWrapped());
+    const std::vector<uint8_t> reApplied = StoredRecord(*text);
+
+    ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
+    ASSERT_NE(TextById(id), nullptr);
+    EXPECT_EQ(StoredRecord(*TextById(id)), original) << "undo gives back the text before the first Apply";
+    EXPECT_EQ(TextById(id)->GetLayerId(), layer);
+
+    // One Apply of the final settings on the original text wraps it as the re-applies did.
+    SelectAll({line, TextById(id)});
+    window->SetPos(Form::SpacingSlider, 25);
+    form->OnCommand(Form::ApplyButton);
+    ASSERT_TRUE(form->IsWrapped());
+    EXPECT_EQ(StoredRecord(*TextById(id)), reApplied);
+}
+
+TEST_F(WrapForm, AReApplysSettingsReachTheProfileASecondLaterOrWhenTheSessionEnds)
+{
+    kcCadContour* line = AddLine({0, 0}, {100, 0});
+    txtBlock* text = AddText("AB");
+    SelectAll({line, text});
+    Form* form = OpenForm();
+    form->Apply();
+    ASSERT_FALSE(ProfileGetBool(Form::kSection, "ReverseCurve", false)) << "the first Apply writes at once";
+    Click(*form, Form::ReverseCheck);
+    ASSERT_TRUE(form->GetReverse());
+    clock.Advance(999);
+    EXPECT_FALSE(ProfileGetBool(Form::kSection, "ReverseCurve", false));
+    clock.Advance(1);
+    EXPECT_TRUE(ProfileGetBool(Form::kSection, "ReverseCurve", false));
+
+    Click(*form, Form::ReverseCheck);
+    document->ClearSelection();
+    EXPECT_FALSE(ProfileGetBool(Form::kSection, "ReverseCurve", true)) << "written when the selection changes";
+}
+
 TEST_F(WrapForm, TypingTheOffsetReAppliesOneSecondAfterTheLastKeystroke)
 {
     kcCadContour* line = AddLine({0, 0}, {100, 0});
