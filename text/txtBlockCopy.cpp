@@ -67,7 +67,8 @@ std::unique_ptr<txtWord> txtWord::Duplicate(txtWord* outlinesFrom) const
     auto copy = std::make_unique<txtWord>();
     copy->m_chars.reserve(m_chars.size());
     for (size_t i = 0; i < m_chars.size(); ++i) {
-        std::unique_ptr<txtChar> duplicate = m_chars[i]->Duplicate(outlinesFrom ? outlinesFrom->m_chars[i].get() : nullptr);
+        std::unique_ptr<txtChar> duplicate =
+            m_chars[i]->Duplicate(outlinesFrom ? outlinesFrom->m_chars[i].get() : nullptr);
         if (!duplicate)
             return nullptr;
         copy->m_chars.push_back(std::move(duplicate));
@@ -82,7 +83,8 @@ std::unique_ptr<txtLine> txtLine::Duplicate(txtBlock* block, txtLine* outlinesFr
     auto copy = std::make_unique<txtLine>(block, m_lineOffset, m_fontDescription);
     copy->m_words.reserve(m_words.size());
     for (size_t i = 0; i < m_words.size(); ++i) {
-        std::unique_ptr<txtWord> duplicate = m_words[i]->Duplicate(outlinesFrom ? outlinesFrom->m_words[i].get() : nullptr);
+        std::unique_ptr<txtWord> duplicate =
+            m_words[i]->Duplicate(outlinesFrom ? outlinesFrom->m_words[i].get() : nullptr);
         if (!duplicate)
             return nullptr;
         copy->m_words.push_back(std::move(duplicate));

@@ -48,7 +48,9 @@ const std::vector<SourceCase>& Sources()
         {"plain", "AB", [](txtBlock&) {}},
         {"three lines", "Top\nMiddle line\nEnd", [](txtBlock&) {}},
         {"moved and turned", "AB C",
-         [](txtBlock& b) { b.Transform(geMatrix3::translation({3, 4}) * geMatrix3::rotation(30.0, {0, 0})); }},
+         [](txtBlock& b) {
+             b.Transform(geMatrix3::translation({3, 4}) * geMatrix3::rotation(30.0, {0, 0}));
+         }},
         {"arc layout", "Arc text", [](txtBlock& b) { ASSERT_TRUE(b.CreateArcText()); }},
         {"wrapped and stretched with parameters", "Wrapped",
          [](txtBlock& b) {

@@ -169,9 +169,11 @@ TEST_F(WrapForm, ReAppliesChangeTheTextInPlaceAndOneUndoGivesBackTheOriginal)
     const struct {
         int control;
         int spacingPosition;
-    } clicks[] = {{Form::ReverseCheck, -1},       {Form::StretchRadio, -1},        {Form::SpacingSlider, 10},
-                  {Form::AlignFirst + 2, -1},     {Form::KeepSizeRadio, -1},       {Form::SpacingSlider, 25},
-                  {Form::JustifyRightRadio, -1},  {Form::OrientationUprightRadio, -1}, {Form::ReverseCheck, -1}};
+    } clicks[] = {{Form::ReverseCheck, -1},      {Form::StretchRadio, -1},
+                  {Form::SpacingSlider, 10},     {Form::AlignFirst + 2, -1},
+                  {Form::KeepSizeRadio, -1},     {Form::SpacingSlider, 25},
+                  {Form::JustifyRightRadio, -1}, {Form::OrientationUprightRadio, -1},
+                  {Form::ReverseCheck, -1}};
     for (const auto& click : clicks) {
         if (click.spacingPosition >= 0) {
             window->SetPos(Form::SpacingSlider, click.spacingPosition);
