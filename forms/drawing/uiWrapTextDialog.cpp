@@ -100,6 +100,7 @@ uiWrapTextDialog::~uiWrapTextDialog()
 
 void uiWrapTextDialog::ReadSettings()
 {
+    FlushSettings(); // a re-apply's settings not yet written are newer than the profile's
     m_reverse = ProfileGetBool(kSection, "ReverseCurve", m_reverse);
     KeepSize() = ProfileGetBool(kSection, "KeepSize", KeepSize());
     m_align = kAlignCodes[IndexOf(kAlignCodes, ProfileGetInt(kSection, "CurveAlign", 0))];
@@ -356,7 +357,9 @@ bool uiWrapTextDialog::ReApplyInPlace(kcCadContour& vector, txtBlock& text)
     DeferSettings();
     m_document->GetUndoManager().ClearRedo(); // an edit ends the redo history
     m_document->SetModifiedFlag(true);
-    m_document->GetSelection().InvalidateExtents();
+    kcSelectionList& selection = m_document->GetSelection();
+    selection.InvalidateExtents();
+    selection.NotifyObjectsEdited(); // the selected text changed where it stands
     m_document->InvalidateCadView(true);
     return true;
 }

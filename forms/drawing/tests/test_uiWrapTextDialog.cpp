@@ -195,6 +195,10 @@ TEST_F(WrapForm, ReAppliesChangeTheTextInPlaceAndOneUndoGivesBackTheOriginal)
     ASSERT_NE(TextById(id), nullptr);
     EXPECT_EQ(StoredRecord(*TextById(id)), original) << "undo gives back the text before the first Apply";
     EXPECT_EQ(TextById(id)->GetLayerId(), layer);
+    ASSERT_TRUE(document->GetUndoManager().Redo(document.get()));
+    ASSERT_NE(TextById(id), nullptr);
+    EXPECT_EQ(StoredRecord(*TextById(id)), reApplied) << "redo gives back the last re-apply";
+    ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
 
     // One Apply of the final settings on the original text wraps it as the re-applies did.
     SelectAll({line, TextById(id)});
