@@ -297,6 +297,8 @@ void uiWrapTextDialog::Apply()
         copy.release();
         m_unwrapped.reset(block);
     }
+    GUID newestBefore = GUID::Null();
+    m_document->GetLastUndoStateId(newestBefore);
     bool wrapped = false;
     m_applying = true; // the text leaves its layer and comes back: no news of that is taken
     ChangeInPlace(
@@ -310,9 +312,11 @@ void uiWrapTextDialog::Apply()
     m_applying = false;
     m_wrapped = wrapped;
     m_document->InvalidateCadView(true);
-    m_document->GetLastUndoStateId(m_undoId);
-    if (m_undoId.IsNull())
+    // Only a step this Apply made is one a re-apply may replace.
+    if (!m_document->GetLastUndoStateId(m_undoId) || m_undoId == newestBefore) {
+        m_undoId = GUID::Null();
         m_unwrapped.reset();
+    }
 }
 
 void uiWrapTextDialog::UndoPreviousWrap()
