@@ -2,9 +2,9 @@
 // uiWrapTextDialog: lays a one-line text along a vector (the document's command 33134). With
 // exactly one vector and one text of one line selected, Apply sets the text's justification,
 // orientation and spacing and wraps it with the chosen fit, alignment, direction and offset, as
-// one undo step (494). After a successful wrap every change of a setting re-applies at once: the
-// previous wrap is undone first while it is still the job's newest undo step, so the user sees
-// the effect live. The settings used are stored on the text ("_txtblk..."), and are read back
+// one undo step (494). After a successful wrap every change of a setting re-applies at once,
+// replacing the previous wrap while it is still the job's newest undo step, so the user sees the
+// effect live; after any other edit an Apply wraps the text as it stands, on top. The settings used are stored on the text ("_txtblk..."), and are read back
 // when the same text is selected with the same vector.
 //
 // The live re-apply works on the text where it stands: the form keeps a copy of the text as it
@@ -80,8 +80,6 @@ public:
     bool GetValidSelection(kcCadContour*& vector, txtBlock*& text) const;
 
     bool IsWrapped() const { return m_wrapped; }
-    // Whether a re-apply now would restore the text in place (its first wrap still the newest step).
-    bool HoldsUnwrappedText() const { return m_unwrapped != nullptr; }
     static bool& KeepSize();
     bool GetReverse() const { return m_reverse; }
     int GetCurveAlign() const { return m_align; }
