@@ -2,9 +2,10 @@
 // - a kerning click on a block of 2,000 characters (20 lines of 100) as the kerning tool makes it
 //   (the copy before the change, the spacing edit, the batch of the block before and after)
 //   against txtBlock::AdjustSpacing alone on the same block (at most 3x, under 16 ms);
-// - a live re-apply of the wrap form on a text of 100 characters (the undo of the previous wrap,
-//   then the wrap again with its batch) against txtBlock::WrapOnCurve alone on the same text and
-//   vector (at most 2.5x, under 50 ms).
+// - a live re-apply of the wrap form on a text of 100 characters (the text restored in place from
+//   the form's copy of it as it was before the first wrap, then wrapped again under the first
+//   wrap's one undo step) against txtBlock::WrapOnCurve alone on the same text and vector (at most
+//   2.5x, under 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <memory>

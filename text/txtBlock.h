@@ -74,6 +74,15 @@ public:
     // -- Drawing-object operations.
     void Serialize(Archive& ar) override;
     std::unique_ptr<kcCadObject> Clone() const override;
+    // Makes this block what the source is, without an archive: the base object's stored record
+    // (GUID, layer, colour, revision, parameters...) and every line, the base curve, the arc layout
+    // and the layout values, so that the block's archive equals the source's afterwards. The block
+    // keeps its place, its selection and its extents' invalidation. False, the block unchanged,
+    // when a copy cannot be made. With keepOutlines the caller knows that the block's character
+    // outlines are still the source's (nothing has scaled or edited them since the block was last
+    // restored from it): they stay, with the polygons they keep, wherever the lines, words and
+    // character codes match, and only the rest is copied.
+    bool RestoreFrom(const txtBlock& source, bool keepOutlines = false);
     void Transform(const geMatrix3& m) override;
     void DrawTransformed(IKorvaneGraphicsView* view, const geMatrix3& m, uint32_t colour, bool xorMode) override;
     void Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcCadObject* parent) override;

@@ -41,6 +41,12 @@ public:
     txtChar& operator=(const txtChar&) = delete;
 
     void Serialize(Archive& ar) override;
+    // A copy of every stored field, the outline cloned and the description shared, without an
+    // archive (the copy the live re-apply of a wrap restores a text from); none when the outline
+    // cannot be cloned. With a character of the same code as outlineFrom, the copy takes that
+    // character's outline (with the polygon it keeps) in place of a clone: for a caller that knows
+    // it is still this one's, unchanged.
+    std::unique_ptr<txtChar> Duplicate(txtChar* outlineFrom = nullptr) const;
 
     // Measures the outline's box polygonised at 0.001: glyph width := its width (0 for an unset
     // box), centre offset := its middle in x, and moves the outline by minus that offset. An

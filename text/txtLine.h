@@ -31,6 +31,10 @@ public:
     txtLine& operator=(const txtLine&) = delete;
 
     void Serialize(Archive& ar) override;
+    // A copy of the line and its words (txtWord::Duplicate) for the block; none when one cannot
+    // be made.
+    // With a line of as many words as outlinesFrom, their outlines are taken over (see txtChar).
+    std::unique_ptr<txtLine> Duplicate(txtBlock* block, txtLine* outlinesFrom = nullptr) const;
 
     // Into the last word when of the same kind (space or not), else into a new word; false (the
     // character deleted) when the word refuses it.

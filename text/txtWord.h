@@ -23,6 +23,9 @@ public:
     txtWord& operator=(const txtWord&) = delete;
 
     void Serialize(Archive& ar) override;
+    // A copy of the word and its characters (txtChar::Duplicate); none when one cannot be made.
+    // With a word of as many characters as outlinesFrom, their outlines are taken over (see there).
+    std::unique_ptr<txtWord> Duplicate(txtWord* outlinesFrom = nullptr) const;
 
     // Takes the character; refuses (deleting it) one without an outline, and one whose kind
     // (space or not) differs from a non-empty word's.

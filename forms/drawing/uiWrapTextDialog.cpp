@@ -94,11 +94,13 @@ uiWrapTextDialog::~uiWrapTextDialog()
 {
     if (m_timer)
         GetTimerHost().KillTimer(m_timer);
+    FlushSettings();
     Detach();
 }
 
 void uiWrapTextDialog::ReadSettings()
 {
+    FlushSettings(); // a re-apply's settings not yet written are newer than the profile's
     m_reverse = ProfileGetBool(kSection, "ReverseCurve", m_reverse);
     KeepSize() = ProfileGetBool(kSection, "KeepSize", KeepSize());
     m_align = kAlignCodes[IndexOf(kAlignCodes, ProfileGetInt(kSection, "CurveAlign", 0))];
@@ -146,6 +148,7 @@ bool uiWrapTextDialog::OnInitDialog()
 
 void uiWrapTextDialog::Close()
 {
+    FlushSettings();
     Detach();
     CloseDrawingForm(*this, m_document); // the form is gone after this
 }
@@ -274,65 +277,144 @@ void uiWrapTextDialog::Apply()
     if (!m_document)
         return;
     GUID last = GUID::Null();
-    if (!m_undoId.IsNull() && m_document->GetLastUndoStateId(last) && last == m_undoId) {
-        // The previous wrap is still the newest step: it goes, and this one takes its place.
-        const double spacing = m_spacing;
-        kcCadContour* vector = nullptr;
-        txtBlock* text = nullptr;
-        const bool valid = GetValidSelection(vector, text);
-        const GUID vectorId = valid ? vector->GetId() : GUID::Null();
-        const GUID textId = valid ? text->GetId() : GUID::Null();
-        m_undoing = true;
-        m_document->OnEditUndo();
-        // The undone text is a new object: the selection takes it again.
-        if (valid && !GetValidSelection(vector, text)) {
-            kcCadLayerManager& layers = *m_document->GetLayerManager();
-            kcCadObject* oldVector = layers.FindObjectById(vectorId);
-            kcCadObject* oldText = layers.FindObjectById(textId);
-            if (oldVector && oldText) {
-                m_document->ClearSelection();
-                m_document->GetSelection().Add(oldVector, true, false);
-                m_document->GetSelection().Add(oldText, true, false);
-            }
-        }
-        m_undoing = false;
-        m_undoId = GUID::Null();
-        m_spacing = spacing;
-        SetSpacingSlider();
-    }
+    const bool previousIsNewest = !m_undoId.IsNull() && m_document->GetLastUndoStateId(last) && last == m_undoId;
     kcCadContour* vector = nullptr;
     txtBlock* text = nullptr;
+    if (previousIsNewest && m_unwrapped && GetValidSelection(vector, text) && text->GetId() == m_unwrapped->GetId() &&
+        ReApplyInPlace(*vector, *text))
+        return;
+    if (previousIsNewest)
+        UndoPreviousWrap();
+    m_unwrapped.reset();
+    m_outlinesUnscaled = false; // the text's own outlines, not yet the copy's
     if (!GetValidSelection(vector, text))
         return;
-    if (KeepSize() && text->GetMaxLineWidth() > vector->GetLength()) {
-        ShowMessageId(kTooLongMessage, kMessageStyle);
-        KeepSize() = false;
-        Window().SetCheck(StretchRadio, 1);
-        Window().SetCheck(KeepSizeRadio, 0);
-        UpdateControls();
-        Window().SetPos(FillSlider, 100);
-        UpdateData(true);
+    CheckLength(*text, *vector);
+    // The copy a re-apply restores the text from, through the archive as the undo step keeps it.
+    std::unique_ptr<kcCadObject> copy = text->Clone();
+    if (auto* block = dynamic_cast<txtBlock*>(copy.get())) {
+        block->SetId(text->GetId());
+        copy.release();
+        m_unwrapped.reset(block);
     }
+    GUID newestBefore = GUID::Null();
+    m_document->GetLastUndoStateId(newestBefore);
     bool wrapped = false;
     m_applying = true; // the text leaves its layer and comes back: no news of that is taken
     ChangeInPlace(
         m_document, text,
         [&](kcCadObject&) {
-            text->SetJustification(m_justification);
-            text->SetFollowCurve(m_orientation == 1);
-            if (m_spacing != 1.0)
-                text->ScaleSpacing(m_spacing, m_spacing, 1.0, SpacingScale(m_spacing), true);
-            if (text->WrapOnCurve(*vector, !KeepSize(), m_fill / 100.0, m_reverse, m_align, m_offset)) {
-                StoreTextParameters(*text);
-                wrapped = true;
-            }
-            WriteSettings();
+            wrapped = WrapText(*text, *vector);
+            m_settingsPending = true; // with any of a re-apply before
+            FlushSettings();
         },
         kUndoName);
     m_applying = false;
     m_wrapped = wrapped;
     m_document->InvalidateCadView(true);
-    m_document->GetLastUndoStateId(m_undoId);
+    // Only a step this Apply made is one a re-apply may replace.
+    if (!m_document->GetLastUndoStateId(m_undoId) || m_undoId == newestBefore) {
+        m_undoId = GUID::Null();
+        m_unwrapped.reset();
+    }
+}
+
+void uiWrapTextDialog::UndoPreviousWrap()
+{
+    // The previous wrap is still the newest step: it goes, and this one takes its place.
+    const double spacing = m_spacing;
+    kcCadContour* vector = nullptr;
+    txtBlock* text = nullptr;
+    const bool valid = GetValidSelection(vector, text);
+    const GUID vectorId = valid ? vector->GetId() : GUID::Null();
+    const GUID textId = valid ? text->GetId() : GUID::Null();
+    m_undoing = true;
+    m_document->OnEditUndo();
+    // The undone text is a new object: the selection takes it again.
+    if (valid && !GetValidSelection(vector, text)) {
+        kcCadLayerManager& layers = *m_document->GetLayerManager();
+        kcCadObject* oldVector = layers.FindObjectById(vectorId);
+        kcCadObject* oldText = layers.FindObjectById(textId);
+        if (oldVector && oldText) {
+            m_document->ClearSelection();
+            m_document->GetSelection().Add(oldVector, true, false);
+            m_document->GetSelection().Add(oldText, true, false);
+        }
+    }
+    m_undoing = false;
+    m_undoId = GUID::Null();
+    m_spacing = spacing;
+    SetSpacingSlider();
+}
+
+bool uiWrapTextDialog::ReApplyInPlace(kcCadContour& vector, txtBlock& text)
+{
+    // The first wrap's step still holds the text as it was and names it by GUID: it stays the one
+    // step, whatever the text becomes now.
+    if (!text.RestoreFrom(*m_unwrapped, m_outlinesUnscaled))
+        return false;
+    CheckLength(text, vector);
+    m_wrapped = WrapText(text, vector);
+    // Only a fit and a spacing change scale the characters' outlines: otherwise they are still
+    // the copy's, and the next restore keeps them with the polygons they have measured.
+    m_outlinesUnscaled = KeepSize() && m_spacing == 1.0;
+    DeferSettings();
+    m_document->GetUndoManager().ClearRedo(); // an edit ends the redo history
+    m_document->SetModifiedFlag(true);
+    kcSelectionList& selection = m_document->GetSelection();
+    selection.InvalidateExtents();
+    selection.NotifyObjectsEdited(); // the selected text changed where it stands
+    m_document->InvalidateCadView(true);
+    return true;
+}
+
+void uiWrapTextDialog::CheckLength(const txtBlock& text, const kcCadContour& vector)
+{
+    if (!KeepSize() || !(text.GetMaxLineWidth() > vector.GetLength()))
+        return;
+    ShowMessageId(kTooLongMessage, kMessageStyle);
+    KeepSize() = false;
+    Window().SetCheck(StretchRadio, 1);
+    Window().SetCheck(KeepSizeRadio, 0);
+    UpdateControls();
+    Window().SetPos(FillSlider, 100);
+    UpdateData(true);
+}
+
+bool uiWrapTextDialog::WrapText(txtBlock& text, kcCadContour& vector)
+{
+    text.SetJustification(m_justification);
+    text.SetFollowCurve(m_orientation == 1);
+    if (m_spacing != 1.0)
+        text.ScaleSpacing(m_spacing, m_spacing, 1.0, SpacingScale(m_spacing), true);
+    if (!text.WrapOnCurve(vector, !KeepSize(), m_fill / 100.0, m_reverse, m_align, m_offset))
+        return false;
+    StoreTextParameters(text);
+    return true;
+}
+
+void uiWrapTextDialog::DeferSettings()
+{
+    m_settingsPending = true;
+    ITimerHost& host = GetTimerHost();
+    if (m_settingsTimer)
+        host.KillTimer(m_settingsTimer);
+    m_settingsTimer = host.StartTimer(kSettingsDelayMs, false, [this] {
+        m_settingsTimer = 0;
+        FlushSettings();
+    });
+}
+
+void uiWrapTextDialog::FlushSettings()
+{
+    if (m_settingsTimer) {
+        GetTimerHost().KillTimer(m_settingsTimer);
+        m_settingsTimer = 0;
+    }
+    if (!m_settingsPending)
+        return;
+    m_settingsPending = false;
+    WriteSettings();
 }
 
 void uiWrapTextDialog::StoreTextParameters(txtBlock& text) const
@@ -369,6 +451,8 @@ void uiWrapTextDialog::Changed()
 {
     if (m_applying)
         return;
+    FlushSettings();
+    m_unwrapped.reset();
     m_undoId = GUID::Null();
     m_spacing = 1.0;
     m_wrapped = false;

@@ -2,16 +2,23 @@
 // uiWrapTextDialog: lays a one-line text along a vector (the document's command 33134). With
 // exactly one vector and one text of one line selected, Apply sets the text's justification,
 // orientation and spacing and wraps it with the chosen fit, alignment, direction and offset, as
-// one undo step (494). After a successful wrap every change of a setting re-applies at once: the
-// previous wrap is undone first while it is still the job's newest undo step, so the user sees
-// the effect live. The settings used are stored on the text ("_txtblk..."), and are read back
+// one undo step (494). After a successful wrap every change of a setting re-applies at once,
+// replacing the previous wrap while it is still the job's newest undo step, so the user sees the
+// effect live; after any other edit an Apply wraps the text as it stands, on top. The settings used are stored on the text ("_txtblk..."), and are read back
 // when the same text is selected with the same vector.
+//
+// The live re-apply works on the text where it stands: the form keeps a copy of the text as it
+// was before its first wrap (the state the first wrap's undo step gives back), and while that
+// step is still the job's newest, a re-apply restores the text from the copy and wraps it again,
+// the one undo step left as it is. The settings of a re-apply reach the profile a second after
+// the last one (a write of the profile waits for the disk), and at once when the session ends.
 //
 // Settings, section "WrapTextDialog": "ReverseCurve", "KeepSize", "CurveAlign", "FillPercent",
 // "Justification", "Orientation", "SpacingValue" and the offset, which is a length: one key per
 // unit ("OffsetDistanceMM", "OffsetDistanceInch"), the bare "OffsetDistance" of older versions
 // read when the unit's key is missing.
 
+#include <memory>
 #include <string>
 
 #include "cad/kcSelectionList.h"
@@ -48,6 +55,7 @@ public:
     static constexpr int kUndoName = 494;
     static constexpr unsigned kTooLongMessage = 493;
     static constexpr int kRetypeDelayMs = 1000;
+    static constexpr int kSettingsDelayMs = 1000;
     static constexpr const char* kSection = "WrapTextDialog";
     static utDialogTemplate Template();
 
@@ -87,6 +95,20 @@ protected:
 private:
     void ReadSettings();
     void WriteSettings() const;
+    // The settings of a live re-apply: written when the timer fires or the session ends.
+    void DeferSettings();
+    void FlushSettings();
+    // Step 4 of Apply: a text longer than the vector with keep size on switches to stretch.
+    void CheckLength(const txtBlock& text, const kcCadContour& vector);
+    // Justification, orientation, spacing and the wrap with the form's values; true when wrapped
+    // (the parameters then stored on the text).
+    bool WrapText(txtBlock& text, kcCadContour& vector);
+    // The re-apply over the form's own newest step: the text restored from the copy and wrapped
+    // again in place. False, nothing changed, when the text cannot be restored.
+    bool ReApplyInPlace(kcCadContour& vector, txtBlock& text);
+    // The first wrap's step undone and the selection taken again (when the text cannot be
+    // restored in place).
+    void UndoPreviousWrap();
     // The parameters stored on the text, when it was last wrapped onto this vector.
     void ReadTextParameters(txtBlock& text, const kcCadContour& vector);
     void StoreTextParameters(txtBlock& text) const;
@@ -108,4 +130,12 @@ private:
     bool m_undoing = false;
     bool m_applying = false; // the text is being changed in place by Apply
     int m_timer = 0;
+    // The text as it was before the first wrap of this session (same GUID), while that wrap's
+    // step is remembered.
+    std::unique_ptr<txtBlock> m_unwrapped;
+    // The text's character outlines are still those restored from the copy (no fit or spacing
+    // change since).
+    bool m_outlinesUnscaled = false;
+    bool m_settingsPending = false;
+    int m_settingsTimer = 0;
 };

@@ -153,29 +153,99 @@ TEST_F(WrapForm, ALiveReApplyReplacesTheWrapUntilAnotherEditComesBetween)
     EXPECT_EQ(Undos(), 4u);
 }
 
-TEST_F(WrapForm, TypingTheOffsetReAppliesOneSecondAfterTheLastKeystroke)
+TEST_F(WrapForm, ReAppliesChangeTheTextInPlaceAndOneUndoGivesBackTheOriginal)
+{
+    kcCadContour* line = AddLine({0, 0}, {60, 0});
+    txtBlock* text = AddText("Wrap me");
+    const GUID id = text->GetId();
+    const GUID layer = text->GetLayerId();
+    const std::vector<uint8_t> original = StoredRecord(*text);
+    SelectAll({line, text});
+    Form* form = OpenForm();
+    form->OnCommand(Form::ApplyButton);
+    ASSERT_TRUE(form->IsWrapped());
+    // Each click re-applies over the first wrap's step: fit, spacing and alignment changes that
+    // scale the outlines, and back to sizes that keep them.
+    const struct {
+        int control;
+        int spacingPosition;
+    } clicks[] = {{Form::ReverseCheck, -1},      {Form::StretchRadio, -1},
+                  {Form::SpacingSlider, 10},     {Form::AlignFirst + 2, -1},
+                  {Form::KeepSizeRadio, -1},     {Form::SpacingSlider, 25},
+                  {Form::JustifyRightRadio, -1}, {Form::OrientationUprightRadio, -1},
+                  {Form::ReverseCheck, -1}};
+    for (const auto& click : clicks) {
+        if (click.spacingPosition >= 0) {
+            window->SetPos(Form::SpacingSlider, click.spacingPosition);
+            form->OnCommand(Form::SpacingSlider, utNotify::SliderReleased);
+        } else {
+            Click(*form, click.control);
+        }
+        ASSERT_EQ(Undos(), 1u) << click.control;
+        ASSERT_EQ(TextById(id), text) << "the text stays where it is";
+        EXPECT_EQ(text->GetLayerId(), layer);
+        EXPECT_TRUE(text->IsSelected());
+        EXPECT_EQ(document->GetSelection().GetCount(), 2u);
+        EXPECT_TRUE(line->IsSelected());
+    }
+    ASSERT_TRUE(form->IsWrapped());
+    const std::vector<uint8_t> reApplied = StoredRecord(*text);
+
+    ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
+    ASSERT_NE(TextById(id), nullptr);
+    EXPECT_EQ(StoredRecord(*TextById(id)), original) << "undo gives back the text before the first Apply";
+    EXPECT_EQ(TextById(id)->GetLayerId(), layer);
+    ASSERT_TRUE(document->GetUndoManager().Redo(document.get()));
+    ASSERT_NE(TextById(id), nullptr);
+    EXPECT_EQ(StoredRecord(*TextById(id)), reApplied) << "redo gives back the last re-apply";
+    ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
+
+    // One Apply of the final settings on the original text wraps it as the re-applies did.
+    SelectAll({line, TextById(id)});
+    window->SetPos(Form::SpacingSlider, 25);
+    form->OnCommand(Form::ApplyButton);
+    ASSERT_TRUE(form->IsWrapped());
+    EXPECT_EQ(StoredRecord(*TextById(id)), reApplied);
+}
+
+TEST_F(WrapForm, AReApplysSettingsReachTheProfileASecondLaterOrWhenTheSessionEnds)
 {
     kcCadContour* line = AddLine({0, 0}, {100, 0});
     txtBlock* text = AddText("AB");
     SelectAll({line, text});
     Form* form = OpenForm();
     form->Apply();
+    ASSERT_FALSE(ProfileGetBool(Form::kSection, "ReverseCurve", false)) << "the first Apply writes at once";
+    Click(*form, Form::ReverseCheck);
+    ASSERT_TRUE(form->GetReverse());
+    clock.Advance(999);
+    EXPECT_FALSE(ProfileGetBool(Form::kSection, "ReverseCurve", false));
+    clock.Advance(1);
+    EXPECT_TRUE(ProfileGetBool(Form::kSection, "ReverseCurve", false));
+
+    Click(*form, Form::ReverseCheck);
+    document->ClearSelection();
+    EXPECT_FALSE(ProfileGetBool(Form::kSection, "ReverseCurve", true)) << "written when the selection changes";
+}
+
+TEST_F(WrapForm, TypingTheOffsetReAppliesOneSecondAfterTheLastKeystroke)
+{
+    kcCadContour* line = AddLine({0, 0}, {100, 0});
+    txtBlock* text = AddText("AB");
+    const GUID id = text->GetId();
+    SelectAll({line, text});
+    Form* form = OpenForm();
+    form->Apply();
     ASSERT_TRUE(form->IsWrapped());
-    const GUID before = [&] {
-        GUID last;
-        document->GetLastUndoStateId(last);
-        return last;
-    }();
+    const auto wrappedOffset = [&] { return TextById(id)->GetDoubleParameter("_txtblkOffsetDistance", -1.0, false); };
+    ASSERT_EQ(wrappedOffset(), 0.0);
     Type(*form, Form::OffsetField, "2");
     clock.Advance(600);
     Type(*form, Form::OffsetField, "25");
     clock.Advance(999);
-    GUID last;
-    ASSERT_TRUE(document->GetLastUndoStateId(last));
-    EXPECT_EQ(last, before) << "not yet";
+    EXPECT_EQ(wrappedOffset(), 0.0) << "not yet";
     clock.Advance(1);
-    ASSERT_TRUE(document->GetLastUndoStateId(last));
-    EXPECT_NE(last, before);
+    EXPECT_EQ(wrappedOffset(), 25.0);
     EXPECT_EQ(form->GetOffset(), 25);
     EXPECT_EQ(Undos(), 1u);
 
@@ -191,19 +261,19 @@ TEST_F(WrapForm, DraggingASliderWaitsForItsRelease)
 {
     kcCadContour* line = AddLine({0, 0}, {100, 0});
     txtBlock* text = AddText("AB");
+    const GUID id = text->GetId();
     SelectAll({line, text});
     Form* form = OpenForm();
     form->Apply();
-    GUID first, now;
-    ASSERT_TRUE(document->GetLastUndoStateId(first));
+    const auto wrappedSpacing = [&] { return TextById(id)->GetDoubleParameter("_txtblkSpacingValue", -1.0, false); };
+    ASSERT_EQ(wrappedSpacing(), 1.0);
     window->SetPos(Form::SpacingSlider, 60);
     form->OnCommand(Form::SpacingSlider, utNotify::Scroll);
-    ASSERT_TRUE(document->GetLastUndoStateId(now));
-    EXPECT_EQ(now, first) << "thumb dragged";
+    EXPECT_EQ(wrappedSpacing(), 1.0) << "thumb dragged";
     form->OnCommand(Form::SpacingSlider, utNotify::SliderReleased);
-    ASSERT_TRUE(document->GetLastUndoStateId(now));
-    EXPECT_NE(now, first) << "thumb released";
+    EXPECT_EQ(wrappedSpacing(), Form::SpacingOfPosition(60)) << "thumb released";
     EXPECT_EQ(Form::PositionOfSpacing(form->GetSpacing()), 60);
+    EXPECT_EQ(Undos(), 1u);
 }
 
 TEST(WrapFormSpacing, TheSliderMapsBothWays)
