@@ -247,6 +247,66 @@ TEST_F(ExplorerTreeTest, ARemovedDriveLosesItsNodeAndARemovedMediumClosesAndRefr
         EXPECT_FALSE(top->item->GetPath().IsNull());
 }
 
+// The question whether a folder holds folders held up for a's subfolders: they show at once,
+// each with its button; a folder opened before its answer came is listed, which answers it; one
+// removed meanwhile stays removed; when the answers come, only those without folders lose it.
+TEST_F(ExplorerTreeTest, ListedFoldersShowBeforeTheirButtonsSettleAndEndRight)
+{
+    fs::create_directories(m_home / "a/e");
+    fs::create_directories(m_home / "a/f");
+    std::mutex lock;
+    std::condition_variable opened;
+    bool gateOpen = false;
+    std::atomic<int> held{0};
+    const std::string a = (m_home / "a").string();
+    QtExplorerTree tree(nullptr, &uiExplorerTreeWorkers::ListSubfolders, [&](const utShellPath& folder) {
+        if (fs::path(folder.GetPath()).parent_path() == a) {
+            ++held;
+            std::unique_lock guard(lock);
+            opened.wait(guard, [&] { return gateOpen; });
+        }
+        return folder.HasSubfolders();
+    });
+    const auto openGate = [&] {
+        {
+            std::lock_guard guard(lock);
+            gateOpen = true;
+        }
+        opened.notify_all();
+    };
+    tree.Populate(Place("a"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    const auto button = [&](const char* relative) {
+        uiExplorerTreeNode* node = Node(tree, relative);
+        return node ? tree.ItemOf(node)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator : false;
+    };
+
+    tree.ItemOf(Node(tree, "a"))->setExpanded(true);
+    ASSERT_TRUE(
+        WaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Node(tree, "a/e") && Node(tree, "a/f"); }));
+    for (const char* child : {"a/b", "a/d", "a/e", "a/f"})
+        EXPECT_TRUE(button(child)) << child << " before its answer";
+
+    // Opened before their answers: b lists c; e lists nothing and loses its button.
+    tree.ItemOf(Node(tree, "a/b"))->setExpanded(true);
+    tree.ItemOf(Node(tree, "a/e"))->setExpanded(true);
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/b/c") && !button("a/e"); }));
+    EXPECT_TRUE(button("a/b"));
+
+    // A removal notice takes d's node while its answer is out (the folder stays on disk, so that
+    // no later listing of a puts it back).
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kRemoveFolder, Place("a/d"), {}});
+    ASSERT_EQ(Node(tree, "a/d"), nullptr);
+
+    ASSERT_TRUE(held > 0);
+    openGate();
+    ASSERT_TRUE(WaitFor([&] { return !button("a/f") && Settled(tree); }));
+    EXPECT_EQ(Node(tree, "a/d"), nullptr) << "its late answer brought it back";
+    EXPECT_TRUE(button("a/b"));
+    EXPECT_FALSE(button("a/e"));
+    EXPECT_EQ(tree.ItemOf(Node(tree, "a"))->childCount(), 3);
+}
+
 TEST_F(ExplorerTreeTest, TheCursorIsBusyWhileAWorkerIs)
 {
     std::mutex lock;
