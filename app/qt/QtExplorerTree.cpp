@@ -1,6 +1,7 @@
 #include "app/qt/QtExplorerTree.h"
 
 #include <QFileSystemWatcher>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStorageInfo>
@@ -242,6 +243,25 @@ void QtExplorerTree::keyPressEvent(QKeyEvent* event)
 {
     m_keepInView = false;
     QTreeWidget::keyPressEvent(event);
+}
+
+void QtExplorerTree::focusInEvent(QFocusEvent* event)
+{
+    if (currentItem()) {
+        QTreeWidget::focusInEvent(event);
+        return;
+    }
+    // Given the focus without a current item, a view makes its first item current: here the
+    // Desktop, while the saved folder is still on its way, which would become the selection and
+    // end the walk to it. The current item stays the tree's selection (none yet) until the user
+    // moves or the tree selects a folder itself.
+    {
+        const QSignalBlocker blocker(this);
+        QTreeWidget::focusInEvent(event);
+        if (currentItem())
+            selectionModel()->clearCurrentIndex();
+    }
+    viewport()->update();
 }
 
 void QtExplorerTree::showEvent(QShowEvent* event)

@@ -61,6 +61,7 @@ private:
     void UpdateCursor();
     void KeepSelectionInView();
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

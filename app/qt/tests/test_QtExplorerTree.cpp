@@ -87,6 +87,64 @@ TEST_F(ExplorerTreeTest, SavedPlaceThreeLevelsDeepEndsSelectedWithOneSelectionCh
     EXPECT_TRUE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/b").string())));
 }
 
+// The tree holds the keyboard focus while empty and gets it again while the saved folder is
+// still on its way (the walk held at the listing of a): nothing becomes current, not the Desktop
+// a view makes current when it gets the focus without a current item, until the saved folder is
+// selected, with one selection change. Without a saved folder the Desktop is selected as before.
+TEST_F(ExplorerTreeTest, FocusBeforeTheSavedFolderCameMakesNothingCurrent)
+{
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved a/b/c" : "none saved");
+        std::mutex lock;
+        std::condition_variable opened;
+        bool gateOpen = false;
+        std::atomic<bool> waiting{false};
+        const utShellPath a = Place("a");
+        QtExplorerTree tree(nullptr, [&](const utShellPath& folder) {
+            if (folder.IsEqual(a)) {
+                waiting = true;
+                std::unique_lock guard(lock);
+                opened.wait(guard, [&] { return gateOpen; });
+            }
+            return uiExplorerTreeWorkers::ListSubfolders(folder);
+        });
+        // Shown, the tree takes the focus while it is still empty.
+        tree.resize(200, 200);
+        tree.show();
+        tree.activateWindow();
+        tree.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return tree.hasFocus(); }));
+        QStringList currents;
+        QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* current) {
+            currents << (current ? current->text(0) : QStringLiteral("(none)"));
+        });
+        int changes = 0;
+        tree.onSelectionChanged = [&] { ++changes; };
+        tree.Populate(saved ? std::optional<utShellPath>(Place("a/b/c")) : std::nullopt);
+        if (saved) {
+            ASSERT_TRUE(WaitFor([&] { return waiting && Node(tree, "a") && Node(tree, "x"); }));
+            ASSERT_EQ(tree.currentItem(), nullptr);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return tree.currentItem() != nullptr; }));
+        }
+        // And takes it again (the user tabs away and back) with folders shown.
+        tree.clearFocus();
+        tree.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return tree.hasFocus(); }));
+        EXPECT_EQ(tree.currentItem() == nullptr, saved);
+        {
+            std::lock_guard guard(lock);
+            gateOpen = true;
+        }
+        opened.notify_all();
+        ASSERT_TRUE(WaitFor([&] { return Settled(tree) && (!saved || Node(tree, "a/b/c")); }));
+        EXPECT_EQ(currents, QStringList{saved ? "c" : "Desktop"});
+        EXPECT_EQ(changes, 1);
+        ASSERT_TRUE(tree.GetSelectedFolder().has_value());
+        EXPECT_TRUE(tree.GetSelectedFolder()->IsEqual(saved ? Place("a/b/c") : utShellPath(utFolderDesktop)));
+    }
+}
+
 TEST_F(ExplorerTreeTest, WithoutSavedPlaceTheDesktopIsSelected)
 {
     QtExplorerTree tree;
