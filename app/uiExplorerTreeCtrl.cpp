@@ -8,18 +8,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The place's list in a form to compare; the Desktop's is empty.
-fs::path ListOf(const utShellPath& path)
-{
-    const fs::path* list = path.GetIdList();
-    if (!list)
-        return {};
-    fs::path normal = list->lexically_normal();
-    // "/a/b/" and "/a/b" are one place.
-    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
-        normal = normal.parent_path();
-    return normal;
-}
+// The place's list in a form to compare (its key as a path); the Desktop's is empty.
+fs::path ListOf(const utShellPath& path) { return fs::path(uiExplorerTreeItem::KeyOf(path)); }
 
 // True when the ancestor's list is a proper prefix of the place's, name by name. The Desktop
 // holds every place.
