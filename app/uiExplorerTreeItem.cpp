@@ -1,6 +1,5 @@
 #include "app/uiExplorerTreeItem.h"
 
-#include <cctype>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -28,8 +27,10 @@ std::string uiExplorerTreeItem::KeyOf(const utShellPath& path)
 
 std::string uiExplorerTreeItem::SortTextOf(std::string text)
 {
+    // ASCII letters folded (as the C locale does), every other byte as it is.
     for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return text;
 }
 

@@ -24,9 +24,14 @@ struct uiExplorerTreeNode;
 class uiExplorerTreeItem {
 public:
     explicit uiExplorerTreeItem(utShellPath path);
-    // A place whose list is its key already (a listed child: the folder's key, "/" and a name).
-    struct ListIsKey {};
-    uiExplorerTreeItem(utShellPath path, ListIsKey) : m_path(std::move(path)), m_keyIsList(true) {}
+    // A listed child, not yet shared: its name, its child flag presumed set and to be settled;
+    // listIsKey when its list is its key already (the folder's key, "/" and a plain name).
+    struct Listed {};
+    uiExplorerTreeItem(utShellPath path, bool listIsKey, std::string displayName, Listed)
+        : m_path(std::move(path)), m_keyIsList(listIsKey), m_key(listIsKey ? std::string() : KeyOf(m_path)),
+          m_settle(true), m_displayName(std::move(displayName)), m_hasChildren(true)
+    {
+    }
 
     const utShellPath& GetPath() const { return m_path; }
     // The place as the tree compares places: its list with "." and ".." resolved and no

@@ -199,13 +199,9 @@ void uiExplorerTreeWorkers::Process(const std::shared_ptr<uiExplorerTreeItem>& i
         unsettled.reserve(order.size());
         size_t posted = 0;
         for (Listed* child : order) {
-            std::shared_ptr<uiExplorerTreeItem> made =
-                child->listIsKey
-                    ? std::make_shared<uiExplorerTreeItem>(std::move(*child->place), uiExplorerTreeItem::ListIsKey{})
-                    : std::make_shared<uiExplorerTreeItem>(std::move(*child->place));
             // Shown at once with its button; whether it holds folders is settled later.
-            made->SetShellInfo(std::move(child->name), true);
-            made->ExchangeSettle(true);
+            auto made = std::make_shared<uiExplorerTreeItem>(std::move(*child->place), child->listIsKey,
+                                                             std::move(child->name), uiExplorerTreeItem::Listed{});
             made->listedFrom = item;
             unsettled.push_back(std::move(made));
             if (unsettled.size() - posted == kHandBackRun) {
