@@ -83,8 +83,9 @@ public:
         utShellPath second; // the new name of a rename
     };
 
-    // post: how a worker's result reaches the interface thread (a queued call of ProcessResult);
-    // busyChanged likewise, for the cursor.
+    // post: how the workers' results reach the interface thread (a queued call of ProcessResults:
+    // one post stands for every result queued until they are taken); busyChanged likewise, for
+    // the cursor.
     uiExplorerTreeCtrl(uiExplorerTreeView& view, std::function<void()> post, std::function<void()> busyChanged = {},
                        uiExplorerTreeWorkers::FolderLister lister = &uiExplorerTreeWorkers::ListSubfolders,
                        uiExplorerTreeWorkers::SubfolderProbe probe = &uiExplorerTreeWorkers::HasSubfolders);
