@@ -1,7 +1,6 @@
 #include "app/uiExplorerTreeCtrl.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
@@ -9,18 +8,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The place's list in a form to compare; the Desktop's is empty.
-fs::path ListOf(const utShellPath& path)
-{
-    const fs::path* list = path.GetIdList();
-    if (!list)
-        return {};
-    fs::path normal = list->lexically_normal();
-    // "/a/b/" and "/a/b" are one place.
-    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
-        normal = normal.parent_path();
-    return normal;
-}
+// The place's list in a form to compare (its key as a path); the Desktop's is empty.
+fs::path ListOf(const utShellPath& path) { return fs::path(uiExplorerTreeItem::KeyOf(path)); }
 
 // True when the ancestor's list is a proper prefix of the place's, name by name. The Desktop
 // holds every place.
@@ -62,25 +51,42 @@ size_t ListLength(const utShellPath& path)
     return size_t(std::distance(list.begin(), list.end()));
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The order of a folder's children: by name regardless of case, then by place.
 bool SortsBefore(const uiExplorerTreeNode& a, const uiExplorerTreeNode& b)
 {
-    const std::string la = Lower(a.text);
-    const std::string lb = Lower(b.text);
-    if (la != lb)
-        return la < lb;
-    return ListOf(a.item->GetPath()) < ListOf(b.item->GetPath());
+    if (a.sortText != b.sortText)
+        return a.sortText < b.sortText;
+    return a.item->GetKey() < b.item->GetKey();
+}
+
+// True when the place of the first key holds the place of the second (uiExplorerTreeItem::KeyOf);
+// the Desktop's key, empty, holds every other.
+bool KeyIsAncestor(const std::string& ancestor, const std::string& key)
+{
+    if (key.size() <= ancestor.size())
+        return false;
+    if (ancestor.empty())
+        return true;
+    return key.compare(0, ancestor.size(), ancestor) == 0 && (ancestor.back() == '/' || key[ancestor.size()] == '/');
+}
+
+// The folder a node's item has watched: its place in the form the tree compares places in (the
+// Desktop's folder for the Desktop).
+std::string WatchedFolder(const uiExplorerTreeItem& item)
+{
+    return item.GetPath().IsDesktop() ? item.GetPath().GetPath() : item.GetKey();
+}
+
+void Watch(uiExplorerTreeView& view, const uiExplorerTreeItem& item, bool watch)
+{
+    if (item.GetPath().IsDesktop())
+        view.WatchFolder(item.GetPath().GetPath(), watch);
+    else
+        view.WatchFolder(item.GetKey(), watch);
 }
 
 // The node among a folder's children whose place has that key, or null.
-uiExplorerTreeNode* ChildByKey(const uiExplorerTreeNode& node, const std::string& key)
+uiExplorerTreeNode* ChildByKey(const uiExplorerTreeNode& node, std::string_view key)
 {
     const auto found = node.childrenByKey.find(key);
     return found == node.childrenByKey.end() ? nullptr : found->second;
@@ -89,8 +95,10 @@ uiExplorerTreeNode* ChildByKey(const uiExplorerTreeNode& node, const std::string
 } // namespace
 
 uiExplorerTreeCtrl::uiExplorerTreeCtrl(uiExplorerTreeView& view, std::function<void()> post,
-                                       std::function<void()> busyChanged, uiExplorerTreeWorkers::FolderLister lister)
-    : m_view(view), m_lister(lister), m_workers(std::move(post), std::move(busyChanged), std::move(lister))
+                                       std::function<void()> busyChanged, uiExplorerTreeWorkers::FolderLister lister,
+                                       uiExplorerTreeWorkers::SubfolderProbe probe)
+    : m_view(view), m_lister(lister),
+      m_workers(std::move(post), std::move(busyChanged), std::move(lister), std::move(probe))
 {
 }
 
@@ -109,7 +117,7 @@ void uiExplorerTreeCtrl::Populate(const std::optional<utShellPath>& saved)
         return;
     m_populated = true;
     if (saved && !saved->IsNull())
-        m_selectedPath = *saved;
+        SetSelectedPath(*saved);
     QueueRefresh(utShellPath(utFolderDesktop));
     m_workers.Start();
 }
@@ -177,24 +185,76 @@ bool uiExplorerTreeCtrl::ProcessResult()
     std::shared_ptr<uiExplorerTreeItem> item = m_workers.TakeResult();
     if (!item)
         return false;
-    // A place this system does not have (the Control Panel, the Network) is never shown.
-    const utShellPath path = item->GetPath();
-    if (path.IsNull())
+    const std::shared_ptr<uiExplorerTreeItem> listedFrom = std::move(item->listedFrom);
+    // Its node went, or took another item, while a worker had it.
+    if (item->IsAbandoned())
         return true;
+    // A place this system does not have (the Control Panel, the Network) is never shown.
+    const utShellPath& path = item->GetPath();
+    if (path.IsNull()) {
+        item->Abandon();
+        return true;
+    }
+    // A node's own item: refreshed, or its child flag settled.
+    if (item->node) {
+        UpdateNode(*item->node, item);
+        return true;
+    }
+    // A folder listed goes under the node of the folder the worker listed, unless that one was
+    // closed since (opened again, it is listed anew).
+    if (listedFrom && !listedFrom->IsAbandoned() && listedFrom->node) {
+        if (!listedFrom->expanded) {
+            item->Abandon();
+        } else if (uiExplorerTreeNode* node = ChildByKey(*listedFrom->node, item->GetKey())) {
+            UpdateNode(*node, item);
+        } else {
+            InsertNode(listedFrom->node, std::move(item));
+        }
+        return true;
+    }
     uiExplorerTreeNode* parent = nullptr;
     bool atRoot = false;
     if (uiExplorerTreeNode* node = FindItem(path, &parent, &atRoot)) {
-        SetNodeItem(*node, item);
-        node->text = item->GetDisplayName();
-        node->hasChildren = item->HasChildren() || !node->children.empty();
-        m_view.NodeChanged(*node);
-        if (node->parent)
-            SortChildren(*node->parent);
+        UpdateNode(*node, item);
     } else if (parent || atRoot) {
-        InsertNode(parent, item);
+        InsertNode(parent, std::move(item));
+    } else {
+        // The folder's parent is not in the tree (never opened, or gone since): dropped.
+        item->Abandon();
     }
-    // else: the folder's parent is not in the tree (never opened, or gone since): dropped.
     return true;
+}
+
+bool uiExplorerTreeCtrl::ProcessResults(std::chrono::microseconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    while (ProcessResult())
+        if (std::chrono::steady_clock::now() >= end)
+            return true;
+    return false;
+}
+
+void uiExplorerTreeCtrl::UpdateNode(uiExplorerTreeNode& node, std::shared_ptr<uiExplorerTreeItem> item)
+{
+    const bool replaced = node.item != item;
+    SetNodeItem(node, item);
+    std::string text = item->GetDisplayName();
+    const bool renamed = text != node.text;
+    if (renamed) {
+        node.text = std::move(text);
+        node.sortText = uiExplorerTreeItem::SortTextOf(node.text);
+    }
+    node.hasChildren = item->HasChildren() || !node.children.empty();
+    m_view.NodeChanged(node);
+    // A flag settled moves nothing.
+    if ((renamed || replaced) && node.parent)
+        SortChildren(*node.parent);
+}
+
+void uiExplorerTreeCtrl::SetSelectedPath(const utShellPath& path)
+{
+    m_selectedPath = path;
+    m_selectedKey = uiExplorerTreeItem::KeyOf(path);
 }
 
 void uiExplorerTreeCtrl::SetNodeItem(uiExplorerTreeNode& node, std::shared_ptr<uiExplorerTreeItem> item)
@@ -202,13 +262,17 @@ void uiExplorerTreeCtrl::SetNodeItem(uiExplorerTreeNode& node, std::shared_ptr<u
     if (node.item == item)
         return;
     const bool expanded = node.item && node.item->expanded;
-    if (node.item)
-        m_view.WatchFolder(node.item->GetPath().GetPath(), false);
+    if (node.item) {
+        Watch(m_view, *node.item, false);
+        node.item->node = nullptr;
+        node.item->Abandon();
+    }
     UnindexNode(node);
     node.item = std::move(item);
     node.item->expanded = expanded;
+    node.item->node = &node;
     IndexNode(node);
-    m_view.WatchFolder(node.item->GetPath().GetPath(), true);
+    Watch(m_view, *node.item, true);
 }
 
 void uiExplorerTreeCtrl::InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<uiExplorerTreeItem> item)
@@ -217,9 +281,11 @@ void uiExplorerTreeCtrl::InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<
     uiExplorerTreeNode& node = *made;
     node.parent = parent;
     node.text = item->GetDisplayName();
+    node.sortText = uiExplorerTreeItem::SortTextOf(node.text);
     node.hasChildren = item->HasChildren();
     node.item = std::move(item);
-    m_view.WatchFolder(node.item->GetPath().GetPath(), true);
+    node.item->node = &node;
+    Watch(m_view, *node.item, true);
     size_t index = 0;
     if (parent) {
         // The new node goes straight to its sorted place, after any equal to it.
@@ -236,9 +302,9 @@ void uiExplorerTreeCtrl::InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<
     m_view.NodeInserted(node, index);
 
     const utShellPath& path = node.item->GetPath();
-    if (path.IsEqual(m_selectedPath)) {
+    if (node.item->GetKey() == m_selectedKey) {
         m_view.SelectNode(node);
-    } else if (IsAncestor(path, m_selectedPath)) {
+    } else if (KeyIsAncestor(node.item->GetKey(), m_selectedKey)) {
         // At the top the computer holds every place here; the walk goes through the closest one.
         const bool toward = parent != m_desktop.get() || (m_topTowardSelected && m_topTowardSelected->IsEqual(path));
         if (toward) {
@@ -266,7 +332,7 @@ void uiExplorerTreeCtrl::SortChildren(uiExplorerTreeNode& parent)
 
 void uiExplorerTreeCtrl::IndexNode(uiExplorerTreeNode& node)
 {
-    node.key = ListOf(node.item->GetPath()).string();
+    node.key = node.item->GetKey();
     if (node.parent)
         node.parent->childrenByKey.emplace(node.key, &node);
 }
@@ -289,8 +355,12 @@ void uiExplorerTreeCtrl::ForgetNode(uiExplorerTreeNode& node)
         ForgetNode(*child);
     if (m_caret == &node)
         m_caret = nullptr;
-    if (node.item)
-        m_view.WatchFolder(node.item->GetPath().GetPath(), false);
+    if (node.item) {
+        Watch(m_view, *node.item, false);
+        // Work still queued for it is wasted, and its results have no place.
+        node.item->node = nullptr;
+        node.item->Abandon();
+    }
 }
 
 void uiExplorerTreeCtrl::DeleteNode(uiExplorerTreeNode& node)
@@ -355,7 +425,7 @@ void uiExplorerTreeCtrl::OnSelChanged(uiExplorerTreeNode* node)
 {
     m_caret = node;
     if (node && node->item)
-        m_selectedPath = node->item->GetPath();
+        SetSelectedPath(node->item->GetPath());
     if (selectionChanged)
         selectionChanged();
 }
@@ -466,7 +536,7 @@ void uiExplorerTreeCtrl::OnFolderChanged(const std::string& folder)
 {
     std::vector<uiExplorerTreeNode*> nodes;
     std::function<void(uiExplorerTreeNode&)> walk = [&](uiExplorerTreeNode& node) {
-        if (node.item && node.item->GetPath().GetPath() == folder)
+        if (node.item && WatchedFolder(*node.item) == folder)
             nodes.push_back(&node);
         for (auto& child : node.children)
             walk(*child);

@@ -13,12 +13,14 @@
 // Changes on disk come as ChangeNotification records with the shell's event codes; the widget
 // turns a watched folder's change into them with DiffFolder (one watch per shown folder).
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,11 +31,13 @@ struct uiExplorerTreeNode {
     uiExplorerTreeNode* parent = nullptr;
     std::vector<std::unique_ptr<uiExplorerTreeNode>> children;
     std::string text;
+    // The text in lower case, which the children's order compares.
+    std::string sortText;
     bool hasChildren = false;
     // The tree's own: the place in the form it compares places in, and the children by theirs,
     // so that finding a place among thousands of subfolders is no walk over them.
-    std::string key;
-    std::unordered_multimap<std::string, uiExplorerTreeNode*> childrenByKey;
+    std::string_view key; // the item's (uiExplorerTreeItem::GetKey)
+    std::unordered_multimap<std::string_view, uiExplorerTreeNode*> childrenByKey;
 };
 
 // What the tree asks of its widget (interface thread only).
@@ -79,10 +83,12 @@ public:
         utShellPath second; // the new name of a rename
     };
 
-    // post: how a worker's result reaches the interface thread (a queued call of ProcessResult);
-    // busyChanged likewise, for the cursor.
+    // post: how the workers' results reach the interface thread (a queued call of ProcessResults:
+    // one post stands for every result queued until they are taken); busyChanged likewise, for
+    // the cursor.
     uiExplorerTreeCtrl(uiExplorerTreeView& view, std::function<void()> post, std::function<void()> busyChanged = {},
-                       uiExplorerTreeWorkers::FolderLister lister = &uiExplorerTreeWorkers::ListSubfolders);
+                       uiExplorerTreeWorkers::FolderLister lister = &uiExplorerTreeWorkers::ListSubfolders,
+                       uiExplorerTreeWorkers::SubfolderProbe probe = &uiExplorerTreeWorkers::HasSubfolders);
     ~uiExplorerTreeCtrl();
     uiExplorerTreeCtrl(const uiExplorerTreeCtrl&) = delete;
     uiExplorerTreeCtrl& operator=(const uiExplorerTreeCtrl&) = delete;
@@ -107,6 +113,9 @@ public:
     // -- from the widget
     // One result of the workers; false when there was none.
     bool ProcessResult();
+    // The results there are, for about the time given at most (one post of the workers asks for
+    // this); true when some are left, for another call.
+    bool ProcessResults(std::chrono::microseconds budget);
     // The user opened a node (for the Desktop: its places are queued; else its listing).
     void OnExpanding(uiExplorerTreeNode& node);
     // The node closed: its children go, so that opening it again lists it anew.
@@ -125,6 +134,8 @@ public:
 
 private:
     void QueueRefresh(const utShellPath& path);
+    void UpdateNode(uiExplorerTreeNode& node, std::shared_ptr<uiExplorerTreeItem> item);
+    void SetSelectedPath(const utShellPath& path);
     void SetNodeItem(uiExplorerTreeNode& node, std::shared_ptr<uiExplorerTreeItem> item);
     void InsertNode(uiExplorerTreeNode* parent, std::shared_ptr<uiExplorerTreeItem> item);
     void DeleteNode(uiExplorerTreeNode& node);
@@ -141,6 +152,7 @@ private:
     uiExplorerTreeWorkers m_workers;
     std::unique_ptr<uiExplorerTreeNode> m_desktop;
     utShellPath m_selectedPath{utFolderDesktop};
+    std::string m_selectedKey; // of m_selectedPath
     // The top place the walk to the selected path goes through, set when the Desktop is filled.
     std::optional<utShellPath> m_topTowardSelected;
     uiExplorerTreeNode* m_caret = nullptr;

@@ -1,11 +1,16 @@
 #pragma once
-// The folder tree's five workers and its two queues. The interface thread queues items
+// The folder tree's five workers and its queues. The interface thread queues items
 // (QueueRequest); one waiting worker wakes per request and drains the request queue, other workers
 // join as more requests come. For an item marked for refresh a worker fills its display name and
-// child flag and hands it back; for one marked for listing it makes a new item for every browsable
-// subfolder, fills it and hands it back. Handing back appends to the result queue and calls the
-// post hook, which must only post (a queued call to the interface thread): a worker never waits
-// on the interface thread. The interface thread takes results one at a time (TakeResult).
+// child flag and hands it back. For one marked for listing it makes a new item for every browsable
+// subfolder and hands each back at once with its name and a presumed child flag; those items go to
+// a second queue, which workers take from only while no request waits, where each one's flag is
+// settled (the folder is read for subfolders) and the items without any are handed back again.
+// A listing also settles the listed folder's own flag. Abandoned items are not settled.
+//
+// Handing back appends to the result queue and, when the queue was empty, calls the post hook,
+// which must only post (a queued call to the interface thread): a worker never waits on the
+// interface thread. The interface thread takes results (TakeResult) until none is left.
 //
 // Stop (and the destructor) wakes every worker, waits for the current item of each to end and
 // joins them; results handed back after that are kept but not posted. The queues are never
@@ -18,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -27,15 +33,18 @@ class uiExplorerTreeWorkers {
 public:
     static constexpr int kWorkerCount = 5;
 
-    // The subfolders of a folder a worker lists: by default the browsable folders of
-    // utShellPath::EnumObjects (hidden ones left out), as absolute places.
+    // The subfolders of a folder a worker lists, in any order: by default its browsable folders
+    // (directories, links followed; hidden ones left out), as absolute places.
     using FolderLister = std::function<std::vector<utShellPath>(const utShellPath& folder)>;
     static std::vector<utShellPath> ListSubfolders(const utShellPath& folder);
+    // Whether a folder holds a subfolder: by default utShellPath::HasSubfolders.
+    using SubfolderProbe = std::function<bool(const utShellPath& folder)>;
+    static bool HasSubfolders(const utShellPath& folder) { return folder.HasSubfolders(); }
 
-    // post is called from a worker after each result is queued, and when the busy count goes from
-    // 0 to 1 or back (busyChanged); both must only post.
+    // post is called from a worker when a result comes to an empty result queue, and busyChanged
+    // when the busy count goes from 0 to 1 or back; both must only post.
     explicit uiExplorerTreeWorkers(std::function<void()> post, std::function<void()> busyChanged = {},
-                                   FolderLister lister = &ListSubfolders);
+                                   FolderLister lister = &ListSubfolders, SubfolderProbe probe = &HasSubfolders);
     ~uiExplorerTreeWorkers();
     uiExplorerTreeWorkers(const uiExplorerTreeWorkers&) = delete;
     uiExplorerTreeWorkers& operator=(const uiExplorerTreeWorkers&) = delete;
@@ -55,16 +64,25 @@ public:
 private:
     void Run();
     void Process(const std::shared_ptr<uiExplorerTreeItem>& item);
+    void Settle(const std::shared_ptr<uiExplorerTreeItem>& item);
+    size_t ResultsWaiting();
+    bool Quitting();
     void PostResult(std::shared_ptr<uiExplorerTreeItem> item);
+    void PostResults(std::span<const std::shared_ptr<uiExplorerTreeItem>> items);
+    // After results came: posts when the queue had been empty.
+    void Posted(bool wasEmpty);
     void ChangeBusy(int step);
 
     std::function<void()> m_post;
     std::function<void()> m_busyChanged;
     FolderLister m_lister;
+    SubfolderProbe m_probe;
 
     std::mutex m_requestLock;
     std::condition_variable m_work;
     std::deque<std::shared_ptr<uiExplorerTreeItem>> m_requests;
+    // Listed folders whose child flag is still presumed (under the request lock).
+    std::deque<std::shared_ptr<uiExplorerTreeItem>> m_unsettled;
     bool m_quit = false;
 
     std::mutex m_resultLock;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/CKorvaneThumbnailExtractor.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/utDialogWindow.h"
 
@@ -19,8 +20,9 @@ inline constexpr utPaletteEntry kThumbnailBackground{20, 20, 20, 0};
 // The bitmap resource shown for a file whose preview cannot be read.
 inline constexpr int kThumbnailPlaceholderBitmap = 920;
 // A preview larger than this on either side is refused and shows the placeholder: a damaged
-// preview may state any size, and the decoration would allocate for it.
-inline constexpr int kThumbnailMaxPreviewSide = 4096;
+// preview may state any size, and the decoration would allocate for it. The extractor refuses
+// such a preview before decoding it.
+inline constexpr int kThumbnailMaxPreviewSide = CKorvaneThumbnailExtractor::kMaxPreviewSide;
 
 // The file kinds the view lists, compared without case on the text after the last ".":
 // ".kjb3d", ".3dclip", ".k3m" and ".kjb".

@@ -189,9 +189,6 @@ std::unique_ptr<KorvaneImage> uiThumbnailThread::ExtractPreview(const std::strin
     CKorvaneThumbnailExtractor extractor;
     if (extractor.Extract(path, false) != CKorvaneThumbnailExtractor::StatusOk)
         return nullptr;
-    const CKorvaneThumbnailExtractor::Picture* picture = extractor.GetPicture();
-    // A stated size beyond the limit is refused before the picture is laid over its background.
-    if (!picture || picture->width > kThumbnailMaxPreviewSide || picture->height > kThumbnailMaxPreviewSide)
-        return nullptr;
+    // A stated size beyond the limit was refused before decoding (StatusTooLarge).
     return extractor.GetBitmap();
 }

@@ -212,17 +212,22 @@ private:
     long m_posted = 0, m_taken = 0;
 };
 
-// Takes the workers' results until done says so.
+// Takes the workers' results until done says so, looking after each one.
 template <class Done> void Pump(uiExplorerTreeCtrl& tree, PostCounter& posts, Done done)
 {
     while (!done()) {
-        while (tree.ProcessResult())
+        while (!done() && tree.ProcessResult())
             ;
         if (!done())
             posts.Wait();
     }
 }
 
+// Expanding the folder of 5,000 subfolders until every one is shown, each with the child button
+// it is presumed to have, against the plain listing below. Settling the buttons (reading every
+// subfolder for folders of its own, the part a plain listing does not do) follows at a lower
+// priority; its time from the expand is reported apart (settled_ms), with the subfolders left
+// without a button once it ended (childless, 4,500 of them).
 void BM_FolderTreeExpand(benchmark::State& state)
 {
     const utShellPath big(TheTree().big);
@@ -234,15 +239,24 @@ void BM_FolderTreeExpand(benchmark::State& state)
     uiExplorerTreeNode* node = nullptr;
     Pump(tree, posts, [&] { return (node = tree.FindItem(big)) != nullptr && !tree.IsBusy(); });
     size_t shown = 0;
+    size_t childless = 0;
+    double settledMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         tree.OnExpanding(*node);
         Pump(tree, posts, [&] { return node->children.size() >= size_t(kSubfolders); });
         shown = node->children.size();
         state.PauseTiming();
+        Pump(tree, posts, [&] { return !tree.IsBusy() && !tree.ProcessResult(); });
+        settledMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        childless = size_t(std::count_if(node->children.begin(), node->children.end(),
+                                         [](const auto& child) { return !child->hasChildren; }));
         tree.OnCollapsed(*node);
         state.ResumeTiming();
     }
     state.counters["shown"] = static_cast<double>(shown);
+    state.counters["settled_ms"] = settledMs / static_cast<double>(state.iterations());
+    state.counters["childless"] = static_cast<double>(childless);
 }
 BENCHMARK(BM_FolderTreeExpand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

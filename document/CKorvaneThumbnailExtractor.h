@@ -32,7 +32,16 @@ public:
         StatusNoPreviewStorage = -2, // a job file without "PreviewData" (saved without previews)
         StatusNoPreviewStream = -3,  // "PreviewData" without the preview stream
         StatusDecodeFailed = -4,     // a job file's preview stream is no picture
+        StatusTooLarge = -5,         // the picture states a side above kMaxPreviewSide (refused undecoded)
     };
+
+    // The longest side a preview may state. The sizes a picture's header states are looked at
+    // before it is decoded: a damaged preview may state any size, and decoding would allocate for
+    // it.
+    static constexpr int kMaxPreviewSide = 4096;
+    // The largest width and height the picture's header states (PNG, GIF with every frame, BMP);
+    // false when the bytes are too short to state them or are none of the three.
+    static bool StatedSize(const std::vector<uint8_t>& bytes, int& width, int& height);
 
     // A picture as 32-bit words of alpha (highest byte), red, green and blue; row 0 at the top.
     struct Picture {

@@ -233,12 +233,15 @@ TEST_F(Registrations, EveryFormTheCommandsNameHasItsFactoryAndTemplate)
     };
     EXPECT_EQ(MissingForms(GetFormNames(), GetFormFactories()), known);
 
-    // A factory taken away, and a template nobody registered, are found.
-    kcFormFactories planted = GetFormFactories();
-    ASSERT_EQ(planted.erase("uiTrimForm"), 1u);
-    std::vector<std::string> missing = MissingForms(GetFormNames(), planted);
-    EXPECT_EQ(std::count(missing.begin(), missing.end(), "uiTrimForm"), 1);
-    EXPECT_EQ(missing.size(), known.size() + 1);
+    // A factory taken away, and a template nobody registered, are found: a command's form, and a
+    // form one of the forms makes for itself (the profile form's tabs).
+    for (const char* form : {kcForms::uiTrimForm.className, kcForms::uiTabForm.className}) {
+        kcFormFactories planted = GetFormFactories();
+        ASSERT_EQ(planted.erase(form), 1u) << form;
+        std::vector<std::string> missing = MissingForms(GetFormNames(), planted);
+        EXPECT_EQ(std::count(missing.begin(), missing.end(), form), 1) << form;
+        EXPECT_EQ(missing.size(), known.size() + 1) << form;
+    }
     const kcFormName unknownTemplate[] = {{"uiTrimForm", 999999}};
     EXPECT_EQ(MissingForms(unknownTemplate, GetFormFactories()),
               std::vector<std::string>{"uiTrimForm template 999999"});

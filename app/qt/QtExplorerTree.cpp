@@ -1,6 +1,7 @@
 #include "app/qt/QtExplorerTree.h"
 
 #include <QFileSystemWatcher>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStorageInfo>
@@ -13,10 +14,14 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kVolumeCheckMs = 2000;
+// The time one posted call takes results for at most, so that thousands of folders listed at
+// once do not hold the interface up: what is left comes in the next call.
+constexpr std::chrono::milliseconds kResultBudget{8};
 
 } // namespace
 
-QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLister lister)
+QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLister lister,
+                               uiExplorerTreeWorkers::SubfolderProbe probe)
     : QTreeWidget(parent), m_watcher(new QFileSystemWatcher(this)), m_volumeTimer(new QTimer(this))
 {
     setHeaderHidden(true);
@@ -31,17 +36,7 @@ QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLis
     // The workers only post: results and the busy edges come as queued calls.
     QPointer<QtExplorerTree> self(this);
     m_ctrl = std::make_unique<uiExplorerTreeCtrl>(
-        static_cast<uiExplorerTreeView&>(*this),
-        [self] {
-            if (self)
-                QMetaObject::invokeMethod(
-                    self,
-                    [self] {
-                        if (self && self->m_ctrl->ProcessResult())
-                            self->KeepSelectionInView();
-                    },
-                    Qt::QueuedConnection);
-        },
+        static_cast<uiExplorerTreeView&>(*this), [self] { PostTakeResults(self); },
         [self] {
             if (self)
                 QMetaObject::invokeMethod(
@@ -52,7 +47,7 @@ QtExplorerTree::QtExplorerTree(QWidget* parent, uiExplorerTreeWorkers::FolderLis
                     },
                     Qt::QueuedConnection);
         },
-        std::move(lister));
+        std::move(lister), std::move(probe));
     m_ctrl->selectionChanged = [this] {
         if (onSelectionChanged)
             onSelectionChanged();
@@ -83,6 +78,23 @@ QtExplorerTree::~QtExplorerTree()
     clear();
     m_items.clear();
     m_ctrl.reset();
+}
+
+void QtExplorerTree::PostTakeResults(QPointer<QtExplorerTree> self)
+{
+    if (!self)
+        return;
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            if (!self || !self->m_ctrl)
+                return;
+            const bool more = self->m_ctrl->ProcessResults(kResultBudget);
+            self->KeepSelectionInView();
+            if (more)
+                PostTakeResults(self);
+        },
+        Qt::QueuedConnection);
 }
 
 void QtExplorerTree::Populate(const std::optional<utShellPath>& saved)
@@ -231,6 +243,25 @@ void QtExplorerTree::keyPressEvent(QKeyEvent* event)
 {
     m_keepInView = false;
     QTreeWidget::keyPressEvent(event);
+}
+
+void QtExplorerTree::focusInEvent(QFocusEvent* event)
+{
+    if (currentItem()) {
+        QTreeWidget::focusInEvent(event);
+        return;
+    }
+    // Given the focus without a current item, a view makes its first item current: here the
+    // Desktop, while the saved folder is still on its way, which would become the selection and
+    // end the walk to it. The current item stays the tree's selection (none yet) until the user
+    // moves or the tree selects a folder itself.
+    {
+        const QSignalBlocker blocker(this);
+        QTreeWidget::focusInEvent(event);
+        if (currentItem())
+            selectionModel()->clearCurrentIndex();
+    }
+    viewport()->update();
 }
 
 void QtExplorerTree::showEvent(QShowEvent* event)

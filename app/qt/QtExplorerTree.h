@@ -6,6 +6,7 @@
 // added and removed. The cursor over it is busy while a worker is. Its destruction ends the
 // workers before anything else goes.
 
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <map>
@@ -23,7 +24,8 @@ class QtExplorerTree : public QTreeWidget, private uiExplorerTreeView {
     Q_OBJECT
 public:
     explicit QtExplorerTree(QWidget* parent = nullptr,
-                            uiExplorerTreeWorkers::FolderLister lister = &uiExplorerTreeWorkers::ListSubfolders);
+                            uiExplorerTreeWorkers::FolderLister lister = &uiExplorerTreeWorkers::ListSubfolders,
+                            uiExplorerTreeWorkers::SubfolderProbe probe = &uiExplorerTreeWorkers::HasSubfolders);
     ~QtExplorerTree() override;
 
     // Once: starts the workers; the saved place ends selected once its ancestors are listed.
@@ -50,6 +52,8 @@ private:
     void SelectNode(uiExplorerTreeNode& node) override;
     void WatchFolder(const std::string& folder, bool watch) override;
 
+    // A queued call that takes the workers' results (again while some are left).
+    static void PostTakeResults(QPointer<QtExplorerTree> self);
     uiExplorerTreeNode* NodeOf(QTreeWidgetItem* item) const;
     void Forget(uiExplorerTreeNode& node);
     void ShowNode(QTreeWidgetItem& item, const uiExplorerTreeNode& node);
@@ -57,6 +61,7 @@ private:
     void UpdateCursor();
     void KeepSelectionInView();
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

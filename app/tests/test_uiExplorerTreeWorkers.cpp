@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "app/uiExplorerTreeWorkers.h"
 #include "testsupport/TestEnvironment.h"
@@ -29,12 +33,20 @@ bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
-TEST(ExplorerTreeWorkers, ListingsAndRefreshesComeBackOncePostedEach)
+// Every result the workers handed back, as the interface thread takes them.
+std::vector<std::shared_ptr<uiExplorerTreeItem>> TakeAll(uiExplorerTreeWorkers& workers)
+{
+    std::vector<std::shared_ptr<uiExplorerTreeItem>> results;
+    while (auto result = workers.TakeResult())
+        results.push_back(std::move(result));
+    return results;
+}
+
+TEST(ExplorerTreeWorkers, ListingsAndRefreshesComeBackAndEachChildFlagIsSettled)
 {
     const fs::path root = testsupport::FreshFolder("workers");
     for (const char* folder : {"one/inner", "two", ".hidden"})
         fs::create_directories(root / folder);
-    fs::create_directories(root / "two");
     {
         std::ofstream(root / "file.txt") << "not a folder";
     }
@@ -47,24 +59,71 @@ TEST(ExplorerTreeWorkers, ListingsAndRefreshesComeBackOncePostedEach)
     listing->ExchangeEnumerate(true);
     listing->ExchangeRefresh(true);
     workers.QueueRequest(listing);
-    ASSERT_TRUE(WaitFor([&] { return posts == 3 && workers.BusyCount() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return posts > 0 && workers.BusyCount() == 0; }));
 
-    std::set<std::string> names;
-    bool refreshed = false;
-    while (auto result = workers.TakeResult()) {
-        if (result == listing) {
-            refreshed = true;
-            EXPECT_TRUE(result->HasChildren());
-            continue;
-        }
-        names.insert(result->GetDisplayName());
-        EXPECT_EQ(result->HasChildren(), result->GetDisplayName() == "one");
+    // The folder itself; both subfolders (no file, no hidden folder) in the tree's order, each
+    // presumed to hold folders; then "two" once more, settled without any.
+    std::vector<std::string> names;
+    std::vector<bool> children;
+    for (const auto& result : TakeAll(workers)) {
+        names.push_back(result->GetDisplayName());
+        children.push_back(result->HasChildren());
+        EXPECT_EQ(result->listedFrom, result == listing ? nullptr : listing);
     }
-    EXPECT_TRUE(refreshed);
-    EXPECT_EQ(names, (std::set<std::string>{"one", "two"})); // no file, no hidden folder
-    EXPECT_FALSE(listing->ExchangeEnumerate(false));         // both flags taken
+    EXPECT_EQ(names, (std::vector<std::string>{root.filename().string(), "one", "two", "two"}));
+    EXPECT_EQ(children, (std::vector<bool>{true, true, false, false}));
+    EXPECT_FALSE(listing->ExchangeEnumerate(false)); // both flags taken
     EXPECT_GE(edges.load(), 2);
     EXPECT_EQ(edges % 2, 0);
+}
+
+// A gate in the question whether a folder holds folders: the listing's children come back while
+// it is shut, each with its button; opened, only those without folders come again.
+TEST(ExplorerTreeWorkers, ListedChildrenComeBackBeforeTheirFlagsSettle)
+{
+    const fs::path root = testsupport::FreshFolder("workers-settle");
+    for (const char* folder : {"empty", "full/inner"})
+        fs::create_directories(root / folder);
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> asked{0};
+    std::atomic<int> posts{0};
+    uiExplorerTreeWorkers workers([&] { ++posts; }, {}, &uiExplorerTreeWorkers::ListSubfolders,
+                                  [&](const utShellPath& folder) {
+                                      ++asked;
+                                      std::unique_lock guard(lock);
+                                      opened.wait(guard, [&] { return open; });
+                                      return folder.HasSubfolders();
+                                  });
+    workers.Start();
+    auto listing = std::make_shared<uiExplorerTreeItem>(utShellPath(root));
+    listing->ExchangeEnumerate(true);
+    workers.QueueRequest(listing);
+    ASSERT_TRUE(WaitFor([&] { return asked > 0; }));
+
+    std::map<std::string, std::shared_ptr<uiExplorerTreeItem>> shown;
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto& result : TakeAll(workers))
+            shown[result->GetDisplayName()] = result;
+        return shown.size() == 2;
+    }));
+    for (const auto& [name, item] : shown)
+        EXPECT_TRUE(item->HasChildren()) << name << " before its flag settled";
+    {
+        std::lock_guard guard(lock);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(WaitFor([&] { return workers.BusyCount() == 0; }));
+
+    std::vector<std::string> settled;
+    for (const auto& result : TakeAll(workers))
+        settled.push_back(result->GetDisplayName());
+    EXPECT_EQ(settled, std::vector<std::string>{"empty"});
+    EXPECT_TRUE(shown["full"]->HasChildren());
+    EXPECT_FALSE(shown["empty"]->HasChildren());
+    EXPECT_EQ(asked.load(), 2);
 }
 
 TEST(ExplorerTreeWorkers, StopEndsTheWorkersWithRequestsLeftAndPostsNothingMore)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -153,6 +154,103 @@ TEST_F(Thumbnails, EachKindOfFileWithoutAPictureHasItsStatus)
     EXPECT_EQ(Extractor::StatusNotTagged, 10);
     EXPECT_EQ(Extractor::StatusNoThumbnail, 12);
     EXPECT_EQ(Extractor::StatusNotIdentified, 7);
+}
+
+// Pictures whose headers state sides (rows counted as stated), built by hand.
+Bytes PngStating(uint32_t width, uint32_t height)
+{
+    Bytes png = PictureBytes(4, 4, KorvaneImage::FormatPng, false);
+    for (int i = 0; i < 4; ++i) {
+        png[size_t(16 + i)] = uint8_t(width >> (24 - 8 * i));
+        png[size_t(20 + i)] = uint8_t(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+// A GIF of a 10 x 10 screen with one frame at (left, 0), width by 1, after a control extension.
+Bytes GifWithFrame(uint16_t left, uint16_t width)
+{
+    auto le = [](uint16_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 10, 0, 10, 0, 0, 0, 0, 0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C};
+    for (const auto& part : {le(left), le(0), le(width), le(1)})
+        gif.insert(gif.end(), part.begin(), part.end());
+    for (uint8_t b : {0, 2, 2, 0x4C, 0x01, 0, 0x3B})
+        gif.push_back(b);
+    return gif;
+}
+
+// A BMP header: the file header, then an information header of that size with those sides.
+Bytes BmpStating(uint32_t headerSize, int32_t width, int32_t height)
+{
+    Bytes bmp(14 + 40, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    for (int i = 0; i < 4; ++i) {
+        bmp[size_t(14 + i)] = uint8_t(headerSize >> (8 * i));
+        if (headerSize == 12) {
+            if (i < 2) {
+                bmp[size_t(18 + i)] = uint8_t(uint32_t(width) >> (8 * i));
+                bmp[size_t(20 + i)] = uint8_t(uint32_t(height) >> (8 * i));
+            }
+        } else {
+            bmp[size_t(18 + i)] = uint8_t(uint32_t(width) >> (8 * i));
+            bmp[size_t(22 + i)] = uint8_t(uint32_t(height) >> (8 * i));
+        }
+    }
+    return bmp;
+}
+
+TEST_F(Thumbnails, APreviewStatingASideAbove4096IsRefusedBeforeItIsDecoded)
+{
+    const Bytes gif = GifWithFrame(0, 5000);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int width, height; // as stated
+        int status;
+    } cases[] = {
+        {"png 60000 square", PngStating(60000, 60000), 60000, 60000, Extractor::StatusTooLarge},
+        {"png beyond int", PngStating(0xFFFFFFFF, 4), std::numeric_limits<int>::max(), 4, Extractor::StatusTooLarge},
+        {"png 4097 wide", PngStating(4097, 4), 4097, 4, Extractor::StatusTooLarge},
+        {"png 4097 high", PngStating(4, 4097), 4, 4097, Extractor::StatusTooLarge},
+        // At the limit the picture is decoded (and this damaged one fails there).
+        {"png 4096 square", PngStating(4096, 4096), 4096, 4096, Extractor::StatusDecodeFailed},
+        {"gif frame wider than its screen", gif, 5000, 10, Extractor::StatusTooLarge},
+        {"gif frame placed beyond 4096", GifWithFrame(4090, 10), 4100, 10, Extractor::StatusTooLarge},
+        {"gif screen",
+         [] {
+             Bytes b = GifWithFrame(0, 4);
+             b[6] = 0x88, b[7] = 0x13; // 5000
+             return b;
+         }(),
+         5000, 10, Extractor::StatusTooLarge},
+        {"gif cut inside its frame", Bytes(gif.begin(), gif.begin() + 26), 10, 10, Extractor::StatusDecodeFailed},
+        {"bmp 5000 wide", BmpStating(40, 5000, 3), 5000, 3, Extractor::StatusTooLarge},
+        {"bmp top-down 5000 rows", BmpStating(40, 3, -5000), 3, 5000, Extractor::StatusTooLarge},
+        {"bmp old header", BmpStating(12, 4097, 3), 4097, 3, Extractor::StatusTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = 0, height = 0;
+        ASSERT_TRUE(Extractor::StatedSize(c.bytes, width, height));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        ASSERT_TRUE(k3mfiles::WritePreviewJob(Path("damaged.kjb3d"), nullptr, &c.bytes));
+        Extractor extractor;
+        EXPECT_EQ(extractor.Extract(Path("damaged.kjb3d"), false), c.status);
+        EXPECT_EQ(extractor.GetPicture(), nullptr);
+    }
+    // A tagged file's preview is held to the same limit.
+    const Bytes huge = PngStating(60000, 60000);
+    ASSERT_TRUE(k3mfiles::WriteTaggedFile(Path("huge.3dClip"), &huge));
+    Extractor extractor;
+    EXPECT_EQ(extractor.Extract(Path("huge.3dClip"), false), Extractor::StatusTooLarge);
+    // Too short to state a size, or no picture at all: nothing stated.
+    const Bytes png = PngStating(1, 1);
+    const Bytes bmp = BmpStating(40, 5, 5);
+    int width = 0, height = 0;
+    for (const Bytes& bytes : {Bytes(png.begin(), png.begin() + 20), Bytes{'G', 'I', 'F', '8'},
+                               Bytes(bmp.begin(), bmp.begin() + 20), Bytes{1, 2, 3}})
+        EXPECT_FALSE(Extractor::StatedSize(bytes, width, height));
 }
 
 TEST_F(Thumbnails, TheBitmapLaysThePictureOverItsBackground)

@@ -9,6 +9,7 @@
 #include "calc/creation/mcToolpathEditForms.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcFormNames.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "foundation/services/AppJobUnits.h"
@@ -849,13 +850,13 @@ void uiProfileMachineForm::OnEditTabs()
     kcFormArguments arguments;
     arguments.document = document;
     // The tabs form is another share's; until it is registered the button does nothing.
-    if (GetFormFactories().count("uiTabForm") == 0)
+    if (GetFormFactories().count(kcForms::uiTabForm.className) == 0)
         return;
-    std::unique_ptr<utTaskPanelDlg> tabs = MakeForm("uiTabForm", arguments);
+    std::unique_ptr<utTaskPanelDlg> tabs = MakeForm(kcForms::uiTabForm.className, arguments);
     if (!tabs)
         return;
     RemoveAllFromToolpathToolbox();
-    ShowToolpathForm(std::move(tabs), 275, 347, 275);
+    ShowToolpathForm(std::move(tabs), kcForms::uiTabForm.templateId, 347, 275);
 }
 
 void uiProfileMachineForm::OnClose()

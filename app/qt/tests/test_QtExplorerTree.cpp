@@ -87,6 +87,64 @@ TEST_F(ExplorerTreeTest, SavedPlaceThreeLevelsDeepEndsSelectedWithOneSelectionCh
     EXPECT_TRUE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/b").string())));
 }
 
+// The tree holds the keyboard focus while empty and gets it again while the saved folder is
+// still on its way (the walk held at the listing of a): nothing becomes current, not the Desktop
+// a view makes current when it gets the focus without a current item, until the saved folder is
+// selected, with one selection change. Without a saved folder the Desktop is selected as before.
+TEST_F(ExplorerTreeTest, FocusBeforeTheSavedFolderCameMakesNothingCurrent)
+{
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved a/b/c" : "none saved");
+        std::mutex lock;
+        std::condition_variable opened;
+        bool gateOpen = false;
+        std::atomic<bool> waiting{false};
+        const utShellPath a = Place("a");
+        QtExplorerTree tree(nullptr, [&](const utShellPath& folder) {
+            if (folder.IsEqual(a)) {
+                waiting = true;
+                std::unique_lock guard(lock);
+                opened.wait(guard, [&] { return gateOpen; });
+            }
+            return uiExplorerTreeWorkers::ListSubfolders(folder);
+        });
+        // Shown, the tree takes the focus while it is still empty.
+        tree.resize(200, 200);
+        tree.show();
+        tree.activateWindow();
+        tree.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return tree.hasFocus(); }));
+        QStringList currents;
+        QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* current) {
+            currents << (current ? current->text(0) : QStringLiteral("(none)"));
+        });
+        int changes = 0;
+        tree.onSelectionChanged = [&] { ++changes; };
+        tree.Populate(saved ? std::optional<utShellPath>(Place("a/b/c")) : std::nullopt);
+        if (saved) {
+            ASSERT_TRUE(WaitFor([&] { return waiting && Node(tree, "a") && Node(tree, "x"); }));
+            ASSERT_EQ(tree.currentItem(), nullptr);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return tree.currentItem() != nullptr; }));
+        }
+        // And takes it again (the user tabs away and back) with folders shown.
+        tree.clearFocus();
+        tree.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return tree.hasFocus(); }));
+        EXPECT_EQ(tree.currentItem() == nullptr, saved);
+        {
+            std::lock_guard guard(lock);
+            gateOpen = true;
+        }
+        opened.notify_all();
+        ASSERT_TRUE(WaitFor([&] { return Settled(tree) && (!saved || Node(tree, "a/b/c")); }));
+        EXPECT_EQ(currents, QStringList{saved ? "c" : "Desktop"});
+        EXPECT_EQ(changes, 1);
+        ASSERT_TRUE(tree.GetSelectedFolder().has_value());
+        EXPECT_TRUE(tree.GetSelectedFolder()->IsEqual(saved ? Place("a/b/c") : utShellPath(utFolderDesktop)));
+    }
+}
+
 TEST_F(ExplorerTreeTest, WithoutSavedPlaceTheDesktopIsSelected)
 {
     QtExplorerTree tree;
@@ -245,6 +303,66 @@ TEST_F(ExplorerTreeTest, ARemovedDriveLosesItsNodeAndARemovedMediumClosesAndRefr
     // The places this system does not have (the Control Panel, the Network) never show.
     for (const auto& top : tree.Ctrl().DesktopNode()->children)
         EXPECT_FALSE(top->item->GetPath().IsNull());
+}
+
+// The question whether a folder holds folders held up for a's subfolders: they show at once,
+// each with its button; a folder opened before its answer came is listed, which answers it; one
+// removed meanwhile stays removed; when the answers come, only those without folders lose it.
+TEST_F(ExplorerTreeTest, ListedFoldersShowBeforeTheirButtonsSettleAndEndRight)
+{
+    fs::create_directories(m_home / "a/e");
+    fs::create_directories(m_home / "a/f");
+    std::mutex lock;
+    std::condition_variable opened;
+    bool gateOpen = false;
+    std::atomic<int> held{0};
+    const std::string a = (m_home / "a").string();
+    QtExplorerTree tree(nullptr, &uiExplorerTreeWorkers::ListSubfolders, [&](const utShellPath& folder) {
+        if (fs::path(folder.GetPath()).parent_path() == a) {
+            ++held;
+            std::unique_lock guard(lock);
+            opened.wait(guard, [&] { return gateOpen; });
+        }
+        return folder.HasSubfolders();
+    });
+    const auto openGate = [&] {
+        {
+            std::lock_guard guard(lock);
+            gateOpen = true;
+        }
+        opened.notify_all();
+    };
+    tree.Populate(Place("a"));
+    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    const auto button = [&](const char* relative) {
+        uiExplorerTreeNode* node = Node(tree, relative);
+        return node ? tree.ItemOf(node)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator : false;
+    };
+
+    tree.ItemOf(Node(tree, "a"))->setExpanded(true);
+    ASSERT_TRUE(
+        WaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Node(tree, "a/e") && Node(tree, "a/f"); }));
+    for (const char* child : {"a/b", "a/d", "a/e", "a/f"})
+        EXPECT_TRUE(button(child)) << child << " before its answer";
+
+    // Opened before their answers: b lists c; e lists nothing and loses its button.
+    tree.ItemOf(Node(tree, "a/b"))->setExpanded(true);
+    tree.ItemOf(Node(tree, "a/e"))->setExpanded(true);
+    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/b/c") && !button("a/e"); }));
+    EXPECT_TRUE(button("a/b"));
+
+    // A removal notice takes d's node while its answer is out (the folder stays on disk, so that
+    // no later listing of a puts it back).
+    tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kRemoveFolder, Place("a/d"), {}});
+    ASSERT_EQ(Node(tree, "a/d"), nullptr);
+
+    ASSERT_TRUE(held > 0);
+    openGate();
+    ASSERT_TRUE(WaitFor([&] { return !button("a/f") && Settled(tree); }));
+    EXPECT_EQ(Node(tree, "a/d"), nullptr) << "its late answer brought it back";
+    EXPECT_TRUE(button("a/b"));
+    EXPECT_FALSE(button("a/e"));
+    EXPECT_EQ(tree.ItemOf(Node(tree, "a"))->childCount(), 3);
 }
 
 TEST_F(ExplorerTreeTest, TheCursorIsBusyWhileAWorkerIs)
