@@ -4,9 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/cmGridLoops.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/k3dDrawable.h"
+#include "foundation/settings/AppDefaults.h"
 
 k3dPlainView::k3dPlainView() : m_list(&k3dDisplayList::Get()) { Update(); }
 
@@ -189,8 +192,137 @@ void k3dPlainView::Invalidate(bool) { ++m_invalidations; }
 
 void k3dPlainView::Paint(bool drawSurfaces)
 {
-    if (m_list && m_width > 0 && m_height > 0)
-        m_list->DrawAll(this, drawSurfaces);
+    if (!m_list || m_width <= 0 || m_height <= 0)
+        return;
+    if (drawSurfaces)
+        PaintScene();
+    else
+        m_list->DrawAll(this, false);
+}
+
+bool k3dPlainView::PaintSurfaces()
+{
+    k3dImageBuffer* image = GetPixelImage();
+    utFloatGrid* depths = GetDepthGrid();
+    if (!m_list || !image || !depths)
+        return false;
+    depths->Fill(NoDepth);
+    bool drawn = false;
+    // Draw may take drawables out: walk a copy.
+    const std::vector<k3dDrawable*> drawables = m_list->GetDrawables();
+    for (k3dDrawable* drawable : drawables)
+        if (drawable->IsVisible() && drawable->IsSurface()) {
+            drawn = true;
+            drawable->Draw(this);
+        }
+    return drawn;
+}
+
+void k3dPlainView::FillBackground()
+{
+    k3dImageBuffer* image = GetPixelImage();
+    if (!image)
+        return;
+    // As a relief paints what it does not cover: shaded from the top colour down to the bottom one.
+    const bool shaded = Get3dViewUseShadedBackground();
+    const uint32_t top = GetTopBackgroundColour(), bottom = GetBottomBackgroundColour();
+    const int height = image->GetHeight(), width = image->GetWidth();
+    for (int y = 0; y < height; ++y) {
+        const double t = shaded ? double(y) / height : 0.0;
+        uint8_t rgba[4] = {0, 0, 0, 255};
+        for (int i = 0; i < 3; ++i) {
+            const double v =
+                std::floor(t * double((bottom >> (8 * i)) & 0xFF) + (1.0 - t) * double((top >> (8 * i)) & 0xFF));
+            rgba[i] = uint8_t(std::clamp(v, 0.0, 255.0));
+        }
+        uint8_t* row = image->GetData() + int64_t(height - 1 - y) * image->GetStride();
+        for (int x = 0; x < width; ++x)
+            std::copy(rgba, rgba + 4, row + int64_t(x) * 4);
+    }
+}
+
+void k3dPlainView::ResolveSurfaceDepths(const utPixelRect& rect)
+{
+    utFloatGrid* depths = GetDepthGrid();
+    if (!m_list || !depths)
+        return;
+    std::vector<k3dDrawable*> surfaces;
+    for (k3dDrawable* drawable : m_list->GetDrawables())
+        if (drawable->IsVisible() && drawable->IsSurface())
+            surfaces.push_back(drawable);
+    if (surfaces.empty() || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    // A surface's own render leaves no depth of its points outside camera mode; the point it shows
+    // at a pixel, picked along the same ray, gives one.
+    const int rows = rect.bottom - rect.top;
+    cmGridLoops::ForEachRow(rows, int64_t(rows) * (rect.right - rect.left), [&](int k) {
+        const int y = rect.top + k;
+        float* row = depths->GetData() + int64_t(m_height - 1 - y) * depths->GetColumns();
+        for (int x = rect.left; x < rect.right; ++x) {
+            float nearest = row[x];
+            for (k3dDrawable* surface : surfaces) {
+                gePoint3 point;
+                int column = 0, cellRow = 0;
+                if (!surface->Pick(this, x, y, point, column, cellRow, nullptr))
+                    continue;
+                double u = 0, v = 0;
+                float depth = 1.0f;
+                if (m_raster.Project(point, u, v, depth))
+                    nearest = std::min(nearest, depth);
+            }
+            row[x] = nearest;
+        }
+    });
+}
+
+bool k3dPlainView::PaintScene()
+{
+    if (!m_list || !GetPixelImage() || !GetDepthGrid())
+        return false;
+    const bool surfaces = ShowSurfaces() && PaintSurfaces();
+    if (!surfaces) {
+        GetDepthGrid()->Fill(NoDepth);
+        FillBackground();
+    }
+    std::vector<k3dDrawable*> others;
+    geBox3 othersBounds;
+    for (k3dDrawable* drawable : m_list->GetDrawables())
+        if (drawable->IsVisible() && !drawable->IsSurface()) {
+            others.push_back(drawable);
+            if (const geBox3& bounds = drawable->GetBounds(); !bounds.isUnset())
+                othersBounds.extend(bounds);
+        }
+    if (others.empty() || !m_raster.Begin(*this, m_list->GetBounds(ShowSurfaces())))
+        return surfaces;
+    if (surfaces && !othersBounds.isUnset()) {
+        // The window rectangle the other drawables may cover: all of it when a corner cannot be shown.
+        utPixelRect rect{0, 0, m_width, m_height};
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        bool all = false;
+        for (int corner = 0; corner < 8 && !all; ++corner) {
+            const gePoint3 p(corner & 1 ? othersBounds.max.x : othersBounds.min.x,
+                             corner & 2 ? othersBounds.max.y : othersBounds.min.y,
+                             corner & 4 ? othersBounds.max.z : othersBounds.min.z);
+            double x = 0, y = 0;
+            float depth = 0;
+            all = !m_raster.Project(p, x, y, depth);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (!all)
+            rect = {int32_t(std::clamp(std::floor(left), 0.0, double(m_width))),
+                    int32_t(std::clamp(std::floor(top), 0.0, double(m_height))),
+                    int32_t(std::clamp(std::ceil(right) + 1, 0.0, double(m_width))),
+                    int32_t(std::clamp(std::ceil(bottom) + 1, 0.0, double(m_height)))};
+        ResolveSurfaceDepths(rect);
+    }
+    for (k3dDrawable* drawable : others)
+        if (m_list->Contains(drawable) && drawable->IsVisible() && !drawable->Draw(this))
+            break;
+    m_raster.End();
+    return surfaces || m_raster.GetDrawnCount() > 0;
 }
 
 void k3dPlainView::RedrawRect(const utPixelRect& rect)
