@@ -18,6 +18,9 @@ k3dPlainView::~k3dPlainView()
     // A preview's view that goes must not leave the main view's list without its view.
     if (m_list && m_list->GetView() == static_cast<IKorvaneGraphicsView*>(this))
         m_list->SetView(nullptr);
+    // Nor may the job's list keep the view it was attached to while the view showed a form's.
+    if (k3dDisplayList& job = k3dDisplayList::Get(); job.GetView() == static_cast<IKorvaneGraphicsView*>(this))
+        job.SetView(nullptr);
 }
 
 void k3dPlainView::Attach()

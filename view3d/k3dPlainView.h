@@ -59,7 +59,7 @@ public:
     k3dPlainView();
     k3dPlainView(const k3dPlainView&) = delete;
     k3dPlainView& operator=(const k3dPlainView&) = delete;
-    // Detaches only the list it draws, and only when the list still names it.
+    // Detaches the list it draws and the job's list, each only when it still names the view.
     ~k3dPlainView() override;
 
     // The list drawn; none draws nothing. Attach makes this view the one the list redraws.

@@ -408,6 +408,9 @@ TEST_F(PlacementForm, TheSceneInTheSoftwareViewShowsTheModelThroughItsTranslucen
     EXPECT_LE(floor, floorArea);
     EXPECT_GE(model + floor, 0.96 * std::max(boxArea, floorArea));
     EXPECT_TRUE(testsupport::MatchesGolden(image, std::filesystem::path(CALVORA_TESTDATA) / "ui", "placement_scene"));
+    // The form gives the view back its list while the view is still there.
+    form.reset();
+    EXPECT_EQ(view.GetDisplayList(), &k3dDisplayList::Get());
 }
 
 } // namespace
