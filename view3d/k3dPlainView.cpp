@@ -193,6 +193,68 @@ geBox2 k3dPlainView::GetVisibleBox()
 
 void k3dPlainView::Invalidate(bool) { ++m_invalidations; }
 
+std::vector<gePoint3> BoxEdgeStrip(const geBox3& box)
+{
+    if (box.isUnset())
+        return {};
+    const gePoint3 a = box.min, b = box.max;
+    // Bottom loop, up, top loop, then the three other uprights.
+    return {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z}, {a.x, a.y, a.z}, {a.x, a.y, b.z},
+            {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, a.y, a.z},
+            {b.x, b.y, a.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z}};
+}
+
+void k3dPlainView::Lift(const gePoint2* points, int count, double z)
+{
+    m_lifted.clear();
+    for (int i = 0; i < count; ++i)
+        m_lifted.emplace_back(points[i].x, points[i].y, z);
+}
+
+void k3dPlainView::DrawPolyline(const gePoint2* points, int count, bool closed)
+{
+    if (!points || count < 2)
+        return;
+    Lift(points, count, 0.0);
+    if (closed)
+        m_lifted.push_back(m_lifted.front());
+    m_raster.DrawPolyline(m_lifted.data(), int(m_lifted.size()));
+}
+
+void k3dPlainView::DrawPolylineAtHeight(const gePoint2* points, double z, int count)
+{
+    if (!points || count < 2)
+        return;
+    Lift(points, count, z);
+    m_raster.DrawPolyline(m_lifted.data(), count);
+}
+
+bool k3dPlainView::DrawPolyline2d(const std::vector<gePoint2>& points, double z, int count)
+{
+    DrawPolylineAtHeight(points.data(), z, count < 1 ? int(points.size()) : std::min(count, int(points.size())));
+    return true;
+}
+
+bool k3dPlainView::DrawPolyline(const std::vector<gePoint3>& points, int count)
+{
+    m_raster.DrawPolyline(points.data(), count < 1 ? int(points.size()) : std::min(count, int(points.size())));
+    return true;
+}
+
+bool k3dPlainView::DrawPolyline3(const gePoint3* points, int count)
+{
+    if (!points || count < 2)
+        return false;
+    m_raster.DrawPolyline(points, count);
+    return true;
+}
+
+void k3dPlainView::DrawBox(const geBox3& box)
+{
+    const std::vector<gePoint3> strip = BoxEdgeStrip(box);
+    m_raster.DrawPolyline(strip.data(), int(strip.size()));
+}
+
 void k3dPlainView::Paint(bool drawSurfaces)
 {
     if (!m_list || m_width <= 0 || m_height <= 0)
@@ -297,6 +359,8 @@ bool k3dPlainView::PaintScene()
         }
     if (others.empty() || !m_raster.Begin(*this, m_list->GetBounds(ShowSurfaces())))
         return surfaces;
+    // As the GL view starts the drawables after the surfaces: depth-tested, unlit.
+    m_raster.SetDepthTest(true);
     if (surfaces && !othersBounds.isUnset()) {
         // The window rectangle the other drawables may cover: all of it when a corner cannot be shown.
         utPixelRect rect{0, 0, m_width, m_height};

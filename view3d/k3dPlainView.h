@@ -23,6 +23,9 @@
 
 class k3dDisplayList;
 
+// The box's twelve edges as one line strip of sixteen corners (each edge once where it can be).
+std::vector<gePoint3> BoxEdgeStrip(const geBox3& box);
+
 // The pixel rectangle round a box's eight corners, each taken to the window by project (x, y in
 // pixels; false when a corner cannot be shown, and so the box); with clip, false when the rectangle
 // misses the width x height window, else clamped to it by clamp. Shared by the plain and the main
@@ -112,7 +115,8 @@ public:
     // How often the list asked this view to draw again.
     int GetInvalidateCount() const { return m_invalidations; }
 
-    // -- IKorvaneGraphicsView: nothing is drawn; lengths in job units are pixels.
+    // -- IKorvaneGraphicsView: faces and lines are drawn while PaintScene draws; lengths in job
+    // units are pixels.
     void SetPen(uint32_t colour, bool, bool) override { m_penColour = colour; }
     // Faces go to the software rasteriser while PaintScene draws; else nowhere.
     void SetDepthTest(bool on) override { m_raster.SetDepthTest(on); }
@@ -128,12 +132,16 @@ public:
     void SetBlending(bool on) override { m_raster.SetBlending(on); }
     void SetFaceColour(uint32_t colour, int alpha) override { m_raster.SetFaceColour(colour, alpha); }
     void DrawQuad(const gePoint3* corners, const gePoint3& normal) override { m_raster.DrawQuad(corners, normal); }
-    void DrawPolyline(const gePoint2*, int, bool) override {}
+    // Lines go to it too, at height 0 for points in the plane.
+    void DrawPolyline(const gePoint2* points, int count, bool closed) override;
     void DrawPointArray(const std::vector<gePoint2>&, int, bool) override {}
     double PixelsToWorld(int) override { return 1.0; }
     double GetPickTolerance() override { return 1.0; }
     void SetColour(int32_t colour) override { SetColour(uint32_t(colour)); }
-    void DrawPolylineAtHeight(const gePoint2*, double, int) override {}
+    void DrawPolylineAtHeight(const gePoint2* points, double z, int count) override;
+    bool DrawPolyline3(const gePoint3* points, int count) override;
+    void DrawBox3(const geBox3& box) override { DrawBox(box); }
+    void DrawBox(const geBox3& box) override;
     uint32_t GetPenColour() override { return m_penColour; }
     geBox2 GetVisibleBox() override;
     void Invalidate(bool) override;
@@ -157,9 +165,9 @@ public:
     double GetVisibleHeight() const override { return m_visibleHeight; }
     double GetVisibleWidth() const override { return m_visibleWidth; }
     geMatrix4 GetWindowToJob() const override;
-    bool DrawPolyline2d(const std::vector<gePoint2>&, double, int) override { return true; }
-    bool DrawPolyline(const std::vector<gePoint3>&, int) override { return true; }
-    bool DrawLineStrip(const std::vector<gePoint3>&, int) override { return true; }
+    bool DrawPolyline2d(const std::vector<gePoint2>& points, double z, int count) override;
+    bool DrawPolyline(const std::vector<gePoint3>& points, int count) override;
+    bool DrawLineStrip(const std::vector<gePoint3>& points, int count) override { return DrawPolyline(points, count); }
     bool DrawPointMarkers(const std::vector<gePoint3>&, int, int) override { return true; }
     k3dImageBuffer* GetPixelImage() override;
     void ClipRect(int& left, int& top, int& right, int& bottom) const override;
@@ -182,6 +190,7 @@ public:
 private:
     void Update();
     void FillBackground();
+    void Lift(const gePoint2* points, int count, double z);
     // Depths of the surfaces' points inside the rectangle, for the faces drawn over them.
     void ResolveSurfaceDepths(const utPixelRect& rect);
 
@@ -206,6 +215,7 @@ private:
     std::unique_ptr<k3dImageBuffer> m_image;
     std::unique_ptr<utFloatGrid> m_depth;
     k3dSoftwareRasteriser m_raster;
+    std::vector<gePoint3> m_lifted;
     // The camera's frame and the pixel grid on the plane through the target across the view.
     gePoint3 m_direction{0, 0, -1};
     gePoint3 m_right{1, 0, 0};

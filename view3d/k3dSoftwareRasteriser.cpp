@@ -256,21 +256,8 @@ void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const 
                 return;
         }
     if (m_outlines) {
-        for (int k = 0; k < keptCount; ++k) {
-            const int j = (k + 1) % keptCount;
-            Line line{{x[k], x[j]}, {y[k], y[j]},     {depth[k], depth[j]},
-                      colour,       uint8_t(m_alpha), m_blending && m_alpha < 255,
-                      m_depthTest};
-            const double top = std::min(y[k], y[j]), bottom = std::max(y[k], y[j]);
-            if (bottom < -0.5 || top > m_height - 0.5)
-                continue;
-            m_lines.push_back(line);
-            ++m_drawn;
-            const int first = std::clamp(int(std::floor(top + 0.5)), 0, m_height - 1) / kBandRows;
-            const int last = std::clamp(int(std::floor(bottom + 0.5)), 0, m_height - 1) / kBandRows;
-            for (int b = first; b <= last; ++b)
-                m_bands[size_t(b)].push_back(-1 - int32_t(m_lines.size() - 1));
-        }
+        for (int k = 0; k < keptCount; ++k)
+            AddLine(kept[k], kept[(k + 1) % keptCount], colour);
         return;
     }
     for (int k = 1; k + 1 < keptCount; ++k) {
@@ -278,6 +265,63 @@ void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const 
         const float fd[3] = {depth[0], depth[k], depth[k + 1]};
         AddFace(fx, fy, fd, colour);
     }
+}
+
+void k3dSoftwareRasteriser::DrawPolyline(const gePoint3* points, int count)
+{
+    if (!m_image || !points || count < 2)
+        return;
+    const geMatrix4* transform = m_transforms.empty() ? nullptr : &m_transforms.back();
+    gePoint3 previous = transform ? transform->transformPoint(points[0]) : points[0];
+    for (int i = 1; i < count; ++i) {
+        const gePoint3 next = transform ? transform->transformPoint(points[i]) : points[i];
+        AddLine(previous, next, m_colour);
+        previous = next;
+    }
+}
+
+void k3dSoftwareRasteriser::AddLine(const gePoint3& from, const gePoint3& to, uint32_t colour)
+{
+    gePoint3 ends[2] = {from, to};
+    for (const gePoint3& p : ends)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return;
+    if (m_perspective) {
+        const double da = gePoint3::dot(from - m_eye, m_direction) - m_near;
+        const double db = gePoint3::dot(to - m_eye, m_direction) - m_near;
+        if (da < 0.0 && db < 0.0)
+            return;
+        if (da < 0.0)
+            ends[0] = from + (to - from) * (da / (da - db));
+        else if (db < 0.0)
+            ends[1] = from + (to - from) * (da / (da - db));
+    }
+    Line line{};
+    for (int k = 0; k < 2; ++k)
+        if (!Project(ends[k], line.x[k], line.y[k], line.depth[k])) {
+            // On the near plane within rounding.
+            const gePoint3 onNear =
+                ends[k] + m_direction * (m_near - gePoint3::dot(ends[k] - m_eye, m_direction) + 1e-9 * m_near);
+            if (!Project(onNear, line.x[k], line.y[k], line.depth[k]))
+                return;
+        }
+    for (int k = 0; k < 2; ++k) {
+        line.x[k] = std::clamp(line.x[k], -kGuard, kGuard);
+        line.y[k] = std::clamp(line.y[k], -kGuard, kGuard);
+    }
+    line.colour = colour;
+    line.alpha = uint8_t(m_alpha);
+    line.blend = m_blending && m_alpha < 255;
+    line.depthTest = m_depthTest;
+    const double top = std::min(line.y[0], line.y[1]), bottom = std::max(line.y[0], line.y[1]);
+    if (bottom < -0.5 || top > m_height - 0.5)
+        return;
+    m_lines.push_back(line);
+    ++m_drawn;
+    const int first = std::clamp(int(std::floor(top + 0.5)), 0, m_height - 1) / kBandRows;
+    const int last = std::clamp(int(std::floor(bottom + 0.5)), 0, m_height - 1) / kBandRows;
+    for (int b = first; b <= last; ++b)
+        m_bands[size_t(b)].push_back(-1 - int32_t(m_lines.size() - 1));
 }
 
 void k3dSoftwareRasteriser::AddFace(const double* x, const double* y, const float* depth, uint32_t colour)
@@ -394,10 +438,26 @@ void k3dSoftwareRasteriser::FillFace(const Face& f, int rowFrom, int rowTo)
 
 void k3dSoftwareRasteriser::DrawLine(const Line& line, int rowFrom, int rowTo)
 {
+    // The part of the line within a pixel of the band, then a step a pixel along its longer axis.
     const double dx = line.x[1] - line.x[0], dy = line.y[1] - line.y[0];
-    const int steps = int(std::min(std::ceil(std::max(std::fabs(dx), std::fabs(dy))), 4.0 * (m_width + m_height)));
+    double t0 = 0.0, t1 = 1.0;
+    const auto keep = [&](double p, double q) {
+        // The line's p t <= q.
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!keep(-dx, line.x[0] + 1.0) || !keep(dx, m_width - line.x[0]) || !keep(-dy, line.y[0] - (rowFrom - 1.0)) ||
+        !keep(dy, rowTo - line.y[0]))
+        return;
+    const int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0)));
     for (int i = 0; i <= steps; ++i) {
-        const double t = steps > 0 ? double(i) / steps : 0.0;
+        const double t = steps > 0 ? t0 + (t1 - t0) * i / steps : t0;
         const int column = int(std::floor(line.x[0] + dx * t + 0.5));
         const int row = int(std::floor(line.y[0] + dy * t + 0.5));
         if (row < rowFrom || row >= rowTo || column < 0 || column >= m_width)

@@ -6,7 +6,8 @@
 // pixels a relief's ray through the same point would), then faces are drawn with the state the
 // drawables set, as they set it for GL: the colour and its alpha, blending, lighting by one light
 // fixed to the eye (ambient 0.5 in all, diffuse 0.8 from a little above right of the viewer),
-// two-sided lighting, the depth test, faces as outlines, and a stack of transforms.
+// two-sided lighting, the depth test, faces as outlines, and a stack of transforms. Line strips
+// (vectors, toolpaths, the material block's edges) are drawn unlit, one pixel wide.
 //
 // Depths are window depths in [0, 1) between a near and a far distance taken from the scene's
 // bounds, as the GL view's projection takes them; a stored depth of 1 or more (a relief's pixels,
@@ -62,6 +63,8 @@ public:
     // Triangles, each with its face's normal (in the model's space), and one quadrilateral.
     void DrawIndexedTriangles(const k3dVertex* vertices, const k3dIndexedFace* faces, int count);
     void DrawQuad(const gePoint3* corners, const gePoint3& normal);
+    // A line strip through the points, unlit, one pixel wide, in the colour.
+    void DrawPolyline(const gePoint3* points, int count);
 
 private:
     // A face as it is filled: window corners in sixteenths of a pixel, their depths, the colour
@@ -83,6 +86,8 @@ private:
     };
 
     void DrawPolygon(const gePoint3* corners, int count, const gePoint3& normal);
+    // The segment's part before the near distance, projected, as a line of the colour.
+    void AddLine(const gePoint3& from, const gePoint3& to, uint32_t colour);
     uint32_t ShadeFace(const gePoint3& normal, const gePoint3& centre) const;
     void AddFace(const double* x, const double* y, const float* depth, uint32_t colour);
     void FillBand(int band);

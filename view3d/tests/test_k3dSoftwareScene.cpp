@@ -1,6 +1,6 @@
-// The plain view's software scene: triangle models and quads lit and depth-tested into the pixel
-// image over the reliefs, in front of or behind a relief by the point it shows, translucent faces
-// blended once across a shared edge, and the scene's picture.
+// The plain view's software scene: triangle models, quads and lines lit and depth-tested into the
+// pixel image over the reliefs, in front of or behind a relief by the point it shows, translucent
+// faces blended once across a shared edge, and the scene's picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/k3dIGraphicsView.h"
 #include "testsupport/ImageBufferGolden.h"
+#include "view3d/gl/tests/GlTestScene.h"
 #include "view3d/k3dPlainView.h"
 #include "view3d/tests/MeshFixtures.h"
 
@@ -185,6 +186,32 @@ TEST(k3dSoftwareScene, AFaceReachingBehindTheEyeIsCutAtTheNearDistance)
         EXPECT_EQ(PixelAt(image, x, 119).g, 255) << x;
         EXPECT_NE(PixelAt(image, x, 0).g, 255) << x;
     }
+}
+
+TEST(k3dSoftwareScene, ALineShowsAboveTheReliefAndHidesUnderIt)
+{
+    // The red zigzag runs 14 high over the dome's middle (12 at most) and ends at 1 beside it, under
+    // the dome's rim of 2.
+    gltest::Scene scene;
+    k3dPlainView view;
+    LookDown(view, scene.list, true);
+    ASSERT_TRUE(view.PaintScene());
+    // Red within a pixel of where the point lands.
+    const auto redAt = [&](const gePoint3& point) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(view.Project(point, x, y));
+        bool red = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgb p = PixelAt(*view.GetPixelImage(), int(std::lround(x)) + dx, int(std::lround(y)) + dy);
+                red = red || (p.r == 255 && p.g == 0 && p.b == 0);
+            }
+        return red;
+    };
+    EXPECT_TRUE(redAt(gePoint3(0, 0, 14)));
+    EXPECT_TRUE(redAt(gePoint3(-5, 5, 14)));
+    EXPECT_FALSE(redAt(gePoint3(-29, -9, 1.65)));
+    EXPECT_FALSE(redAt(gePoint3(29, 9, 1.65)));
 }
 
 TEST(k3dSoftwareScene, AHemisphereAndAPlaneOverTheDomeAsTheSoftwareViewShowsThem)

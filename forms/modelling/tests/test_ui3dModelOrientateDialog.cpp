@@ -379,14 +379,18 @@ TEST_F(PlacementForm, TheSceneInTheSoftwareViewShowsTheModelThroughItsTranslucen
     const k3dImageBuffer& image = *view.GetPixelImage();
     const uint8_t* corner = image.GetPixel(0, 0);
     // The model's (60, 170, 200) lit is greener than red, also where the floor lies over it at
-    // half; the floor's (150, 150, 200) over the background is not.
+    // half; the floor's (150, 150, 200) over the background is neither, and the material block's
+    // red edges are redder.
     int model = 0, floor = 0;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x) {
             const uint8_t* p = image.GetPixel(x, y);
             if (std::equal(p, p + 3, corner))
                 continue;
-            (p[1] - p[0] > 15 ? model : floor) += 1;
+            if (p[1] - p[0] > 15)
+                ++model;
+            else if (p[0] - p[1] <= 15)
+                ++floor;
         }
     // Each fills the outline of its corners as the main view's own projection puts them.
     const auto outline = [&](const std::vector<gePoint3>& points) {
