@@ -17,9 +17,9 @@
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/k3dIGraphicsView.h"
 #include "testsupport/ImageBufferGolden.h"
-#include "view3d/gl/tests/GlTestScene.h"
 #include "view3d/k3dPlainView.h"
 #include "view3d/tests/MeshFixtures.h"
+#include "view3d/tests/ViewTestScene.h"
 
 namespace {
 

@@ -17,20 +17,14 @@
 
 #include "foundation/services/k3dDisplayList.h"
 #include "view3d/qt/k3dGlWidget.h"
+#include "view3d/qt/tests/WidgetPixels.h"
 #include "view3d/tests/MeshFixtures.h"
 
 namespace {
 
 constexpr int kW = 320, kH = 240;
 
-int CountPixels(const QImage& image, const std::function<bool(QColor)>& test)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += test(image.pixelColor(x, y));
-    return count;
-}
+using widgettest::CountPixels;
 
 // The model's colour (60, 170, 200) lit: clearly greener than it is red, unlike the background.
 bool ModelColour(QColor c) { return c.green() - c.red() > 40; }
