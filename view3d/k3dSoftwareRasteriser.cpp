@@ -18,6 +18,8 @@ constexpr double kSubPixels = 16.0;
 constexpr double kGuard = double(1 << 22);
 // Rows of a band, each band filled by one thread.
 constexpr int kBandRows = 16;
+// The most faces and lines that wait for a flush.
+constexpr size_t kBatch = size_t(1) << 16;
 // Below this many covered pixels a flush fills the bands on the calling thread.
 constexpr int64_t kParallelPixels = int64_t(1) << 15;
 
@@ -53,6 +55,10 @@ bool k3dSoftwareRasteriser::Begin(k3dIGraphicsView& view, const geBox3& sceneBou
     if (!(m_columnStep.lengthSquared() > 0.0) || !(m_rowStep.lengthSquared() > 0.0) ||
         !(m_direction.lengthSquared() > 0.0))
         return false;
+    m_planeNormal = Unit(gePoint3::cross(m_columnStep, m_rowStep));
+    m_planeDistance = gePoint3::dot(m_bottomLeft - m_eye, m_planeNormal);
+    m_columnAxis = m_columnStep * (1.0 / m_columnStep.lengthSquared());
+    m_rowAxis = m_rowStep * (1.0 / m_rowStep.lengthSquared());
     // The light in eye space is (0.3, 0.3, 1): right, up, and back towards the viewer.
     m_light = Unit(Unit(m_columnStep) * 0.3 + Unit(m_rowStep) * 0.3 - m_direction);
 
@@ -92,6 +98,7 @@ void k3dSoftwareRasteriser::End()
     m_depths = nullptr;
     m_bands.clear();
     m_transforms.clear();
+    m_normals.clear();
 }
 
 void k3dSoftwareRasteriser::ResetState()
@@ -100,6 +107,7 @@ void k3dSoftwareRasteriser::ResetState()
     m_alpha = 255;
     m_blending = m_lighting = m_depthTest = m_twoSided = m_outlines = false;
     m_transforms.clear();
+    m_normals.clear();
 }
 
 float k3dSoftwareRasteriser::DepthAtDistance(double distance) const
@@ -119,19 +127,19 @@ bool k3dSoftwareRasteriser::Project(const gePoint3& point, double& x, double& y,
     if (m_perspective && !(distance >= m_near * 0.999999))
         return false;
     // Onto the plane of the pixel grid: along the ray from the eye, or along the view direction.
-    const gePoint3 normal = Unit(gePoint3::cross(m_columnStep, m_rowStep));
+    const gePoint3& normal = m_planeNormal;
     gePoint3 onPlane;
     if (m_perspective) {
         const double along = gePoint3::dot(point - m_eye, normal);
         if (along == 0.0)
             return false;
-        onPlane = m_eye + (point - m_eye) * (gePoint3::dot(m_bottomLeft - m_eye, normal) / along);
+        onPlane = m_eye + (point - m_eye) * (m_planeDistance / along);
     } else {
         onPlane = point - normal * gePoint3::dot(point - m_bottomLeft, normal);
     }
     const gePoint3 offset = onPlane - m_bottomLeft;
-    const double column = gePoint3::dot(offset, m_columnStep) / m_columnStep.lengthSquared();
-    const double row = gePoint3::dot(offset, m_rowStep) / m_rowStep.lengthSquared();
+    const double column = gePoint3::dot(offset, m_columnAxis);
+    const double row = gePoint3::dot(offset, m_rowAxis);
     x = column;
     y = double(m_height - 1) - row;
     depth = DepthAtDistance(distance);
@@ -153,12 +161,15 @@ void k3dSoftwareRasteriser::SetFaceColour(uint32_t colour, int alpha)
 void k3dSoftwareRasteriser::PushTransform(const geMatrix4& transform)
 {
     m_transforms.push_back(m_transforms.empty() ? transform : m_transforms.back() * transform);
+    m_normals.push_back(m_transforms.back().inverse().transpose());
 }
 
 void k3dSoftwareRasteriser::PopTransform()
 {
-    if (!m_transforms.empty())
+    if (!m_transforms.empty()) {
         m_transforms.pop_back();
+        m_normals.pop_back();
+    }
 }
 
 uint32_t k3dSoftwareRasteriser::ShadeFace(const gePoint3& normal, const gePoint3& centre) const
@@ -211,7 +222,7 @@ void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const 
         const geMatrix4& m = m_transforms.back();
         for (int k = 0; k < count; ++k)
             corners[k] = m.transformPoint(input[k]);
-        const geMatrix4 normals = m.inverse().transpose();
+        const geMatrix4& normals = m_normals.back();
         normal = normals.transformPoint(inputNormal) - normals.transformPoint(gePoint3(0, 0, 0));
     } else {
         std::copy(input, input + count, corners);
@@ -316,6 +327,8 @@ void k3dSoftwareRasteriser::AddLine(const gePoint3& from, const gePoint3& to, ui
     const double top = std::min(line.y[0], line.y[1]), bottom = std::max(line.y[0], line.y[1]);
     if (bottom < -0.5 || top > m_height - 0.5)
         return;
+    if (m_faces.size() + m_lines.size() >= kBatch)
+        Flush();
     m_lines.push_back(line);
     ++m_drawn;
     const int first = std::clamp(int(std::floor(top + 0.5)), 0, m_height - 1) / kBandRows;
@@ -355,6 +368,9 @@ void k3dSoftwareRasteriser::AddFace(const double* x, const double* y, const floa
     const int64_t lastRow = bottom >= 0 ? bottom / unit : -1;
     if (lastRow < 0 || firstRow > m_height - 1 || firstRow > lastRow)
         return;
+    // A large model is filled in batches, one after the other, so that what waits stays small.
+    if (m_faces.size() + m_lines.size() >= kBatch)
+        Flush();
     m_faces.push_back(face);
     ++m_drawn;
     const int index = int(m_faces.size() - 1);

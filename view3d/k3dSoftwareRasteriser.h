@@ -102,12 +102,17 @@ private:
     // The view's geometry.
     bool m_perspective = true;
     gePoint3 m_eye, m_direction, m_bottomLeft, m_columnStep, m_rowStep, m_light;
+    // The pixel grid's plane (unit normal, distance from the eye) and the steps scaled to give
+    // pixels by a dot product.
+    gePoint3 m_planeNormal, m_columnAxis, m_rowAxis;
+    double m_planeDistance = 0.0;
     double m_near = 1.0, m_far = 1000.0;
     // The state.
     uint32_t m_colour = 0xFFFFFF;
     int m_alpha = 255;
     bool m_blending = false, m_lighting = false, m_depthTest = false, m_twoSided = false, m_outlines = false;
     std::vector<geMatrix4> m_transforms;
+    std::vector<geMatrix4> m_normals; // each transform's inverse transpose
     // What waits for the next flush, and each band's faces and lines in drawing order (a line's
     // index is stored as -1 - index).
     std::vector<Face> m_faces;
