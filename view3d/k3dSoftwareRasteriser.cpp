@@ -18,6 +18,8 @@ constexpr double kSubPixels = 16.0;
 constexpr double kGuard = double(1 << 22);
 // Rows of a band, each band filled by one thread.
 constexpr int kBandRows = 16;
+// From this many triangles a mesh is set up on the threads.
+constexpr int kParallelFaces = 4096;
 // The most faces and lines that wait for a flush.
 constexpr size_t kBatch = size_t(1) << 16;
 // Below this many covered pixels a flush fills the bands on the calling thread.
@@ -196,14 +198,46 @@ void k3dSoftwareRasteriser::DrawIndexedTriangles(const k3dVertex* vertices, cons
 {
     if (!m_image || !vertices || !faces || count < 1)
         return;
-    for (int f = 0; f < count; ++f) {
-        const k3dIndexedFace& face = faces[f];
-        gePoint3 corners[3];
+    const auto corners = [&](int f, gePoint3* out) {
         for (int k = 0; k < 3; ++k) {
-            const k3dVertex& v = vertices[face.v[k]];
-            corners[k] = gePoint3(v.x, v.y, v.z);
+            const k3dVertex& v = vertices[faces[f].v[k]];
+            out[k] = gePoint3(v.x, v.y, v.z);
         }
-        DrawPolygon(corners, 3, gePoint3(face.normal[0], face.normal[1], face.normal[2]));
+        return gePoint3(faces[f].normal[0], faces[f].normal[1], faces[f].normal[2]);
+    };
+    if (m_outlines || count < kParallelFaces) {
+        for (int f = 0; f < count; ++f) {
+            gePoint3 c[3];
+            const gePoint3 normal = corners(f, c);
+            DrawPolygon(c, 3, normal);
+        }
+        return;
+    }
+    // A large mesh: its triangles are set up on the threads a chunk at a time (each cut at the
+    // near distance into at most two), then taken in drawing order.
+    const int chunk = int(kBatch);
+    std::vector<Face> built(size_t(2 * std::min(count, chunk)));
+    std::vector<uint8_t> made(size_t(std::min(count, chunk)));
+    for (int start = 0; start < count; start += chunk) {
+        const int n = std::min(chunk, count - start);
+        cmGridLoops::ForEachRow(n, cmGridLoops::ParallelCells, [&](int i) {
+            gePoint3 c[3], kept[5];
+            const gePoint3 normal = corners(start + i, c);
+            double x[5], y[5];
+            float depth[5];
+            uint32_t colour = 0;
+            const int keptCount = BuildPolygon(c, 3, normal, kept, colour, x, y, depth);
+            int k = 0;
+            for (int j = 1; j + 1 < keptCount; ++j) {
+                const double fx[3] = {x[0], x[j], x[j + 1]}, fy[3] = {y[0], y[j], y[j + 1]};
+                const float fd[3] = {depth[0], depth[j], depth[j + 1]};
+                k += MakeFace(fx, fy, fd, colour, built[size_t(2 * i + k)]);
+            }
+            made[size_t(i)] = uint8_t(k);
+        });
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < made[size_t(i)]; ++k)
+                PushFace(built[size_t(2 * i + k)]);
     }
 }
 
@@ -213,7 +247,8 @@ void k3dSoftwareRasteriser::DrawQuad(const gePoint3* corners, const gePoint3& no
         DrawPolygon(corners, 4, normal);
 }
 
-void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const gePoint3& inputNormal)
+int k3dSoftwareRasteriser::BuildPolygon(const gePoint3* input, int count, const gePoint3& inputNormal, gePoint3* kept,
+                                        uint32_t& colour, double* x, double* y, float* depth) const
 {
     // Into job space through the transforms; the normal by the inverse transpose.
     gePoint3 corners[4];
@@ -229,15 +264,14 @@ void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const 
     }
     for (int k = 0; k < count; ++k)
         if (!std::isfinite(corners[k].x) || !std::isfinite(corners[k].y) || !std::isfinite(corners[k].z))
-            return;
+            return 0;
     gePoint3 centre(0, 0, 0);
     for (int k = 0; k < count; ++k)
         centre += corners[k];
     centre *= 1.0 / count;
-    const uint32_t colour = ShadeFace(normal, centre);
+    colour = ShadeFace(normal, centre);
 
     // Cut at the near distance: a polygon of up to four corners gains at most one per cut.
-    gePoint3 kept[5];
     int keptCount = 0;
     if (m_perspective) {
         for (int k = 0; k < count; ++k) {
@@ -255,17 +289,25 @@ void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const 
         keptCount = count;
     }
     if (keptCount < 3)
-        return;
-    double x[5], y[5];
-    float depth[5];
+        return 0;
     for (int k = 0; k < keptCount; ++k)
         if (!Project(kept[k], x[k], y[k], depth[k])) {
             // On the near plane within rounding: its own distance.
             const double distance = std::max(gePoint3::dot(kept[k] - m_eye, m_direction), m_near);
             const gePoint3 onNear = kept[k] + m_direction * (distance - gePoint3::dot(kept[k] - m_eye, m_direction));
             if (!Project(onNear, x[k], y[k], depth[k]))
-                return;
+                return 0;
         }
+    return keptCount;
+}
+
+void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const gePoint3& inputNormal)
+{
+    gePoint3 kept[5];
+    double x[5], y[5];
+    float depth[5];
+    uint32_t colour = 0;
+    const int keptCount = BuildPolygon(input, count, inputNormal, kept, colour, x, y, depth);
     if (m_outlines) {
         for (int k = 0; k < keptCount; ++k)
             AddLine(kept[k], kept[(k + 1) % keptCount], colour);
@@ -274,7 +316,9 @@ void k3dSoftwareRasteriser::DrawPolygon(const gePoint3* input, int count, const 
     for (int k = 1; k + 1 < keptCount; ++k) {
         const double fx[3] = {x[0], x[k], x[k + 1]}, fy[3] = {y[0], y[k], y[k + 1]};
         const float fd[3] = {depth[0], depth[k], depth[k + 1]};
-        AddFace(fx, fy, fd, colour);
+        Face face;
+        if (MakeFace(fx, fy, fd, colour, face))
+            PushFace(face);
     }
 }
 
@@ -337,9 +381,10 @@ void k3dSoftwareRasteriser::AddLine(const gePoint3& from, const gePoint3& to, ui
         m_bands[size_t(b)].push_back(-1 - int32_t(m_lines.size() - 1));
 }
 
-void k3dSoftwareRasteriser::AddFace(const double* x, const double* y, const float* depth, uint32_t colour)
+bool k3dSoftwareRasteriser::MakeFace(const double* x, const double* y, const float* depth, uint32_t colour,
+                                     Face& face) const
 {
-    Face face{};
+    face = Face{};
     for (int k = 0; k < 3; ++k) {
         face.x[k] = Fixed(x[k]);
         face.y[k] = Fixed(y[k]);
@@ -350,7 +395,7 @@ void k3dSoftwareRasteriser::AddFace(const double* x, const double* y, const floa
     const int64_t area =
         (face.x[1] - face.x[0]) * (face.y[2] - face.y[0]) - (face.y[1] - face.y[0]) * (face.x[2] - face.x[0]);
     if (area == 0)
-        return;
+        return false;
     if (area < 0) {
         std::swap(face.x[1], face.x[2]);
         std::swap(face.y[1], face.y[2]);
@@ -360,22 +405,25 @@ void k3dSoftwareRasteriser::AddFace(const double* x, const double* y, const floa
     face.alpha = uint8_t(m_alpha);
     face.blend = m_blending && m_alpha < 255;
     face.depthTest = m_depthTest;
+    // The rows whose centres the face may cover.
+    const int64_t unit = int64_t(kSubPixels);
     const int64_t top = std::min({face.y[0], face.y[1], face.y[2]});
     const int64_t bottom = std::max({face.y[0], face.y[1], face.y[2]});
-    const int64_t unit = int64_t(kSubPixels);
-    // The rows whose centres the face may cover.
-    const int64_t firstRow = (top + unit - 1) >= 0 ? (top + unit - 1) / unit : -1;
-    const int64_t lastRow = bottom >= 0 ? bottom / unit : -1;
-    if (lastRow < 0 || firstRow > m_height - 1 || firstRow > lastRow)
-        return;
+    face.firstRow = (top + unit - 1) >= 0 ? (top + unit - 1) / unit : -1;
+    face.lastRow = bottom >= 0 ? bottom / unit : -1;
+    return face.lastRow >= 0 && face.firstRow <= m_height - 1 && face.firstRow <= face.lastRow;
+}
+
+void k3dSoftwareRasteriser::PushFace(const Face& face)
+{
     // A large model is filled in batches, one after the other, so that what waits stays small.
     if (m_faces.size() + m_lines.size() >= kBatch)
         Flush();
     m_faces.push_back(face);
     ++m_drawn;
     const int index = int(m_faces.size() - 1);
-    const int first = int(std::clamp<int64_t>(firstRow, 0, m_height - 1)) / kBandRows;
-    const int last = int(std::clamp<int64_t>(lastRow, 0, m_height - 1)) / kBandRows;
+    const int first = int(std::clamp<int64_t>(face.firstRow, 0, m_height - 1)) / kBandRows;
+    const int last = int(std::clamp<int64_t>(face.lastRow, 0, m_height - 1)) / kBandRows;
     for (int b = first; b <= last; ++b)
         m_bands[size_t(b)].push_back(index);
 }

@@ -75,6 +75,7 @@ private:
         uint32_t colour;
         uint8_t alpha;
         bool blend, depthTest;
+        int64_t firstRow, lastRow;
     };
     // A line of an outlined face: window ends and depths.
     struct Line {
@@ -86,10 +87,16 @@ private:
     };
 
     void DrawPolygon(const gePoint3* corners, int count, const gePoint3& normal);
+    // The polygon in job space, shaded, cut at the near distance and projected: the corners kept
+    // (up to five) with their window positions and depths; 0 when nothing of it can be shown.
+    int BuildPolygon(const gePoint3* corners, int count, const gePoint3& normal, gePoint3* kept, uint32_t& colour,
+                     double* x, double* y, float* depth) const;
+    // A face of the window corners; false for one seen edge on or outside the window's rows.
+    bool MakeFace(const double* x, const double* y, const float* depth, uint32_t colour, Face& face) const;
+    void PushFace(const Face& face);
     // The segment's part before the near distance, projected, as a line of the colour.
     void AddLine(const gePoint3& from, const gePoint3& to, uint32_t colour);
     uint32_t ShadeFace(const gePoint3& normal, const gePoint3& centre) const;
-    void AddFace(const double* x, const double* y, const float* depth, uint32_t colour);
     void FillBand(int band);
     void FillFace(const Face& face, int rowFrom, int rowTo);
     void DrawLine(const Line& line, int rowFrom, int rowTo);
