@@ -313,8 +313,11 @@ void k3dPlainView::ResolveSurfaceDepths(const utPixelRect& rect)
         return;
     std::vector<k3dDrawable*> surfaces;
     for (k3dDrawable* drawable : m_list->GetDrawables())
-        if (drawable->IsVisible() && drawable->IsSurface())
+        if (drawable->IsVisible() && drawable->IsSurface()) {
+            // The bounds a pick reads, cached here before the threads pick.
+            drawable->GetBounds();
             surfaces.push_back(drawable);
+        }
     if (surfaces.empty() || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     // A surface's own render leaves no depth of its points outside camera mode; the point it shows
