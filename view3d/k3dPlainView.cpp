@@ -259,10 +259,10 @@ void k3dPlainView::Paint(bool drawSurfaces)
 {
     if (!m_list || m_width <= 0 || m_height <= 0)
         return;
-    if (drawSurfaces)
+    if (drawSurfaces && DrawsInSoftware())
         PaintScene();
     else
-        m_list->DrawAll(this, false);
+        m_list->DrawAll(this, drawSurfaces);
 }
 
 bool k3dPlainView::PaintSurfaces()

@@ -98,8 +98,8 @@ public:
     // The window position (x, y downwards, both in pixels at pixel centres) of a job point; false
     // for a point at or behind the eye in perspective.
     bool Project(const gePoint3& point, double& x, double& y) const;
-    // Draws the list: with drawSurfaces the whole scene in software (PaintScene), else the
-    // drawables but the surfaces through the drawing interfaces alone.
+    // Draws the list: with drawSurfaces the whole scene in software (PaintScene) where the view
+    // draws in software, else through the drawing interfaces (the surfaces only with drawSurfaces).
     void Paint(bool drawSurfaces);
     // The list's visible surfaces into the pixel image and depth grid, the depths first set to
     // NoDepth; false when none is drawn.
@@ -108,6 +108,9 @@ public:
     // depth-tested over them, in front of or behind a surface by the point it shows at each
     // pixel; the background where no surface painted it. False when nothing at all was drawn.
     bool PaintScene();
+    // Whether the faces and lines of the drawables go to the software rasteriser (a view that
+    // draws them with GL says no, and Paint leaves them to it).
+    virtual bool DrawsInSoftware() const { return true; }
     // The depth the surfaces leave where they show nothing (GL clamps it to the far plane).
     static constexpr float NoDepth = 8000.0f;
     // The point of the surfaces under the window pixel; false, unset, for none.
