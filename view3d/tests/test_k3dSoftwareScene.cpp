@@ -20,6 +20,7 @@
 #include "foundation/services/k3dIGraphicsView.h"
 #include "testsupport/ImageBufferGolden.h"
 #include "view3d/k3dPlainView.h"
+#include "view3d/tests/HillsMesh.h"
 #include "view3d/tests/MeshFixtures.h"
 #include "view3d/tests/ViewTestScene.h"
 
@@ -49,51 +50,6 @@ private:
     double m_h, m_z;
     uint32_t m_colour;
     int m_alpha;
-};
-
-// A 90 x 90 grid of hills, 16,000 triangles, drawn as a mesh drawable draws it, at once or in
-// pieces of 1,000 triangles.
-class Hills : public k3dDrawable {
-public:
-    explicit Hills(bool pieces) : m_pieces(pieces)
-    {
-        constexpr int n = 90;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c)
-                m_vertices.push_back({c - 45.0f, r - 45.0f, float(4.0 + 3.0 * std::sin(c * 0.2) * std::cos(r * 0.15))});
-        for (int r = 0; r + 1 < n; ++r)
-            for (int c = 0; c + 1 < n; ++c) {
-                const int a = r * n + c, b = a + 1, d = a + n, e = d + 1;
-                const int triangles[2][3] = {{a, b, e}, {a, e, d}};
-                for (const auto& t : triangles) {
-                    const k3dVertex &p = m_vertices[size_t(t[0])], &q = m_vertices[size_t(t[1])],
-                                    &w = m_vertices[size_t(t[2])];
-                    const float ux = q.x - p.x, uy = q.y - p.y, uz = q.z - p.z, vx = w.x - p.x, vy = w.y - p.y,
-                                vz = w.z - p.z;
-                    m_faces.push_back({{t[0], t[1], t[2]}, {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx}});
-                }
-            }
-    }
-    bool Draw(IKorvaneGraphicsView* view) override
-    {
-        view->SetLighting(true);
-        view->SetDepthTest(true);
-        view->SetTwoSidedLighting(true);
-        view->SetColour(int32_t(0xC8AA3C));
-        const int count = int(m_faces.size()), step = m_pieces ? 1000 : count;
-        for (int start = 0; start < count; start += step)
-            view->DrawIndexedTriangles(m_vertices.data(), m_faces.data() + start, std::min(step, count - start));
-        view->SetLighting(false);
-        return true;
-    }
-
-protected:
-    void ComputeBounds() override { SetCachedBounds(geBox3(gePoint3(-45, -45, 0), gePoint3(45, 45, 8))); }
-
-private:
-    bool m_pieces;
-    std::vector<k3dVertex> m_vertices;
-    std::vector<k3dIndexedFace> m_faces;
 };
 
 struct Rgb {
@@ -264,10 +220,11 @@ TEST(k3dSoftwareScene, ALineShowsAboveTheReliefAndHidesUnderIt)
 TEST(k3dSoftwareScene, AMeshSetUpOnTheThreadsGivesThePictureOfItsPiecesDrawnInTurn)
 {
     // A large mesh is projected and shaded on the threads, small ones on the calling thread: the
-    // same triangles give the same pixels either way, hidden faces and all.
+    // same 16,000 triangles at once or a thousand at a time give the same pixels, hidden faces
+    // and all.
     std::vector<uint8_t> pictures[2];
     for (int pieces = 0; pieces < 2; ++pieces) {
-        Hills hills(pieces == 1);
+        meshtest::Hills hills(90, 1.0f, pieces == 1 ? 1000 : 0);
         k3dDisplayList list;
         ASSERT_TRUE(list.Add(&hills, false, false));
         k3dPlainView view;
