@@ -56,9 +56,11 @@ public:
     bool IsModified() const;
     void SetModified(bool modified) { m_modified = modified; }
     const std::string& GetDigest() const { return m_digest; }
-    // The form that edits the component, named for the job code's message.
-    const std::string& GetEditingToolName() const { return m_editingToolName; }
-    void SetEditingToolName(const std::string& name) { m_editingToolName = name; }
+    // The operation editing the component ("Sculpting", "Smooth Component", a creation form's undo
+    // name), named for the job code's message when the job is saved during the edit. Empty until an
+    // editing form names it; the last form to name it wins.
+    const std::string& GetOperationName() const { return m_operationName; }
+    void SetOperationName(const std::string& name) { m_operationName = name; }
 
     // Where the 2D stand-in of the edit lives: its layer, the place the component's preview had,
     // and the stand-in itself.
@@ -86,7 +88,7 @@ private:
     cmCombineMode m_overlayMode = cmCombineMode::Add;
     cmCombineMode m_componentMode = cmCombineMode::Add;
     std::string m_digest;
-    std::string m_editingToolName;
+    std::string m_operationName;
     bool m_modified = false;
     bool m_judgedByCaller = false; // made without a digest
     GUID m_previewLayerId = GUID::Null();

@@ -12,7 +12,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+#include "foundation/services/AppOpenFileDialog.h"
 
 std::optional<std::vector<int>> ParseCommandList(std::string_view text)
 {
@@ -44,10 +47,13 @@ std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* err
     const char* quit = std::getenv("CALVORA_QUIT_AFTER_MS");
     const char* commands = std::getenv("CALVORA_SCREENSHOT_COMMANDS");
     const char* pane = std::getenv("CALVORA_SCREENSHOT_PANE");
+    const char* openFile = std::getenv("CALVORA_SCREENSHOT_OPEN_FILE");
     const bool picture = (file && *file) || (quit && *quit);
     if (!picture && (!commands || !*commands))
         return std::nullopt;
     ProgramScreenshotSettings settings;
+    if (openFile)
+        settings.openFile = openFile;
     settings.file = file ? QString::fromLocal8Bit(file) : QString();
     // Commands alone are posted and the program runs on.
     settings.quitAfterMs = picture ? 3000 : -1;
@@ -120,10 +126,23 @@ ProgramScreenshot::ProgramScreenshot(ProgramScreenshotSettings settings, QWidget
 
 void ProgramScreenshot::Start()
 {
-    for (int command : m_settings.commands)
-        m_post(command);
+    if (!m_settings.openFile.empty()) {
+        // Answers the first request with the path, then hands every later one to the shell's.
+        auto answered = std::make_shared<bool>(false);
+        auto shells = std::make_shared<utOpenFileDialog>();
+        *shells = InstallOpenFileDialog(
+            [path = m_settings.openFile, answered, shells](const utOpenFileDialogRequest& request) {
+                if (!*answered) {
+                    *answered = true;
+                    return std::optional<std::string>(path);
+                }
+                return *shells ? (*shells)(request) : std::optional<std::string>();
+            });
+    }
     if (m_settings.pane > 0)
         // The main window names each dock by its pane's id; raising a dock brings its tab forward.
+        // The commands follow, so that they find what the pane made when it first showed (its
+        // toolbox, for a command that opens a form in it).
         QTimer::singleShot(0, this, [this] {
             if (auto* dock = m_window->findChild<QDockWidget*>(QString::number(m_settings.pane))) {
                 dock->show();
@@ -131,7 +150,12 @@ void ProgramScreenshot::Start()
             } else {
                 std::fprintf(stderr, "calvora: no pane %d\n", m_settings.pane);
             }
+            for (int command : m_settings.commands)
+                m_post(command);
         });
+    else
+        for (int command : m_settings.commands)
+            m_post(command);
     if (m_settings.quitAfterMs < 0)
         return;
     QTimer::singleShot(m_settings.quitAfterMs, this, [this] {

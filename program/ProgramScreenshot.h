@@ -8,13 +8,18 @@
 // separated by commas, are posted in order once start-up is done, so that the picture can show a
 // form (without the other two the program then runs on). With CALVORA_QUIT_AFTER_MS alone the
 // program just ends after that time. CALVORA_SCREENSHOT_PANE, a pane's id, brings that pane
-// (its tab, where it shares a dock with others) to the front once start-up is done.
+// (its tab, where it shares a dock with others) to the front once start-up is done, before the
+// commands are posted.
+// CALVORA_SCREENSHOT_OPEN_FILE, a path, answers the first open-file dialog a command asks for (an
+// import posted among the commands), so that the picture can show what the import opens; later
+// ones are the shell's again.
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +29,8 @@ struct ProgramScreenshotSettings {
     QString file;         // empty: no picture
     int quitAfterMs = -1; // below 0: the program is not ended
     std::vector<int> commands;
-    int pane = 0; // 0: the panes as start-up leaves them
+    int pane = 0;         // 0: the panes as start-up leaves them
+    std::string openFile; // empty: the open-file dialogs are the shell's
 };
 
 // The settings from the environment; none when no variable is set. A time or a command list

@@ -3,7 +3,7 @@
 # pictures and machine files, among them the example job (example-job.kjb3d), into an output
 # folder, and the program opens that job and takes a picture of its main window
 # (main-window.png, the 2D view; main-window-3d.png, the 3D view; job-setup.png, the job setup
-# form) a few seconds in. Without a display the program runs under a virtual X
+# form; model-placement.png, an imported model's placement form) a few seconds in. Without a display the program runs under a virtual X
 # server (xvfb-run), or on Qt's offscreen platform where there is none. Every file written is
 # printed. With CALVORA_SANITIZE=1 (what CI does) everything runs from the checked build
 # (scripts/build.sh).
@@ -76,3 +76,38 @@ printf '[uiLocalClipartBrowser]\nSelectedPath="%s"\n' "$clipart" >"$clipart/prof
 CALVORA_PROFILE="$clipart/profile.ini" CALVORA_SCREENSHOT_PANE=873 CALVORA_SCREENSHOT="$pictureclipart" CALVORA_QUIT_AFTER_MS=4000 "${run[@]}" "$dir/calvora" "$job" >&2
 rm -rf "$clipart"
 echo "$pictureclipart"
+# The imported model placement form (command 33211 imports a model; its open-file dialog answers
+# a small STL file of this run's own, a block with a roof) in the modelling toolbox, whose pane
+# (4005) shows first so that the toolbox exists, its scene in the 3D view (32917).
+picturemodel="$out/model-placement.png"
+rm -f "$picturemodel"
+model="$(mktemp -d)"
+{
+  echo "solid house"
+  facet() {
+    printf '  facet normal 0 0 0\n    outer loop\n'
+    printf '      vertex %s\n      vertex %s\n      vertex %s\n' "$1" "$2" "$3"
+    printf '    endloop\n  endfacet\n'
+  }
+  # The walls' box, 40 x 30 x 20, and a roof ridge along X 12 above it.
+  facet "0 0 0" "40 30 0" "40 0 0"
+  facet "0 0 0" "0 30 0" "40 30 0"
+  facet "0 0 0" "40 0 0" "40 0 20"
+  facet "0 0 0" "40 0 20" "0 0 20"
+  facet "0 30 0" "40 30 20" "40 30 0"
+  facet "0 30 0" "0 30 20" "40 30 20"
+  facet "0 0 0" "0 0 20" "0 30 20"
+  facet "0 0 0" "0 30 20" "0 30 0"
+  facet "40 0 0" "40 30 0" "40 30 20"
+  facet "40 0 0" "40 30 20" "40 0 20"
+  facet "0 0 20" "40 0 20" "40 15 32"
+  facet "0 0 20" "40 15 32" "0 15 32"
+  facet "0 30 20" "40 15 32" "40 30 20"
+  facet "0 30 20" "0 15 32" "40 15 32"
+  facet "0 0 20" "0 15 32" "0 30 20"
+  facet "40 0 20" "40 30 20" "40 15 32"
+  echo "endsolid house"
+} >"$model/house.stl"
+CALVORA_SCREENSHOT_PANE=4005 CALVORA_SCREENSHOT_OPEN_FILE="$model/house.stl" CALVORA_SCREENSHOT_COMMANDS=32917,33211 CALVORA_SCREENSHOT="$picturemodel" CALVORA_QUIT_AFTER_MS=4000 "${run[@]}" "$dir/calvora" "$job" >&2
+rm -rf "$model"
+echo "$picturemodel"

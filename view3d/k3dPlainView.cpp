@@ -4,9 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/cmGridLoops.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/k3dDrawable.h"
+#include "foundation/settings/AppDefaults.h"
 
 k3dPlainView::k3dPlainView() : m_list(&k3dDisplayList::Get()) { Update(); }
 
@@ -15,6 +18,9 @@ k3dPlainView::~k3dPlainView()
     // A preview's view that goes must not leave the main view's list without its view.
     if (m_list && m_list->GetView() == static_cast<IKorvaneGraphicsView*>(this))
         m_list->SetView(nullptr);
+    // Nor may the job's list keep the view it was attached to while the view showed a form's.
+    if (k3dDisplayList& job = k3dDisplayList::Get(); job.GetView() == static_cast<IKorvaneGraphicsView*>(this))
+        job.SetView(nullptr);
 }
 
 void k3dPlainView::Attach()
@@ -187,10 +193,206 @@ geBox2 k3dPlainView::GetVisibleBox()
 
 void k3dPlainView::Invalidate(bool) { ++m_invalidations; }
 
+std::vector<gePoint3> BoxEdgeStrip(const geBox3& box)
+{
+    if (box.isUnset())
+        return {};
+    const gePoint3 a = box.min, b = box.max;
+    // Bottom loop, up, top loop, then the three other uprights.
+    return {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z}, {a.x, a.y, a.z}, {a.x, a.y, b.z},
+            {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, a.y, a.z},
+            {b.x, b.y, a.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z}};
+}
+
+void k3dPlainView::Lift(const gePoint2* points, int count, double z)
+{
+    m_lifted.clear();
+    for (int i = 0; i < count; ++i)
+        m_lifted.emplace_back(points[i].x, points[i].y, z);
+}
+
+void k3dPlainView::DrawPolyline(const gePoint2* points, int count, bool closed)
+{
+    if (!points || count < 2)
+        return;
+    Lift(points, count, 0.0);
+    if (closed)
+        m_lifted.push_back(m_lifted.front());
+    m_raster.DrawPolyline(m_lifted.data(), int(m_lifted.size()));
+}
+
+void k3dPlainView::DrawPolylineAtHeight(const gePoint2* points, double z, int count)
+{
+    if (!points || count < 2)
+        return;
+    Lift(points, count, z);
+    m_raster.DrawPolyline(m_lifted.data(), count);
+}
+
+bool k3dPlainView::DrawPolyline2d(const std::vector<gePoint2>& points, double z, int count)
+{
+    DrawPolylineAtHeight(points.data(), z, count < 1 ? int(points.size()) : std::min(count, int(points.size())));
+    return true;
+}
+
+bool k3dPlainView::DrawPolyline(const std::vector<gePoint3>& points, int count)
+{
+    m_raster.DrawPolyline(points.data(), count < 1 ? int(points.size()) : std::min(count, int(points.size())));
+    return true;
+}
+
+bool k3dPlainView::DrawPolyline3(const gePoint3* points, int count)
+{
+    if (!points || count < 2)
+        return false;
+    m_raster.DrawPolyline(points, count);
+    return true;
+}
+
+void k3dPlainView::DrawBox(const geBox3& box)
+{
+    const std::vector<gePoint3> strip = BoxEdgeStrip(box);
+    m_raster.DrawPolyline(strip.data(), int(strip.size()));
+}
+
 void k3dPlainView::Paint(bool drawSurfaces)
 {
-    if (m_list && m_width > 0 && m_height > 0)
+    if (!m_list || m_width <= 0 || m_height <= 0)
+        return;
+    if (drawSurfaces && DrawsInSoftware())
+        PaintScene();
+    else
         m_list->DrawAll(this, drawSurfaces);
+}
+
+bool k3dPlainView::PaintSurfaces()
+{
+    k3dImageBuffer* image = GetPixelImage();
+    utFloatGrid* depths = GetDepthGrid();
+    if (!m_list || !image || !depths)
+        return false;
+    depths->Fill(NoDepth);
+    bool drawn = false;
+    // Draw may take drawables out: walk a copy.
+    const std::vector<k3dDrawable*> drawables = m_list->GetDrawables();
+    for (k3dDrawable* drawable : drawables)
+        if (drawable->IsVisible() && drawable->IsSurface()) {
+            drawn = true;
+            drawable->Draw(this);
+        }
+    return drawn;
+}
+
+void k3dPlainView::FillBackground()
+{
+    k3dImageBuffer* image = GetPixelImage();
+    if (!image)
+        return;
+    // As a relief paints what it does not cover: shaded from the top colour down to the bottom one.
+    const bool shaded = Get3dViewUseShadedBackground();
+    const uint32_t top = GetTopBackgroundColour(), bottom = GetBottomBackgroundColour();
+    const int height = image->GetHeight(), width = image->GetWidth();
+    for (int y = 0; y < height; ++y) {
+        const double t = shaded ? double(y) / height : 0.0;
+        uint8_t rgba[4] = {0, 0, 0, 255};
+        for (int i = 0; i < 3; ++i) {
+            const double v =
+                std::floor(t * double((bottom >> (8 * i)) & 0xFF) + (1.0 - t) * double((top >> (8 * i)) & 0xFF));
+            rgba[i] = uint8_t(std::clamp(v, 0.0, 255.0));
+        }
+        uint8_t* row = image->GetData() + int64_t(height - 1 - y) * image->GetStride();
+        for (int x = 0; x < width; ++x)
+            std::copy(rgba, rgba + 4, row + int64_t(x) * 4);
+    }
+}
+
+void k3dPlainView::ResolveSurfaceDepths(const utPixelRect& rect)
+{
+    utFloatGrid* depths = GetDepthGrid();
+    if (!m_list || !depths)
+        return;
+    std::vector<k3dDrawable*> surfaces;
+    for (k3dDrawable* drawable : m_list->GetDrawables())
+        if (drawable->IsVisible() && drawable->IsSurface()) {
+            // The bounds a pick reads, cached here before the threads pick.
+            drawable->GetBounds();
+            surfaces.push_back(drawable);
+        }
+    if (surfaces.empty() || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    // A surface's own render leaves no depth of its points outside camera mode; the point it shows
+    // at a pixel, picked along the same ray, gives one.
+    const int rows = rect.bottom - rect.top;
+    cmGridLoops::ForEachRow(rows, int64_t(rows) * (rect.right - rect.left), [&](int k) {
+        const int y = rect.top + k;
+        float* row = depths->GetData() + int64_t(m_height - 1 - y) * depths->GetColumns();
+        for (int x = rect.left; x < rect.right; ++x) {
+            float nearest = row[x];
+            for (k3dDrawable* surface : surfaces) {
+                gePoint3 point;
+                int column = 0, cellRow = 0;
+                if (!surface->Pick(this, x, y, point, column, cellRow, nullptr))
+                    continue;
+                double u = 0, v = 0;
+                float depth = 1.0f;
+                if (m_raster.Project(point, u, v, depth))
+                    nearest = std::min(nearest, depth);
+            }
+            row[x] = nearest;
+        }
+    });
+}
+
+bool k3dPlainView::PaintScene()
+{
+    if (!m_list || !GetPixelImage() || !GetDepthGrid())
+        return false;
+    const bool surfaces = ShowSurfaces() && PaintSurfaces();
+    if (!surfaces) {
+        GetDepthGrid()->Fill(NoDepth);
+        FillBackground();
+    }
+    std::vector<k3dDrawable*> others;
+    geBox3 othersBounds;
+    for (k3dDrawable* drawable : m_list->GetDrawables())
+        if (drawable->IsVisible() && !drawable->IsSurface()) {
+            others.push_back(drawable);
+            if (const geBox3& bounds = drawable->GetBounds(); !bounds.isUnset())
+                othersBounds.extend(bounds);
+        }
+    if (others.empty() || !m_raster.Begin(*this, m_list->GetBounds(ShowSurfaces())))
+        return surfaces;
+    // As the GL view starts the drawables after the surfaces: depth-tested, unlit.
+    m_raster.SetDepthTest(true);
+    if (surfaces && !othersBounds.isUnset()) {
+        // The window rectangle the other drawables may cover: all of it when a corner cannot be shown.
+        utPixelRect rect{0, 0, m_width, m_height};
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        bool all = false;
+        for (int corner = 0; corner < 8 && !all; ++corner) {
+            const gePoint3 p(corner & 1 ? othersBounds.max.x : othersBounds.min.x,
+                             corner & 2 ? othersBounds.max.y : othersBounds.min.y,
+                             corner & 4 ? othersBounds.max.z : othersBounds.min.z);
+            double x = 0, y = 0;
+            float depth = 0;
+            all = !m_raster.Project(p, x, y, depth);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (!all)
+            rect = {int32_t(std::clamp(std::floor(left), 0.0, double(m_width))),
+                    int32_t(std::clamp(std::floor(top), 0.0, double(m_height))),
+                    int32_t(std::clamp(std::ceil(right) + 1, 0.0, double(m_width))),
+                    int32_t(std::clamp(std::ceil(bottom) + 1, 0.0, double(m_height)))};
+        ResolveSurfaceDepths(rect);
+    }
+    for (k3dDrawable* drawable : others)
+        if (m_list->Contains(drawable) && drawable->IsVisible() && !drawable->Draw(this))
+            break;
+    m_raster.End();
+    return surfaces || m_raster.GetDrawnCount() > 0;
 }
 
 void k3dPlainView::RedrawRect(const utPixelRect& rect)

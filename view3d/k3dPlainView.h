@@ -3,7 +3,9 @@
 // width) over a client size, with the pixel image and the depth grid the reliefs render into. It
 // answers the geometry of the drawing interfaces (pixel to job point, the steps from pixel to
 // pixel, the screen rectangle of a box) and draws nothing itself; the window's view draws its GL
-// over it. Window pixels count y downwards; row 0 of the pixel image is the bottom row.
+// over it, or, without GL, draws the display list's faces (triangle models, planes, cylinders) in
+// software over the reliefs. Window pixels count y downwards; row 0 of the pixel image is the
+// bottom row.
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +19,12 @@
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/k3dIGraphicsView.h"
+#include "view3d/k3dSoftwareRasteriser.h"
 
 class k3dDisplayList;
+
+// The box's twelve edges as one line strip of sixteen corners (each edge once where it can be).
+std::vector<gePoint3> BoxEdgeStrip(const geBox3& box);
 
 // The pixel rectangle round a box's eight corners, each taken to the window by project (x, y in
 // pixels; false when a corner cannot be shown, and so the box); with clip, false when the rectangle
@@ -56,7 +62,7 @@ public:
     k3dPlainView();
     k3dPlainView(const k3dPlainView&) = delete;
     k3dPlainView& operator=(const k3dPlainView&) = delete;
-    // Detaches only the list it draws, and only when the list still names it.
+    // Detaches the list it draws and the job's list, each only when it still names the view.
     ~k3dPlainView() override;
 
     // The list drawn; none draws nothing. Attach makes this view the one the list redraws.
@@ -92,28 +98,64 @@ public:
     // The window position (x, y downwards, both in pixels at pixel centres) of a job point; false
     // for a point at or behind the eye in perspective.
     bool Project(const gePoint3& point, double& x, double& y) const;
-    // Draws the list: the surfaces into the pixel image (when drawSurfaces), the rest after them.
+    // Draws the list: with drawSurfaces the whole scene in software (PaintScene) where the view
+    // draws in software, else through the drawing interfaces (the surfaces only with drawSurfaces).
     void Paint(bool drawSurfaces);
+    // The list's visible surfaces into the pixel image and depth grid, the depths first set to
+    // NoDepth; false when none is drawn.
+    bool PaintSurfaces();
+    // The scene in software: the surfaces (while shown), then the other drawables' faces lit and
+    // depth-tested over them, in front of or behind a surface by the point it shows at each
+    // pixel; the background where no surface painted it. False when nothing at all was drawn.
+    bool PaintScene();
+    // Whether the faces and lines of the drawables go to the software rasteriser (a view that
+    // draws them with GL says no, and Paint leaves them to it).
+    virtual bool DrawsInSoftware() const { return true; }
+    // The depth the surfaces leave where they show nothing (GL clamps it to the far plane).
+    static constexpr float NoDepth = 8000.0f;
     // The point of the surfaces under the window pixel; false, unset, for none.
     bool Pick(int x, int y, gePoint3& point);
     // How often the list asked this view to draw again.
     int GetInvalidateCount() const { return m_invalidations; }
 
-    // -- IKorvaneGraphicsView: nothing is drawn; lengths in job units are pixels.
+    // -- IKorvaneGraphicsView: faces and lines are drawn while PaintScene draws; lengths in job
+    // units are pixels.
     void SetPen(uint32_t colour, bool, bool) override { m_penColour = colour; }
-    void DrawPolyline(const gePoint2*, int, bool) override {}
+    // Faces go to the software rasteriser while PaintScene draws; else nowhere.
+    void SetDepthTest(bool on) override { m_raster.SetDepthTest(on); }
+    void PushTransform(const geMatrix4& transform) override { m_raster.PushTransform(transform); }
+    void PopTransform() override { m_raster.PopTransform(); }
+    void SetLighting(bool on) override { m_raster.SetLighting(on); }
+    void SetTwoSidedLighting(bool on) override { m_raster.SetTwoSidedLighting(on); }
+    void SetFacesAsOutlines(bool on) override { m_raster.SetFacesAsOutlines(on); }
+    void DrawIndexedTriangles(const k3dVertex* vertices, const k3dIndexedFace* faces, int count) override
+    {
+        m_raster.DrawIndexedTriangles(vertices, faces, count);
+    }
+    void SetBlending(bool on) override { m_raster.SetBlending(on); }
+    void SetFaceColour(uint32_t colour, int alpha) override { m_raster.SetFaceColour(colour, alpha); }
+    void DrawQuad(const gePoint3* corners, const gePoint3& normal) override { m_raster.DrawQuad(corners, normal); }
+    // Lines go to it too, at height 0 for points in the plane.
+    void DrawPolyline(const gePoint2* points, int count, bool closed) override;
     void DrawPointArray(const std::vector<gePoint2>&, int, bool) override {}
     double PixelsToWorld(int) override { return 1.0; }
     double GetPickTolerance() override { return 1.0; }
-    void SetColour(int32_t colour) override { m_penColour = uint32_t(colour); }
-    void DrawPolylineAtHeight(const gePoint2*, double, int) override {}
+    void SetColour(int32_t colour) override { SetColour(uint32_t(colour)); }
+    void DrawPolylineAtHeight(const gePoint2* points, double z, int count) override;
+    bool DrawPolyline3(const gePoint3* points, int count) override;
+    void DrawBox3(const geBox3& box) override { DrawBox(box); }
+    void DrawBox(const geBox3& box) override;
     uint32_t GetPenColour() override { return m_penColour; }
     geBox2 GetVisibleBox() override;
     void Invalidate(bool) override;
 
     // -- k3dIGraphicsView
     bool ShowSurfaces() const override { return m_showSurfaces; }
-    void SetColour(uint32_t colour) override { m_penColour = colour; }
+    void SetColour(uint32_t colour) override
+    {
+        m_penColour = colour;
+        m_raster.SetColour(colour);
+    }
     bool IsMouseButtonDown() const override { return m_mouseDown; }
     int GetWidth() const override { return m_width; }
     int GetHeight() const override { return m_height; }
@@ -126,9 +168,9 @@ public:
     double GetVisibleHeight() const override { return m_visibleHeight; }
     double GetVisibleWidth() const override { return m_visibleWidth; }
     geMatrix4 GetWindowToJob() const override;
-    bool DrawPolyline2d(const std::vector<gePoint2>&, double, int) override { return true; }
-    bool DrawPolyline(const std::vector<gePoint3>&, int) override { return true; }
-    bool DrawLineStrip(const std::vector<gePoint3>&, int) override { return true; }
+    bool DrawPolyline2d(const std::vector<gePoint2>& points, double z, int count) override;
+    bool DrawPolyline(const std::vector<gePoint3>& points, int count) override;
+    bool DrawLineStrip(const std::vector<gePoint3>& points, int count) override { return DrawPolyline(points, count); }
     bool DrawPointMarkers(const std::vector<gePoint3>&, int, int) override { return true; }
     k3dImageBuffer* GetPixelImage() override;
     void ClipRect(int& left, int& top, int& right, int& bottom) const override;
@@ -150,6 +192,10 @@ public:
 
 private:
     void Update();
+    void FillBackground();
+    void Lift(const gePoint2* points, int count, double z);
+    // Depths of the surfaces' points inside the rectangle, for the faces drawn over them.
+    void ResolveSurfaceDepths(const utPixelRect& rect);
 
     k3dDisplayList* m_list = nullptr;
     gePoint3 m_eye{0, 0, 100};
@@ -171,6 +217,8 @@ private:
     int m_invalidations = 0;
     std::unique_ptr<k3dImageBuffer> m_image;
     std::unique_ptr<utFloatGrid> m_depth;
+    k3dSoftwareRasteriser m_raster;
+    std::vector<gePoint3> m_lifted;
     // The camera's frame and the pixel grid on the plane through the target across the view.
     gePoint3 m_direction{0, 0, -1};
     gePoint3 m_right{1, 0, 0};

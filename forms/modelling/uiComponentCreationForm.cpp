@@ -100,7 +100,7 @@ uiComponentCreationForm::uiComponentCreationForm(KorvaneCadDoc* document, int un
     else
         CreateComponentImpl();
     if (cmActiveComponentNode* active = models->GetActiveComponentNode())
-        active->SetEditingToolName(LoadStringId(unsigned(m_undoNameId)));
+        active->SetOperationName(LoadStringId(unsigned(m_undoNameId)));
 }
 
 uiComponentCreationForm::~uiComponentCreationForm()

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "components/KorvaneModelManager.h"
+#include "components/cmActiveComponentNode.h"
 #include "components/cmMeshModel.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
@@ -364,6 +365,8 @@ uiSmoothModelDialog::uiSmoothModelDialog(KorvaneCadDoc* document, std::unique_pt
         if (!ReliefSmoothing::PrepareLevels(m_levels)) {
             m_levels = {};
             ShowMessageId(TextNoMemory, kInformationStyle);
+        } else if (cmActiveComponentNode* active = Models() ? Models()->GetActiveComponentNode() : nullptr) {
+            active->SetOperationName(LoadStringId(kUndoName));
         }
     }
     MapCommand(Calculate, [this] { OnCalculate(); });

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "components/KorvaneModelManager.h"
+#include "components/cmActiveComponentNode.h"
 #include "components/cmMeshModel.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
@@ -174,6 +175,8 @@ uiSculptingForm::uiSculptingForm(KorvaneCadDoc* document, std::unique_ptr<umUndo
             m_document->Invalidate3dView();
     }
     BuildColourTable();
+    if (cmActiveComponentNode* active = models ? models->GetActiveComponentNode() : nullptr)
+        active->SetOperationName(LoadStringId(544));
     m_view = k3dGraphicsView::GetMainView();
 
     for (int i = 0; i < kBrushCount; ++i) {

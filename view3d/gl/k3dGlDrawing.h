@@ -20,6 +20,8 @@ bool RenderSurfaces(k3dPlainView& view);
 template <class View> class k3dGlDrawing : public View {
 public:
     k3dGlRenderer& GetRenderer() { return m_renderer; }
+    // Faces and lines go to GL.
+    bool DrawsInSoftware() const override { return false; }
 
     void SetPen(uint32_t colour, bool dotted, bool force) override
     {

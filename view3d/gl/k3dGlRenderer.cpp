@@ -9,6 +9,7 @@
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "view3d/k3dPlainView.h"
 
 namespace {
 
@@ -180,18 +181,7 @@ void k3dGlRenderer::DrawPolyline(const std::vector<gePoint3>& points, int count)
     DrawPolyline(points.data(), n);
 }
 
-void k3dGlRenderer::DrawBox(const geBox3& box)
-{
-    if (box.isUnset())
-        return;
-    const gePoint3 a = box.min, b = box.max;
-    // Bottom loop, up, top loop, then the three other uprights, each edge once where it can be.
-    const std::vector<gePoint3> strip = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                                         {a.x, a.y, a.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z},
-                                         {a.x, b.y, b.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, a.y, a.z},
-                                         {b.x, b.y, a.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z}};
-    DrawPolyline(strip, 0);
-}
+void k3dGlRenderer::DrawBox(const geBox3& box) { DrawPolyline(BoxEdgeStrip(box), 0); }
 
 void k3dGlRenderer::SetBlending(bool on)
 {

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The depth the surfaces leave where they show nothing (GL clamps it to the far plane).
-constexpr float kNoDepth = 8000.0f;
-
 geBox3 ShownBounds(const k3dGlSceneView& view)
 {
     const k3dDisplayList* list = view.GetDisplayList();
@@ -22,24 +19,7 @@ geBox3 ShownBounds(const k3dGlSceneView& view)
 
 } // namespace
 
-bool RenderSurfaces(k3dPlainView& view)
-{
-    k3dDisplayList* list = view.GetDisplayList();
-    k3dImageBuffer* image = view.GetPixelImage();
-    utFloatGrid* depths = view.GetDepthGrid();
-    if (!list || !image || !depths)
-        return false;
-    depths->Fill(kNoDepth);
-    bool drawn = false;
-    // Draw may take drawables out: walk a copy.
-    const std::vector<k3dDrawable*> drawables = list->GetDrawables();
-    for (k3dDrawable* drawable : drawables)
-        if (drawable->IsVisible() && drawable->IsSurface()) {
-            drawn = true;
-            drawable->Draw(&view);
-        }
-    return drawn;
-}
+bool RenderSurfaces(k3dPlainView& view) { return view.PaintSurfaces(); }
 
 geMatrix4 k3dGlSceneView::GetModelView() const { return GetWindowToJob().inverse(); }
 

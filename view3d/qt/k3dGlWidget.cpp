@@ -286,8 +286,9 @@ void k3dSoftwareViewWidget::paintEvent(QPaintEvent*)
     const k3dPaintPlan plan = m_view->BeginPaint();
     const uint32_t clear = m_view->GetClearColour();
     painter.fillRect(rect(), QColor(int(clear & 0xFF), int((clear >> 8) & 0xFF), int((clear >> 16) & 0xFF)));
-    if (plan.draw && m_view->ShowSurfaces()) {
-        if (!plan.restoreFrame && RenderSurfaces(*m_view))
+    if (plan.draw) {
+        // The surfaces and the faces of the other drawables (models, planes, cylinders) in software.
+        if (!plan.restoreFrame && m_view->PaintScene())
             m_view->MarkFrameShown();
         if (m_view->IsFrameShown())
             if (const k3dImageBuffer* pixels = m_view->GetPixelImage(); pixels && !pixels->IsEmpty())

@@ -149,6 +149,22 @@ TEST(k3dPlainView, AViewThatGoesDetachesOnlyTheListItDraws)
     EXPECT_EQ(main.GetInvalidateCount(), 1);
 }
 
+TEST(k3dPlainView, AViewThatGoesWhileShowingAFormsListLetsGoOfTheJobsToo)
+{
+    // A form shows its own list in the main view; the view goes before the form gives the job's
+    // list back, which must not keep the view it names (its next redraw would reach a view that
+    // is gone).
+    k3dDisplayList form;
+    {
+        k3dPlainView main;
+        main.Attach();
+        main.SetDisplayList(&form);
+        form.SetView(&main);
+    }
+    EXPECT_EQ(form.GetView(), nullptr);
+    EXPECT_EQ(k3dDisplayList::Get().GetView(), nullptr);
+}
+
 TEST(k3dPlainView, TheSimulationsRedrawOfARectangleRendersTheReliefThereAlone)
 {
     std::unique_ptr<rlfDrawableRelief> relief = relieftest::Dome();

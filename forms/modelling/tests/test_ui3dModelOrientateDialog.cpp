@@ -1,9 +1,12 @@
 // The imported model placement form on the strict fake window, over a 10 x 20 x 30 box: the
-// orientations and turns, the typed sizes, the 25.4 button, the depth, the perspective, and the
-// components OK makes as one undo step.
+// orientations and turns, the typed sizes, the 25.4 button, the depth, the perspective, the
+// components OK makes as one undo step, and its scene as the software 3D view draws it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +19,16 @@
 #include "forms/modelling/tests/ModelFixtures.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/ui3dModelOrientateDialog.h"
+#include "foundation/imaging/k3dImageBuffer.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/k3dIGraphicsView.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/ImageBufferGolden.h"
+#include "view3d/k3dGraphicsView.h"
+#include "view3d/k3dPlane.h"
 
 namespace {
 
@@ -325,6 +333,88 @@ TEST_F(PlacementForm, AnInchJobWithTheFormInMillimetresGetsItsReliefInInches)
     float lowest = 0, highest = 0;
     ASSERT_TRUE(grid->GetTrueMinMaxZ(lowest, highest));
     EXPECT_NEAR(highest, 0.1, 1e-3);
+}
+
+// The area of the convex hull of window points (the pixels a convex body's outline encloses).
+double HullArea(std::vector<gePoint2> p)
+{
+    std::sort(p.begin(), p.end(),
+              [](const gePoint2& a, const gePoint2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto turn = [](const gePoint2& o, const gePoint2& a, const gePoint2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<gePoint2> hull(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && turn(hull[k - 2], hull[k - 1], p[i - 1]) <= 0)
+            --k;
+        hull[k++] = p[i - 1];
+    }
+    double area = 0;
+    for (size_t i = 0; i + 1 < k; ++i)
+        area += hull[i].x * hull[i + 1].y - hull[i + 1].x * hull[i].y;
+    return std::fabs(area) / 2;
+}
+
+TEST_F(PlacementForm, TheSceneInTheSoftwareViewShowsTheModelThroughItsTranslucentFloor)
+{
+    // The main view the form takes over, drawn as the stand-in draws it where no GL is to be had,
+    // over a background of one colour.
+    Set3dViewUseShadedBackground(false);
+    k3dGraphicsView view;
+    view.OnSize(240, 180);
+    Open();
+    ASSERT_EQ(view.GetDisplayList(), &form->GetScene());
+    // Half sunk, so that the floor crosses the box.
+    Slide(Form::DepthSlider, 50);
+    ASSERT_NEAR(Bounds().min.z, -15, 1e-4);
+    ASSERT_NE(form->GetFloorPlane(), nullptr);
+    view.OnZoomAll();
+    ASSERT_TRUE(view.PaintScene());
+    const k3dImageBuffer& image = *view.GetPixelImage();
+    const uint8_t* corner = image.GetPixel(0, 0);
+    // The model's (60, 170, 200) lit is greener than red, also where the floor lies over it at
+    // half; the floor's (150, 150, 200) over the background is neither, and the material block's
+    // red edges are redder.
+    int model = 0, floor = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const uint8_t* p = image.GetPixel(x, y);
+            if (std::equal(p, p + 3, corner))
+                continue;
+            if (p[1] - p[0] > 15)
+                ++model;
+            else if (p[0] - p[1] <= 15)
+                ++floor;
+        }
+    // Each fills the outline of its corners as the main view's own projection puts them.
+    const auto outline = [&](const std::vector<gePoint3>& points) {
+        std::vector<gePoint2> pixels;
+        for (const gePoint3& point : points) {
+            const utPixelPoint p = view.WorldToPixel(point);
+            pixels.emplace_back(p.x, p.y);
+        }
+        return HullArea(pixels);
+    };
+    std::vector<gePoint3> boxCorners;
+    const geBox3 b = Bounds();
+    for (int i = 0; i < 8; ++i)
+        boxCorners.emplace_back(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z);
+    const double boxArea = outline(boxCorners), floorArea = outline(form->GetFloorPlane()->GetOutline());
+    EXPECT_NEAR(model, boxArea, 0.04 * boxArea);
+    // The floor, 5 % of the model's diagonal wider each way, shows before and beside the box.
+    EXPECT_GT(floor, 0);
+    EXPECT_LE(floor, floorArea);
+    EXPECT_GE(model + floor, 0.96 * std::max(boxArea, floorArea));
+    EXPECT_TRUE(testsupport::MatchesGolden(image, std::filesystem::path(CALVORA_TESTDATA) / "ui", "placement_scene"));
+    // The form gives the view back its list while the view is still there.
+    form.reset();
+    EXPECT_EQ(view.GetDisplayList(), &k3dDisplayList::Get());
 }
 
 } // namespace

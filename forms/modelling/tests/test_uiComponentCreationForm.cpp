@@ -72,7 +72,7 @@ TEST_F(ComponentCreationForm, NothingSelectedMakesTheLowestFreeNumberedComponent
     EXPECT_EQ(window.GetCheck(Form::ModeAdd), 1);
     const cmGroupNode& root = models->GetRoot();
     EXPECT_EQ(root.GetAt(root.GetTailPosition()), Active());
-    EXPECT_EQ(Active()->GetEditingToolName(), LoadStringId(621));
+    EXPECT_EQ(Active()->GetOperationName(), LoadStringId(621));
     // Made by the base's own operation: no override of the form is in force while it is built.
     EXPECT_TRUE(form->log.empty());
     Paint();
@@ -106,6 +106,7 @@ TEST_F(ComponentCreationForm, SelectedComponentIsEditedAndApplyLeavesAtMostOneSt
     EXPECT_EQ(window.GetControlText(Form::Name), "Leaf");
     EXPECT_EQ(window.GetCheck(Form::ModeSubtract), 1);
     EXPECT_EQ(window.GetCheck(Form::ModeAdd), 0);
+    EXPECT_EQ(Active()->GetOperationName(), LoadStringId(621));
     form->Apply();
     EXPECT_EQ(Active(), nullptr);
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"Other", "Leaf"}));

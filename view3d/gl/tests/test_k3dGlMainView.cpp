@@ -14,7 +14,7 @@
 #include "view3d/gl/k3dFrameExport.h"
 #include "view3d/gl/k3dGlMainView.h"
 #include "view3d/gl/tests/EglContext.h"
-#include "view3d/gl/tests/GlTestScene.h"
+#include "view3d/tests/ViewTestScene.h"
 
 namespace {
 

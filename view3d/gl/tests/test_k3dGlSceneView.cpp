@@ -9,7 +9,7 @@
 #include "foundation/imaging/k3dImageBuffer.h"
 #include "view3d/gl/k3dGlSceneView.h"
 #include "view3d/gl/tests/EglContext.h"
-#include "view3d/gl/tests/GlTestScene.h"
+#include "view3d/tests/ViewTestScene.h"
 
 TEST(k3dGlSceneView, RestoresTheReliefAndDrawsTheToolpathOverIt)
 {

@@ -11,21 +11,15 @@
 
 #include "foundation/imaging/k3dImageBuffer.h"
 #include "view3d/gl/tests/EglContext.h"
-#include "view3d/gl/tests/GlTestScene.h"
 #include "view3d/qt/k3dGlWidget.h"
+#include "view3d/qt/tests/WidgetPixels.h"
+#include "view3d/tests/ViewTestScene.h"
 
 namespace {
 
 constexpr int kW = gltest::Scene::kWidth, kH = gltest::Scene::kHeight;
 
-int CountPixels(const QImage& image, const std::function<bool(QColor)>& test)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += test(image.pixelColor(x, y));
-    return count;
-}
+using widgettest::CountPixels;
 
 } // namespace
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "testsupport/AppScopes.h"
-#include "view3d/gl/tests/GlTestScene.h"
 #include "view3d/k3dTablet.h"
 #include "view3d/qt/k3dGlWidget.h"
+#include "view3d/tests/ViewTestScene.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "foundation/imaging/KorvaneImage.h"
-#include "view3d/gl/tests/GlTestScene.h"
 #include "view3d/qt/k3dGlWidget.h"
+#include "view3d/tests/ViewTestScene.h"
 
 TEST(k3dViewWindows, OffscreenGivesTheStandInShowingTheRelief)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The 3D view's test scene: the dome relief and one toolpath-like line above it, in a display
 // list, seen from the front and above in a small window. The GL tests and the widget's tests draw
-// the same scene, so that their frames can be compared.
+// the same scene (the software scene too), so that their frames can be compared.
 
 #include <memory>
 #include <vector>
