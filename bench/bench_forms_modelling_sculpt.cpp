@@ -109,14 +109,17 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     }
     std::unique_ptr<cmMeshModel> grid = composite->Clone(true);
     std::unique_ptr<cmMeshModel> reference = composite->Clone(true);
+    // The form's deposit brush at strength 1 under a mouse (pressure 1), the peer the same.
     sculptDepositTool peer(45, 1.0f, 2, 0.5f, 0.1, 675, true);
     double move = 0, stroke = 0, presented = 0;
     int moves = 0;
-    int step = 0;
+    int step = 0, previous = -1;
     for (auto _ : state) {
-        // A path of 20 moves, 10 cells apart, across the middle of the relief.
+        // A path back and forth across the middle of the relief, 10 cells a move: the peer strokes
+        // the same segments as the form (the first move of all is a single dab in both).
         for (int k = 0; k < 20; ++k, ++step) {
-            const int column = 800 + 10 * (step % 40), row = 1000;
+            const int leg = step % 80;
+            const int column = 800 + 10 * (leg < 40 ? leg : 80 - leg), row = 1000;
             const utPixelPoint at = job.view->WorldToPixel(job.At(column, row));
             const int presents = job.view->GetPresentCount();
             auto start = std::chrono::steady_clock::now();
@@ -128,10 +131,11 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
             }
             const utPixelRect r = job.view->GetLastPresentedRect();
             presented += double(r.right - r.left + 1) * double(r.bottom - r.top + 1);
-            const gePoint3 from = job.At(column - 10, row), to = job.At(column, row);
+            const gePoint3 from = job.At(previous < 0 ? column : previous, row), to = job.At(column, row);
+            previous = column;
             geBox3 dirty;
             start = std::chrono::steady_clock::now();
-            peer.Stroke({from.x, from.y}, 0.5f, {to.x, to.y}, 0.5f, false, false, true, grid.get(), reference.get(),
+            peer.Stroke({from.x, from.y}, 1.0f, {to.x, to.y}, 1.0f, false, false, true, grid.get(), reference.get(),
                         dirty);
             stroke += Seconds(start);
             ++moves;
@@ -142,6 +146,6 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     state.counters["ratio"] = stroke > 0 ? move / stroke : 0;
     state.counters["presented_px"] = presented / moves;
 }
-BENCHMARK(BM_BrushMoveAgainstStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BrushMoveAgainstStroke)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
