@@ -113,14 +113,25 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     sculptDepositTool peer(45, 1.0f, 2, 0.5f, 0.1, 675, true);
     double move = 0, stroke = 0, presented = 0;
     int moves = 0;
-    int step = 0, previous = -1;
+    int step = 0;
+    bool started = false;
+    gePoint3 previous;
     for (auto _ : state) {
-        // A path back and forth across the middle of the relief, 10 cells a move: the peer strokes
-        // the same segments as the form (the first move of all is a single dab in both).
+        // A path back and forth across the middle of the relief, 10 cells a move. The form strokes
+        // between the points it picks under the pointer (off the path where raised cells stand in
+        // the ray's way); the peer strokes between the same points, picked before the move, on a
+        // grid that so stays the same as the form's (the first move of all is a single dab in both).
         for (int k = 0; k < 20; ++k, ++step) {
             const int leg = step % 80;
             const int column = 800 + 10 * (leg < 40 ? leg : 80 - leg), row = 1000;
             const utPixelPoint at = job.view->WorldToPixel(job.At(column, row));
+            gePoint3 picked;
+            int pickedColumn = 0, pickedRow = 0;
+            bool approximate = false;
+            if (!composite->Pick(job.view.get(), at.x, at.y, picked, pickedColumn, pickedRow, &approximate)) {
+                state.SkipWithError("no point under the pointer");
+                return;
+            }
             const int presents = job.view->GetPresentCount();
             auto start = std::chrono::steady_clock::now();
             job.view->OnMouseMove(kMkLButton, at.x, at.y);
@@ -131,12 +142,13 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
             }
             const utPixelRect r = job.view->GetLastPresentedRect();
             presented += double(r.right - r.left + 1) * double(r.bottom - r.top + 1);
-            const gePoint3 from = job.At(previous < 0 ? column : previous, row), to = job.At(column, row);
-            previous = column;
+            const gePoint3 from = started ? previous : picked;
+            previous = picked;
+            started = true;
             geBox3 dirty;
             start = std::chrono::steady_clock::now();
-            peer.Stroke({from.x, from.y}, 1.0f, {to.x, to.y}, 1.0f, false, false, true, grid.get(), reference.get(),
-                        dirty);
+            peer.Stroke({from.x, from.y}, 1.0f, {picked.x, picked.y}, 1.0f, false, false, true, grid.get(),
+                        reference.get(), dirty);
             stroke += Seconds(start);
             ++moves;
         }
