@@ -476,28 +476,14 @@ void uiSculptingForm::EraseCursor()
     ResetCursorState();
 }
 
-bool uiSculptingForm::Pick(k3dIGraphicsView* view, int x, int y, int radius, gePoint3& point, CellBox& box,
-                           geBox3& region) const
+bool uiSculptingForm::Pick(k3dIGraphicsView* view, int x, int y, gePoint3& point) const
 {
     rlfDrawableRelief* composite = Composite();
-    if (!composite || !view || radius <= 0)
+    if (!composite || !view)
         return false;
     int column = 0, row = 0;
     bool approximate = false;
-    if (!composite->Pick(view, x, y, point, column, row, &approximate))
-        return false;
-    cmCellRect rect{column - radius, row + radius, column + radius, row - radius};
-    if (!composite->ClipCellRect(rect))
-        return false;
-    box = {rect.left, rect.bottom, rect.right, rect.top};
-    float lo = -0.0001f, hi = 0.0001f;
-    composite->GetMinMaxZ(lo, hi, rect);
-    const double z = composite->GetZBase();
-    region = geBox3({composite->GetOriginX() + rect.left * composite->GetCellSizeX(),
-                     composite->GetOriginY() + rect.bottom * composite->GetCellSizeY(), lo + z},
-                    {composite->GetOriginX() + rect.right * composite->GetCellSizeX(),
-                     composite->GetOriginY() + rect.top * composite->GetCellSizeY(), hi + z});
-    return true;
+    return composite->Pick(view, x, y, point, column, row, &approximate);
 }
 
 void uiSculptingForm::Redraw(const geBox3& region, k3dIGraphicsView* view, int grow)
@@ -537,9 +523,7 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
     if (m_hasLastPoint && !forced && std::abs(x - m_lastX) < 2 && std::abs(y - m_lastY) < 2)
         return false;
     gePoint3 point;
-    CellBox box;
-    geBox3 region;
-    if (!Pick(view, x, y, tool->GetRadius(), point, box, region)) {
+    if (!Pick(view, x, y, point)) {
         if (m_hasLastPoint)
             EraseCursor();
         return false;
@@ -662,9 +646,7 @@ bool uiSculptingForm::BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, boo
     if (!m_active || !tool || !FrameCached(view) || IsKeyDown(kKeyAlt))
         return false;
     gePoint3 point;
-    CellBox box;
-    geBox3 region;
-    const bool picked = Pick(view, x, y, 1, point, box, region);
+    const bool picked = Pick(view, x, y, point);
     const gePoint2 at = picked ? gePoint2(point.x, point.y) : gePoint2();
     rlfDrawableRelief* composite = picked ? Composite() : nullptr;
     const cmMeshModel* reference = picked ? m_reference.get() : nullptr;
@@ -713,9 +695,7 @@ bool uiSculptingForm::OnWheel(k3dIGraphicsView* view, unsigned flags, int delta,
     if (view && x >= 0 && x < view->GetWidth() && y >= 0 && y < view->GetHeight()) {
         EraseCursor();
         gePoint3 point;
-        CellBox box;
-        geBox3 region;
-        if (Pick(view, x, y, ShownBrush()->GetRadius(), point, box, region)) {
+        if (Pick(view, x, y, point)) {
             int column = 0, row = 0;
             double fx = 0, fy = 0;
             Composite()->GetCellAndFraction(point.x, point.y, column, row, fx, fy);
