@@ -1,9 +1,9 @@
 // The sculpting form's brush move on a 2000 x 2000 relief at radius 45, as the main 3D view hands
 // it over (the pick under the pointer, the stroke, the cursor circle erased from the clean picture
 // and painted into the shown one, the brush's rectangle rendered into the cached frame and
-// presented) against the same brush's stroke alone over the same path on a grid of the same size:
-// at most 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio, and
-// presented_px, the pixels a move presents).
+// presented) against the same brush's stroke alone between the same points on a grid that stays
+// the form's: at most 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio,
+// and presented_px, the pixels a move presents).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchForms.h"
@@ -117,13 +117,15 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     bool started = false;
     gePoint3 previous;
     for (auto _ : state) {
-        // A path back and forth across the middle of the relief, 10 cells a move. The form strokes
+        // A path back and forth across the middle of the relief, 10 cells a move, each way 12 rows
+        // on from the last (the same row over and over piles the deposit up to several times
+        // the relief's height, and the brush region with it). The form strokes
         // between the points it picks under the pointer (off the path where raised cells stand in
         // the ray's way); the peer strokes between the same points, picked before the move, on a
         // grid that so stays the same as the form's (the first move of all is a single dab in both).
         for (int k = 0; k < 20; ++k, ++step) {
             const int leg = step % 80;
-            const int column = 800 + 10 * (leg < 40 ? leg : 80 - leg), row = 1000;
+            const int column = 800 + 10 * (leg < 40 ? leg : 80 - leg), row = 900 + 12 * (step / 40 % 40);
             const utPixelPoint at = job.view->WorldToPixel(job.At(column, row));
             gePoint3 picked;
             int pickedColumn = 0, pickedRow = 0;
