@@ -588,9 +588,11 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
                    std::min(double(lo) + zBase, point.z)},
                   {grid.originX + rect.right * grid.cellX, grid.originY + rect.top * grid.cellY,
                    std::max(double(hi) + zBase, point.z)});
+    gePoint2 strokeFrom(point.x, point.y);
     if (down) {
         const bool continuing = m_stroking && m_hasLastPoint;
         const gePoint2 from = continuing ? gePoint2(m_lastPoint.x, m_lastPoint.y) : gePoint2(point.x, point.y);
+        strokeFrom = from;
         const float fromStrength = continuing ? m_lastStrength : strength;
         geBox3 dirty;
         const geBox3 known = composite->k3dDrawable::GetBounds();
@@ -613,10 +615,12 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
     redraw.inflate(2 * pixel);
     // The last circle's region joins the redraw when it meets this one, else it is drawn alone
     // at once: a jump across the relief never renders everything between.
+    bool joined = false;
     if (!m_lastRegion.isUnset()) {
         geBox3 last = m_lastRegion;
         last.inflate(2 * pixel);
-        if (last.overlaps(redraw, true, 0.0))
+        joined = last.overlaps(redraw, true, 0.0);
+        if (joined)
             redraw.extend(last);
         else
             Redraw(last, view, 2);
@@ -624,7 +628,21 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
     const int index = ColourIndex(pressure, down);
     PaintCircle(shown, grid, box, point, radius, m_colours[size_t(index)]);
     redraw.inflate(pixel);
-    Redraw(redraw, view, 1);
+    // What changed lies within the brush's reach of the stroke (its cells and their normals) and
+    // of the two circles: only the pixels that may see those are rendered again.
+    const double cell = std::max(grid.cellX, grid.cellY);
+    const k3dReliefCapsule brush[2] = {
+        {strokeFrom, {point.x, point.y}, (radius + 3) * cell, redraw.min.z, redraw.max.z},
+        {{m_lastPoint.x, m_lastPoint.y},
+         {m_lastPoint.x, m_lastPoint.y},
+         (m_lastRadius + 3) * cell,
+         redraw.min.z,
+         redraw.max.z}};
+    utPixelRect drawn;
+    if (view && DrawReliefCapsules(*composite, brush, joined ? 2 : 1, *view, drawn))
+        PresentGrownRect(*view, drawn, 1);
+    else
+        Redraw(redraw, view, 1);
     m_hasLastPoint = true;
     m_lastPoint = point;
     m_lastStrength = strength;
