@@ -1,9 +1,9 @@
 // The sculpting form's brush move on a 2000 x 2000 relief at radius 45, as the main 3D view hands
 // it over (the pick under the pointer, the stroke, the cursor circle erased from the clean picture
 // and painted into the shown one, the brush's rectangle rendered into the cached frame and
-// presented) against the same brush's stroke alone over the same path on a grid of the same size:
-// at most 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio, and
-// presented_px, the pixels a move presents).
+// presented) against the same brush's stroke alone between the same points on a grid that stays
+// the form's: at most 2 times the peer and under 16 ms a move (counters move_ms, stroke_ms, ratio,
+// and presented_px, the pixels a move presents).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchForms.h"
@@ -109,15 +109,31 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     }
     std::unique_ptr<cmMeshModel> grid = composite->Clone(true);
     std::unique_ptr<cmMeshModel> reference = composite->Clone(true);
+    // The form's deposit brush at strength 1 under a mouse (pressure 1), the peer the same.
     sculptDepositTool peer(45, 1.0f, 2, 0.5f, 0.1, 675, true);
     double move = 0, stroke = 0, presented = 0;
     int moves = 0;
     int step = 0;
+    bool started = false;
+    gePoint3 previous;
     for (auto _ : state) {
-        // A path of 20 moves, 10 cells apart, across the middle of the relief.
+        // A path back and forth across the middle of the relief, 10 cells a move, each way 12 rows
+        // on from the last (the same row over and over piles the deposit up to several times
+        // the relief's height, and the brush region with it). The form strokes
+        // between the points it picks under the pointer (off the path where raised cells stand in
+        // the ray's way); the peer strokes between the same points, picked before the move, on a
+        // grid that so stays the same as the form's (the first move of all is a single dab in both).
         for (int k = 0; k < 20; ++k, ++step) {
-            const int column = 800 + 10 * (step % 40), row = 1000;
+            const int leg = step % 80;
+            const int column = 800 + 10 * (leg < 40 ? leg : 80 - leg), row = 900 + 12 * (step / 40 % 40);
             const utPixelPoint at = job.view->WorldToPixel(job.At(column, row));
+            gePoint3 picked;
+            int pickedColumn = 0, pickedRow = 0;
+            bool approximate = false;
+            if (!composite->Pick(job.view.get(), at.x, at.y, picked, pickedColumn, pickedRow, &approximate)) {
+                state.SkipWithError("no point under the pointer");
+                return;
+            }
             const int presents = job.view->GetPresentCount();
             auto start = std::chrono::steady_clock::now();
             job.view->OnMouseMove(kMkLButton, at.x, at.y);
@@ -128,11 +144,13 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
             }
             const utPixelRect r = job.view->GetLastPresentedRect();
             presented += double(r.right - r.left + 1) * double(r.bottom - r.top + 1);
-            const gePoint3 from = job.At(column - 10, row), to = job.At(column, row);
+            const gePoint3 from = started ? previous : picked;
+            previous = picked;
+            started = true;
             geBox3 dirty;
             start = std::chrono::steady_clock::now();
-            peer.Stroke({from.x, from.y}, 0.5f, {to.x, to.y}, 0.5f, false, false, true, grid.get(), reference.get(),
-                        dirty);
+            peer.Stroke({from.x, from.y}, 1.0f, {picked.x, picked.y}, 1.0f, false, false, true, grid.get(),
+                        reference.get(), dirty);
             stroke += Seconds(start);
             ++moves;
         }
@@ -142,6 +160,6 @@ void BM_BrushMoveAgainstStroke(benchmark::State& state)
     state.counters["ratio"] = stroke > 0 ? move / stroke : 0;
     state.counters["presented_px"] = presented / moves;
 }
-BENCHMARK(BM_BrushMoveAgainstStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BrushMoveAgainstStroke)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

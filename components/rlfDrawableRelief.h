@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/cmMeshModel.h"
 #include "components/k3dLighting.h"
@@ -148,6 +149,11 @@ public:
     virtual bool RenderRegion(int x0, int y0, int x1, int y1, bool parallel);
     // A fresh snapshot of the view, then RenderRegion.
     virtual bool RenderRegionForView(int x0, int y0, int x1, int y1, k3dIGraphicsView& view, bool parallel);
+    // A fresh snapshot of the view, then row y0 + k rendered serially from column starts[k] up to
+    // ends[k] excluded (nothing where the end is not past the start); while the view navigates
+    // (every second pixel) the rectangle round the rows. False as RenderRegion.
+    bool RenderRowsForView(int y0, const std::vector<int>& starts, const std::vector<int>& ends,
+                           k3dIGraphicsView& view);
     // The cursor read-out of a picked cell: the grid's Z base and the cell's unit normal.
     bool GetGridReadout(int cellX, int cellY, double& zBase, gePoint3* normal) const override;
 
@@ -163,6 +169,8 @@ protected:
 private:
     struct Cast;
     void DropTexture();
+    // RenderRegion, the columns of row y0 + k from starts[k] up to ends[k] when they are given.
+    bool RenderRows(int x0, int y0, int x1, int y1, const int* starts, const int* ends, bool parallel);
 
     k3dTextureImage* m_texture = nullptr;
     bool m_ownsTexture = true;

@@ -5,6 +5,7 @@
 // box sees the underside of the cell there; one that misses may show the grid's footprint on the
 // base plane. Rows are independent, so they run on all processors with the serial result.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -285,9 +286,34 @@ bool rlfDrawableRelief::UpdateScreenRect(const geBox3& box, k3dIGraphicsView& vi
     return true;
 }
 
+bool rlfDrawableRelief::RenderRowsForView(int y0, const std::vector<int>& starts, const std::vector<int>& ends,
+                                          k3dIGraphicsView& view)
+{
+    m_renderParameters->SetupFromView(view);
+    const size_t rows = std::min(starts.size(), ends.size());
+    int x0 = INT_MAX, x1 = INT_MIN;
+    for (size_t k = 0; k < rows; ++k)
+        if (ends[k] > starts[k]) {
+            x0 = std::min(x0, starts[k]);
+            x1 = std::max(x1, ends[k]);
+        }
+    if (rows == 0 || x0 >= x1)
+        return RenderRows(0, 0, 0, -1, nullptr, nullptr, false);
+    const int y1 = y0 + int(rows) - 1;
+    if (m_renderParameters->interactive)
+        return RenderRows(x0, y0, x1, y1, nullptr, nullptr, false);
+    return RenderRows(x0, y0, x1, y1, starts.data(), ends.data(), false);
+}
+
 bool rlfDrawableRelief::RenderRegion(int x0, int y0, int x1, int y1, bool parallel)
 {
+    return RenderRows(x0, y0, x1, y1, nullptr, nullptr, parallel);
+}
+
+bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* starts, const int* ends, bool parallel)
+{
     const k3dRenderParameters& p = *m_renderParameters;
+    const int firstRow = y0;
     k3dImageBuffer* image = p.pixelImage;
     utFloatGrid* depths = p.depthGrid;
     if (!image || image->IsEmpty() || !depths || depths->IsEmpty())
@@ -407,7 +433,10 @@ bool rlfDrawableRelief::RenderRegion(int x0, int y0, int x1, int y1, bool parall
         const int y = y0 + k * step;
         const int32_t background = p.shadedBackground ? Blend(bottom, top, double(y) / height) : top;
         const gePoint3 rowPoint = bottomLeft + rowStep * double(height - 1 - y);
-        for (int x = x0; x < x1; x += step) {
+        // Spans come with a pixel a step only.
+        const int from = starts ? std::max(x0, starts[y - firstRow]) : x0;
+        const int to = ends ? std::min(x1, ends[y - firstRow]) : x1;
+        for (int x = from; x < to; x += step) {
             float depth = 1.0f;
             const int32_t colour = shade(rowPoint + columnStep * double(x), background, depth);
             const uint8_t rgba[4] = {uint8_t(Channel(colour, 16)), uint8_t(Channel(colour, 8)),

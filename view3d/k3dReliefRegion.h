@@ -17,6 +17,19 @@ class rlfDrawableRelief;
 // Renders (serially) the relief inside the box into the view's pixel image and answers its screen
 // rectangle, clamped to the view; nothing is shown. False when the box projects outside the view.
 bool DrawReliefRegion(rlfDrawableRelief& relief, const geBox3& box, k3dIGraphicsView& view, utPixelRect& rect);
+// The part of a relief within reach (in XY) of the segment from a to b, between the world
+// heights low and high: a disc when a is b.
+struct k3dReliefCapsule {
+    gePoint2 a, b;
+    double reach = 0;
+    double low = 0, high = 0;
+};
+// Renders (serially) into the view's pixel image the pixels whose rays may meet the capsules: row
+// by row, the span the outline of each capsule's projection (taken a pixel wider all round)
+// covers, and answers the rectangle round them. False, with nothing drawn, when a capsule does not
+// project (a point behind the eye) or none meets the view.
+bool DrawReliefCapsules(rlfDrawableRelief& relief, const k3dReliefCapsule* capsules, int count, k3dIGraphicsView& view,
+                        utPixelRect& rect);
 // The rectangle grown by grow pixels each side, clamped to the view, and presented: through the
 // main view's partial present, else the view's own image show. False for a rectangle outside.
 bool PresentGrownRect(k3dIGraphicsView& view, const utPixelRect& rect, int grow);

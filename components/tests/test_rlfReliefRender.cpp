@@ -285,6 +285,28 @@ TEST(rlfReliefRender, PickingAndRedrawingABox)
     EXPECT_FALSE(relief->UpdateScreenRect(geBox3(gePoint3(500, 500, 0), gePoint3(510, 510, 1)), view, rect));
 }
 
+TEST(rlfReliefRender, RowSpansRenderTheirPixelsAsTheWholeRenderAndNothingElse)
+{
+    std::unique_ptr<rlfDrawableRelief> relief = Dome();
+    ReliefView view(81, 81);
+    Perspective(view);
+    ASSERT_TRUE(relief->Render(view));
+    std::vector<int32_t> whole;
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x)
+            whole.push_back(Pixel(view, x, y));
+    std::memset(view.GetPixelImage()->GetData(), 7, view.GetPixelImage()->GetByteCount());
+    // Rows 30 to 35: a span, an empty one, one past either side of the view, single pixels.
+    const std::vector<int> starts{10, 40, -5, 0, 80, 79};
+    const std::vector<int> ends{20, 40, 200, 1, 81, 80};
+    ASSERT_TRUE(relief->RenderRowsForView(30, starts, ends, view));
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x) {
+            const bool in = y >= 30 && y <= 35 && x >= starts[size_t(y - 30)] && x < ends[size_t(y - 30)];
+            ASSERT_EQ(Pixel(view, x, y), in ? whole[size_t(y * 81 + x)] : 0x070707) << x << ", " << y;
+        }
+}
+
 TEST(rlfReliefRender, NothingIsDrawnWithoutAnImageOrDepthsOrWhileSurfacesAreHidden)
 {
     std::unique_ptr<rlfDrawableRelief> relief = Dome();

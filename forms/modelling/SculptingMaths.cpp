@@ -20,29 +20,85 @@ constexpr unsigned kNumpad0 = 0x60, kAdd = 0x6B, kSubtract = 0x6D;
 constexpr size_t kGradientHeader = 7 * 4;
 constexpr size_t kPegBytes = 8;
 
-// f(pixel) for the pixels of the cells of the box inside the circle.
-template <class F> int ForEachCirclePixel(const Texture& texture, const CellGrid& grid, const CellBox& box,
-                                          const gePoint3& centre, int radius, F&& f)
+// span(first byte, pixels) for the pixels of the cells of the box inside the circle, a cell inside
+// when the distance of its centre from the circle's, worked out in doubles as it stands here,
+// is at most the reach. Along a row that distance only grows away from the cell nearest the
+// centre, so the cells inside form one run: its ends are found from the square root and checked
+// against the test itself, which keeps the set exactly the one a test of every cell gives. At a
+// pixel a cell the run's pixels lie side by side; otherwise each cell is its own span (a pixel
+// two cells share is met twice).
+template <class Span> int ForEachCircleSpan(const Texture& texture, const CellGrid& grid, const CellBox& box,
+                                            const gePoint3& centre, int radius, Span&& span)
 {
     if (!texture.pixels || texture.width <= 0 || texture.height <= 0 || radius < 0)
         return 0;
     const double reach = radius * (grid.cellX + grid.cellY) / 2;
     const double reach2 = reach * reach;
+    const size_t stride = texture.stride > 0 ? size_t(texture.stride) : size_t(texture.width) * 3;
+    const auto inside = [&](int column, double dy2) {
+        const double dx = grid.originX + column * grid.cellX - centre.x;
+        return !(dx * dx + dy2 > reach2);
+    };
+    const auto cell = [&](int column, int row) {
+        const int px = int(std::trunc(column * texture.pixelsPerCell));
+        const int py = int(std::trunc(row * texture.pixelsPerCell));
+        if (px < 0 || py < 0 || px >= texture.width || py >= texture.height)
+            return 0;
+        span(size_t(py) * stride + size_t(px) * 3, 1);
+        return 1;
+    };
     int painted = 0;
+    const bool runs = grid.cellX > 0 && std::isfinite(grid.cellX) && std::isfinite(grid.originX) &&
+                      std::isfinite(centre.x) && std::isfinite(reach2);
+    const double nearest = runs ? (centre.x - grid.originX) / grid.cellX : 0;
     for (int row = box.firstRow; row <= box.lastRow; ++row) {
         const double dy = grid.originY + row * grid.cellY - centre.y;
-        for (int column = box.firstColumn; column <= box.lastColumn; ++column) {
-            const double dx = grid.originX + column * grid.cellX - centre.x;
-            if (dx * dx + dy * dy > reach2)
-                continue;
-            const int px = int(std::trunc(column * texture.pixelsPerCell));
-            const int py = int(std::trunc(row * texture.pixelsPerCell));
-            if (px < 0 || py < 0 || px >= texture.width || py >= texture.height)
-                continue;
-            const size_t stride = texture.stride > 0 ? size_t(texture.stride) : size_t(texture.width) * 3;
-            f(size_t(py) * stride + size_t(px) * 3);
-            ++painted;
+        const double dy2 = dy * dy;
+        if (!runs || std::fabs(nearest) > 1e9) {
+            for (int column = box.firstColumn; column <= box.lastColumn; ++column)
+                if (inside(column, dy2))
+                    painted += cell(column, row);
+            continue;
         }
+        if (box.firstColumn > box.lastColumn || dy2 > reach2)
+            continue;
+        // A cell inside next to the nearest one, or none in this row.
+        const int middle = int(std::clamp(std::round(nearest), double(box.firstColumn), double(box.lastColumn)));
+        int seed = box.lastColumn + 1;
+        for (int c = std::max(middle - 1, box.firstColumn); c <= std::min(middle + 1, box.lastColumn); ++c)
+            if (inside(c, dy2)) {
+                seed = c;
+                break;
+            }
+        if (seed > box.lastColumn)
+            continue;
+        const double half = std::sqrt(reach2 - dy2) / grid.cellX;
+        int first = int(std::clamp(std::ceil(nearest - half), double(box.firstColumn), double(seed)));
+        if (inside(first, dy2))
+            while (first > box.firstColumn && inside(first - 1, dy2))
+                --first;
+        else
+            while (!inside(first, dy2))
+                ++first;
+        int last = int(std::clamp(std::floor(nearest + half), double(seed), double(box.lastColumn)));
+        if (inside(last, dy2))
+            while (last < box.lastColumn && inside(last + 1, dy2))
+                ++last;
+        else
+            while (!inside(last, dy2))
+                --last;
+        if (texture.pixelsPerCell != 1.0) {
+            for (int column = first; column <= last; ++column)
+                painted += cell(column, row);
+            continue;
+        }
+        // A pixel a cell: the pixels of the run inside the texture, side by side.
+        first = std::max(first, 0);
+        last = std::min(last, texture.width - 1);
+        if (row < 0 || row >= texture.height || first > last)
+            continue;
+        span(size_t(row) * stride + size_t(first) * 3, last - first + 1);
+        painted += last - first + 1;
     }
     return painted;
 }
@@ -198,11 +254,20 @@ std::array<uint32_t, 100> ColourTable(const utGradient& gradient)
 int PaintCircle(Texture& texture, const CellGrid& grid, const CellBox& box, const gePoint3& centre, int radius,
                 uint32_t colour)
 {
-    const int brush[3] = {int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF)};
-    return ForEachCirclePixel(texture, grid, box, centre, radius, [&](size_t at) {
-        for (int k = 0; k < 3; ++k) {
-            const double v = 0.25 * texture.pixels[at + size_t(k)] + 0.75 * brush[k];
-            texture.pixels[at + size_t(k)] = uint8_t(std::min(255.0, std::trunc(v)));
+    // 0.25 x a + 0.75 x b of two bytes is (a + 3b) / 4 exactly, its floor at most 255: a table a
+    // channel.
+    uint8_t blend[3][256];
+    for (int k = 0; k < 3; ++k) {
+        const int brush = int((colour >> (16 - 8 * k)) & 0xFF);
+        for (int a = 0; a < 256; ++a)
+            blend[k][a] = uint8_t((a + 3 * brush) / 4);
+    }
+    return ForEachCircleSpan(texture, grid, box, centre, radius, [&](size_t at, int count) {
+        uint8_t* pixel = texture.pixels + at;
+        for (int i = 0; i < count; ++i, pixel += 3) {
+            pixel[0] = blend[0][pixel[0]];
+            pixel[1] = blend[1][pixel[1]];
+            pixel[2] = blend[2][pixel[2]];
         }
     });
 }
@@ -212,8 +277,9 @@ int EraseCircle(Texture& shown, const Texture& clean, const CellGrid& grid, cons
 {
     if (!clean.pixels || clean.width != shown.width || clean.height != shown.height || clean.stride != shown.stride)
         return 0;
-    return ForEachCirclePixel(shown, grid, box, centre, radius,
-                              [&](size_t at) { std::memcpy(shown.pixels + at, clean.pixels + at, 3); });
+    return ForEachCircleSpan(shown, grid, box, centre, radius, [&](size_t at, int count) {
+        std::memcpy(shown.pixels + at, clean.pixels + at, size_t(count) * 3);
+    });
 }
 
 } // namespace Sculpting

@@ -479,28 +479,14 @@ void uiSculptingForm::EraseCursor()
     ResetCursorState();
 }
 
-bool uiSculptingForm::Pick(k3dIGraphicsView* view, int x, int y, int radius, gePoint3& point, CellBox& box,
-                           geBox3& region) const
+bool uiSculptingForm::Pick(k3dIGraphicsView* view, int x, int y, gePoint3& point) const
 {
     rlfDrawableRelief* composite = Composite();
-    if (!composite || !view || radius <= 0)
+    if (!composite || !view)
         return false;
     int column = 0, row = 0;
     bool approximate = false;
-    if (!composite->Pick(view, x, y, point, column, row, &approximate))
-        return false;
-    cmCellRect rect{column - radius, row + radius, column + radius, row - radius};
-    if (!composite->ClipCellRect(rect))
-        return false;
-    box = {rect.left, rect.bottom, rect.right, rect.top};
-    float lo = -0.0001f, hi = 0.0001f;
-    composite->GetMinMaxZ(lo, hi, rect);
-    const double z = composite->GetZBase();
-    region = geBox3({composite->GetOriginX() + rect.left * composite->GetCellSizeX(),
-                     composite->GetOriginY() + rect.bottom * composite->GetCellSizeY(), lo + z},
-                    {composite->GetOriginX() + rect.right * composite->GetCellSizeX(),
-                     composite->GetOriginY() + rect.top * composite->GetCellSizeY(), hi + z});
-    return true;
+    return composite->Pick(view, x, y, point, column, row, &approximate);
 }
 
 void uiSculptingForm::Redraw(const geBox3& region, k3dIGraphicsView* view, int grow)
@@ -540,9 +526,7 @@ bool uiSculptingForm::OnMouseMove(k3dIGraphicsView* view, unsigned flags, int x,
     if (m_hasLastPoint && !forced && std::abs(x - m_lastX) < 2 && std::abs(y - m_lastY) < 2)
         return false;
     gePoint3 point;
-    CellBox box;
-    geBox3 region;
-    if (!Pick(view, x, y, tool->GetRadius(), point, box, region)) {
+    if (!Pick(view, x, y, point)) {
         if (m_hasLastPoint)
             EraseCursor();
         return false;
@@ -607,9 +591,11 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
                    std::min(double(lo) + zBase, point.z)},
                   {grid.originX + rect.right * grid.cellX, grid.originY + rect.top * grid.cellY,
                    std::max(double(hi) + zBase, point.z)});
+    gePoint2 strokeFrom(point.x, point.y);
     if (down) {
         const bool continuing = m_stroking && m_hasLastPoint;
         const gePoint2 from = continuing ? gePoint2(m_lastPoint.x, m_lastPoint.y) : gePoint2(point.x, point.y);
+        strokeFrom = from;
         const float fromStrength = continuing ? m_lastStrength : strength;
         geBox3 dirty;
         const geBox3 known = composite->k3dDrawable::GetBounds();
@@ -632,10 +618,12 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
     redraw.inflate(2 * pixel);
     // The last circle's region joins the redraw when it meets this one, else it is drawn alone
     // at once: a jump across the relief never renders everything between.
+    bool joined = false;
     if (!m_lastRegion.isUnset()) {
         geBox3 last = m_lastRegion;
         last.inflate(2 * pixel);
-        if (last.overlaps(redraw, true, 0.0))
+        joined = last.overlaps(redraw, true, 0.0);
+        if (joined)
             redraw.extend(last);
         else
             Redraw(last, view, 2);
@@ -643,7 +631,21 @@ bool uiSculptingForm::MoveAt(const gePoint3& point, int column, int row, unsigne
     const int index = ColourIndex(pressure, down);
     PaintCircle(shown, grid, box, point, radius, m_colours[size_t(index)]);
     redraw.inflate(pixel);
-    Redraw(redraw, view, 1);
+    // What changed lies within the brush's reach of the stroke (its cells and their normals) and
+    // of the two circles: only the pixels that may see those are rendered again.
+    const double cell = std::max(grid.cellX, grid.cellY);
+    const k3dReliefCapsule brush[2] = {
+        {strokeFrom, {point.x, point.y}, (radius + 3) * cell, redraw.min.z, redraw.max.z},
+        {{m_lastPoint.x, m_lastPoint.y},
+         {m_lastPoint.x, m_lastPoint.y},
+         (m_lastRadius + 3) * cell,
+         redraw.min.z,
+         redraw.max.z}};
+    utPixelRect drawn;
+    if (view && DrawReliefCapsules(*composite, brush, joined ? 2 : 1, *view, drawn))
+        PresentGrownRect(*view, drawn, 1);
+    else
+        Redraw(redraw, view, 1);
     m_hasLastPoint = true;
     m_lastPoint = point;
     m_lastStrength = strength;
@@ -665,9 +667,7 @@ bool uiSculptingForm::BeginOrEndStroke(k3dIGraphicsView* view, int x, int y, boo
     if (!m_active || !tool || !FrameCached(view) || IsKeyDown(kKeyAlt))
         return false;
     gePoint3 point;
-    CellBox box;
-    geBox3 region;
-    const bool picked = Pick(view, x, y, 1, point, box, region);
+    const bool picked = Pick(view, x, y, point);
     const gePoint2 at = picked ? gePoint2(point.x, point.y) : gePoint2();
     rlfDrawableRelief* composite = picked ? Composite() : nullptr;
     const cmMeshModel* reference = picked ? m_reference.get() : nullptr;
@@ -716,9 +716,7 @@ bool uiSculptingForm::OnWheel(k3dIGraphicsView* view, unsigned flags, int delta,
     if (view && x >= 0 && x < view->GetWidth() && y >= 0 && y < view->GetHeight()) {
         EraseCursor();
         gePoint3 point;
-        CellBox box;
-        geBox3 region;
-        if (Pick(view, x, y, ShownBrush()->GetRadius(), point, box, region)) {
+        if (Pick(view, x, y, point)) {
             int column = 0, row = 0;
             double fx = 0, fy = 0;
             Composite()->GetCellAndFraction(point.x, point.y, column, row, fx, fy);

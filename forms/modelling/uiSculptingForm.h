@@ -120,8 +120,9 @@ private:
     Sculpting::Texture CleanTexture() const;
     void BuildColourTable();
     void ResetCursorState();
-    bool Pick(k3dIGraphicsView* view, int x, int y, int radius, gePoint3& point, Sculpting::CellBox& box,
-              geBox3& region) const;
+    // The composite's point under the pixel (on its base inside the grid where the ray meets no
+    // cell); the brush's cells and region are MoveAt's.
+    bool Pick(k3dIGraphicsView* view, int x, int y, gePoint3& point) const;
     // The region rendered into the view's cached frame and its rectangle, grown by grow pixels,
     // presented.
     void Redraw(const geBox3& region, k3dIGraphicsView* view, int grow);

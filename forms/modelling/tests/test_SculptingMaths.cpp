@@ -170,3 +170,70 @@ TEST(Sculpting, CircleBlendsAQuarterOfThePixelAndEraseCopiesTheCleanOne)
     EXPECT_EQ(EraseCircle(shownTexture, cleanTexture, grid, box, centre, 3), painted);
     EXPECT_EQ(shown, clean);
 }
+
+namespace {
+
+// The circle's pixels found cell by cell, as the brush circle is defined: every cell of the box
+// whose centre lies within the reach, its pixel blended, in row order.
+int PaintEveryCellOfTheBox(std::vector<uint8_t>& pixels, int width, int height, double perCell, const CellGrid& grid,
+                           const CellBox& box, const gePoint3& centre, int radius, uint32_t colour)
+{
+    const double reach = radius * (grid.cellX + grid.cellY) / 2;
+    int painted = 0;
+    for (int row = box.firstRow; row <= box.lastRow; ++row)
+        for (int column = box.firstColumn; column <= box.lastColumn; ++column) {
+            const double dx = grid.originX + column * grid.cellX - centre.x;
+            const double dy = grid.originY + row * grid.cellY - centre.y;
+            if (dx * dx + dy * dy > reach * reach)
+                continue;
+            const int px = int(std::trunc(column * perCell)), py = int(std::trunc(row * perCell));
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                uint8_t& v = pixels[size_t(py) * size_t(width) * 3 + size_t(px) * 3 + size_t(k)];
+                v = uint8_t(std::min(255.0, std::trunc(0.25 * v + 0.75 * ((colour >> (16 - 8 * k)) & 0xFF))));
+            }
+            ++painted;
+        }
+    return painted;
+}
+
+} // namespace
+
+TEST(Sculpting, CirclePaintsAndErasesExactlyTheCellsWithinReach)
+{
+    struct Case {
+        const char* what;
+        double perCell;
+        CellGrid grid;
+        CellBox box;
+        gePoint3 centre;
+        int radius;
+    };
+    const Case cases[] = {
+        {"a pixel a cell, centre on a cell", 1, {0, 0, 0.1, 0.1}, {10, 10, 50, 50}, {3.0, 3.0, 0}, 20},
+        {"a pixel a cell, centre between cells", 1, {-2.5, 1.25, 0.1, 0.1}, {0, 0, 59, 59}, {0.537, 4.1111, 0}, 23},
+        {"cells longer in Y", 1, {0, 0, 0.1, 0.3}, {0, 0, 59, 59}, {3.05, 9.0, 0}, 17},
+        {"circle wider than the box", 1, {0, 0, 1, 1}, {20, 20, 30, 30}, {25.5, 25.5, 0}, 40},
+        {"box past every edge of the texture", 1, {0, 0, 1, 1}, {-15, -15, 75, 75}, {2, 58, 0}, 15},
+        {"circle off the box", 1, {0, 0, 1, 1}, {0, 0, 10, 10}, {40, 40, 0}, 5},
+        {"radius 0 on a cell", 1, {0, 0, 0.5, 0.5}, {0, 0, 59, 59}, {10, 10, 0}, 0},
+        {"two pixels a cell", 2, {0, 0, 0.5, 0.5}, {0, 0, 29, 29}, {7.3, 6.9, 0}, 9},
+        {"two cells a pixel", 0.5, {0, 0, 0.5, 0.5}, {0, 0, 119, 119}, {30.2, 29.7, 0}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> clean(60 * 60 * 3);
+        for (size_t i = 0; i < clean.size(); ++i)
+            clean[i] = uint8_t((i * 37 + i / 7) & 0xFF);
+        std::vector<uint8_t> shown = clean, expected = clean;
+        Texture shownTexture{shown.data(), 60, 60, c.perCell};
+        const Texture cleanTexture{clean.data(), 60, 60, c.perCell};
+        const int painted = PaintCircle(shownTexture, c.grid, c.box, c.centre, c.radius, 0xC81E05);
+        EXPECT_EQ(painted,
+                  PaintEveryCellOfTheBox(expected, 60, 60, c.perCell, c.grid, c.box, c.centre, c.radius, 0xC81E05));
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(EraseCircle(shownTexture, cleanTexture, c.grid, c.box, c.centre, c.radius), painted);
+        EXPECT_EQ(shown, clean);
+    }
+}

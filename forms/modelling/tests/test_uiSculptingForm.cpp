@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +289,7 @@ protected:
         SculptingForm::TearDown();
     }
     utPixelPoint Pixel(int column, int row) const { return view->WorldToPixel(At(column, row)); }
+    void ExpectRegionsAsTheWholeRender();
     // The pixels of the shown picture that differ from the clean one.
     int PaintedPixels() const
     {
@@ -401,6 +403,50 @@ TEST_F(SculptingInView, AMoveUnderTwoPixelsPaintsNothingAndAltHidesTheCircle)
     // A wheel notch over the view widens the circle where the pointer is.
     view->OnMouseWheel(0, 120, a.x, a.y);
     EXPECT_GT(PaintedPixels(), circle);
+}
+
+// The brush rectangles a hover, strokes and a jump (drawn apart) render into the cached frame
+// leave it as a render of the whole view of the same cells and circle makes it, to the pixel.
+void SculptingInView::ExpectRegionsAsTheWholeRender()
+{
+    form->ChooseBrush(Deposit);
+    ASSERT_TRUE(composite->Render(*view));
+    view->MarkFrameShown();
+    const k3dImageBuffer& image = *view->GetPixelImage();
+    const auto pixels = [&image] {
+        return std::vector<uint8_t>(image.GetData(), image.GetData() + image.GetByteCount());
+    };
+    const std::vector<uint8_t> before = pixels();
+    view->OnMouseMove(0, Pixel(6, 6).x, Pixel(6, 6).y);
+    for (int column = 6; column <= 14; column += 2)
+        view->OnMouseMove(kMkLButton, Pixel(column, 8).x, Pixel(column, 8).y);
+    view->OnMouseMove(kMkLButton, Pixel(4, 16).x, Pixel(4, 16).y);
+    view->OnMouseMove(kMkLButton, Pixel(8, 15).x, Pixel(8, 15).y);
+    view->OnMouseMove(0, Pixel(12, 12).x, Pixel(12, 12).y);
+    ASSERT_TRUE(form->IsModified());
+    const std::vector<uint8_t> presented = pixels();
+    ASSERT_TRUE(composite->Render(*view));
+    const std::vector<uint8_t> whole = pixels();
+    int changed = 0, differ = 0;
+    for (size_t i = 0; i + 3 <= whole.size(); i += 4) {
+        changed += std::memcmp(&before[i], &whole[i], 3) != 0;
+        differ += std::memcmp(&presented[i], &whole[i], 3) != 0;
+    }
+    EXPECT_GT(changed, 50);
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(SculptingInView, RegionsLookingDownShowWhatTheWholeRenderShows)
+{
+    Show();
+    ExpectRegionsAsTheWholeRender();
+}
+
+TEST_F(SculptingInView, RegionsFromTheIsoViewShowWhatTheWholeRenderShows)
+{
+    Show();
+    view->ShowFormDisplayList(nullptr);
+    ExpectRegionsAsTheWholeRender();
 }
 
 } // namespace
