@@ -746,7 +746,17 @@ bool KorvaneApp::CloseDrawingFormAndRepost(int command)
 
 // -- The document's shell
 
-KorvaneAppToolbox* KorvaneApp::GetToolbox(Toolbox which) { return m_frame ? m_frame->GetToolbox(which) : nullptr; }
+KorvaneAppToolbox* KorvaneApp::GetToolbox(Toolbox which)
+{
+    if (!m_frame)
+        return nullptr;
+    KorvaneAppToolbox* toolbox = m_frame->GetToolbox(which);
+    if (!toolbox && which != Toolbox::Editing && m_toolboxFactory) {
+        m_frame->SetToolbox(which, m_toolboxFactory(which));
+        toolbox = m_frame->GetToolbox(which);
+    }
+    return toolbox;
+}
 
 void KorvaneApp::PrepareStartPageToolbox()
 {

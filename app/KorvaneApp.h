@@ -78,6 +78,10 @@ public:
     // its toolboxes and joins the window to it.
     using FrameSetup = std::function<void(MainFrame& frame)>;
 
+    // Makes a toolbox the frame has not been given yet, the first time anything asks for it (its
+    // pane first showing, or a command that puts a form into it while the pane was never shown).
+    using ToolboxFactory = std::function<std::unique_ptr<KorvaneAppToolbox>(Toolbox which)>;
+
     KorvaneApp();
     ~KorvaneApp() override;
     KorvaneApp(const KorvaneApp&) = delete;
@@ -92,6 +96,7 @@ public:
     static std::span<const KorvaneStartupStep> StartupSteps();
     void SetWindowFactory(WindowFactory factory) { m_windowFactory = std::move(factory); }
     void SetFrameSetup(FrameSetup setup) { m_frameSetup = std::move(setup); }
+    void SetToolboxFactory(ToolboxFactory factory) { m_toolboxFactory = std::move(factory); }
     StartupHooks& GetStartupHooks() { return m_startupHooks; }
     // Runs the steps with the program's arguments (argv[0] first); false when a step failed, which
     // ends the program (the steps after it do not run).
@@ -274,6 +279,7 @@ private:
     std::unique_ptr<DocumentCommandTarget> m_documentTarget;
     WindowFactory m_windowFactory;
     FrameSetup m_frameSetup;
+    ToolboxFactory m_toolboxFactory;
     StartupHooks m_startupHooks;
     std::function<void()> m_idleRefresh;
     std::unique_ptr<IMainFrameWindow> m_window;

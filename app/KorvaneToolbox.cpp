@@ -427,13 +427,28 @@ void KorvaneToolbox::SetHost(KorvaneTaskPanelHost* host)
     if (!host)
         return;
     // The toolbox may be filled before its widget exists (a pane's content comes after its first
-    // show): its controls get their windows now. One whose window cannot be made stays without.
+    // show, and a command may show a form in a toolbox whose pane never showed): its controls and
+    // its form get their windows now, and the form is brought into sight. One whose window cannot
+    // be made stays without.
     bool made = false;
     for (Control& control : m_controls)
         if (!static_cast<utTaskPanelDlg&>(*control.form).HasWindow())
             made = MakeControlWindow(control) || made;
-    if (made)
+    bool formMade = false;
+    if (auto* dialog = dynamic_cast<utTaskPanelDlg*>(m_form.get()); dialog && m_formGroup && !dialog->HasWindow()) {
+        int width = 0, height = 0;
+        if (host->CreateFormWindow(*dialog, m_formGroup->id, width, height)) {
+            for (KorvaneTaskPanelItem& item : m_formGroup->items)
+                if (item.form == m_form.get())
+                    item.height = height;
+            m_formWidth = width;
+            formMade = true;
+        }
+    }
+    if (made || formMade)
         host->Reposition();
+    if (formMade)
+        host->EnsureVisible(*m_formGroup);
 }
 
 utTaskPanelDlg* KorvaneToolbox::GetControlForm(const KorvaneTaskPanelGroup& group) const

@@ -3,8 +3,9 @@
 # pictures and machine files, among them the example job (example-job.kjb3d), into an output
 # folder, and the program opens that job and takes a picture of its main window
 # (main-window.png, the 2D view; main-window-3d.png, the 3D view; job-setup.png, the job setup
-# form; model-placement.png, an imported model's placement form) a few seconds in. Without a display the program runs under a virtual X
-# server (xvfb-run), or on Qt's offscreen platform where there is none. Every file written is
+# form; model-placement.png, an imported model's placement form) a few seconds in. Without a
+# display the program runs under a virtual X server (xvfb-run), or on Qt's offscreen platform
+# where there is none. Every file written is
 # printed. With CALVORA_SANITIZE=1 (what CI does) everything runs from the checked build
 # (scripts/build.sh).
 set -euo pipefail
@@ -77,8 +78,8 @@ CALVORA_PROFILE="$clipart/profile.ini" CALVORA_SCREENSHOT_PANE=873 CALVORA_SCREE
 rm -rf "$clipart"
 echo "$pictureclipart"
 # The imported model placement form (command 33211 imports a model; its open-file dialog answers
-# a small STL file of this run's own, a block with a roof) in the modelling toolbox, whose pane
-# (4005) shows first so that the toolbox exists, its scene in the 3D view (32917).
+# a small STL file of this run's own, a block with a roof) in the modelling toolbox, its scene in
+# the 3D view (32917).
 picturemodel="$out/model-placement.png"
 rm -f "$picturemodel"
 model="$(mktemp -d)"
@@ -108,6 +109,6 @@ model="$(mktemp -d)"
   facet "40 0 20" "40 30 20" "40 15 32"
   echo "endsolid house"
 } >"$model/house.stl"
-CALVORA_SCREENSHOT_PANE=4005 CALVORA_SCREENSHOT_OPEN_FILE="$model/house.stl" CALVORA_SCREENSHOT_COMMANDS=32917,33211 CALVORA_SCREENSHOT="$picturemodel" CALVORA_QUIT_AFTER_MS=4000 "${run[@]}" "$dir/calvora" "$job" >&2
+CALVORA_SCREENSHOT_OPEN_FILE="$model/house.stl" CALVORA_SCREENSHOT_COMMANDS=32917,33211 CALVORA_SCREENSHOT="$picturemodel" CALVORA_QUIT_AFTER_MS=4000 "${run[@]}" "$dir/calvora" "$job" >&2
 rm -rf "$model"
 echo "$picturemodel"

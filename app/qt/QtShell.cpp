@@ -149,6 +149,7 @@ QtShell::QtShell()
         auto found = m_modeless.find(&form);
         return found != m_modeless.end() && found->second && found->second->isVisible();
     };
+    m_app->SetToolboxFactory(&MakeToolbox);
     m_app->SetWindowFactory([this](KorvaneApp& app) -> std::unique_ptr<IMainFrameWindow> {
         auto window = std::make_unique<QtMainWindow>(app.GetRouter());
         window->paneCaption = &PaneCaption;
@@ -156,10 +157,10 @@ QtShell::QtShell()
             MainFrame* frame = app.GetMainFrame();
             if (!frame)
                 return;
-            // A toolbox is made when its pane first shows, then the frame fills it.
-            const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane);
-            if (which && !frame->GetToolbox(*which))
-                frame->SetToolbox(*which, MakeToolbox(*which));
+            // A toolbox is made when its pane first shows (unless a command made it before, to
+            // put a form into it), then the frame fills it.
+            if (const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane))
+                app.GetToolbox(*which);
             frame->OnPaneFirstShown(pane);
         };
         window->paneContent = [this, &app](int pane) -> QWidget* {
@@ -171,7 +172,7 @@ QtShell::QtShell()
             MainFrame* frame = app.GetMainFrame();
             if (!which || !frame)
                 return nullptr;
-            auto* toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(*which));
+            auto* toolbox = dynamic_cast<QtToolbox*>(app.GetToolbox(*which));
             if (!toolbox)
                 return nullptr;
             if (pane == MainFrame::kPaneToolpaths)

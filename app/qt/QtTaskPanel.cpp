@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <map>
@@ -391,6 +392,14 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
 
 bool QtTaskPanel::event(QEvent* event)
 {
+    if (event->type() == QEvent::Show && m_scrollWhenShown) {
+        // After the pane's layout has given the area its size; the group is looked for again
+        // then, so one removed meanwhile is not scrolled to.
+        QTimer::singleShot(0, this, [this] {
+            if (m_scrollWhenShown)
+                ScrollToGroup(m_scrollWhenShown);
+        });
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
@@ -554,22 +563,32 @@ void QtTaskPanel::Reposition()
     update();
 }
 
-void QtTaskPanel::EnsureVisible(const KorvaneTaskPanelGroup& group)
+void QtTaskPanel::EnsureVisible(const KorvaneTaskPanelGroup& group) { ScrollToGroup(&group); }
+
+void QtTaskPanel::ScrollToGroup(const KorvaneTaskPanelGroup* group)
 {
-    for (const GroupPlace& place : m_places)
-        if (place.group == &group)
-            for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-                if (auto* area = qobject_cast<QScrollArea*>(up)) {
-                    // The whole group where it fits, its bottom first and then its caption, so
-                    // that a group taller than the view shows from its top (a form shown below
-                    // the toolbox's other groups must not stay out of sight).
-                    int bottom = place.caption.bottom();
-                    for (const auto& [rect, item] : place.items)
-                        bottom = std::max(bottom, rect.bottom());
-                    area->ensureVisible(place.caption.left(), bottom, 0, 0);
-                    area->ensureVisible(place.caption.left(), place.caption.top(), 0, place.caption.height());
-                    return;
-                }
+    m_scrollWhenShown = nullptr;
+    const auto place =
+        std::find_if(m_places.begin(), m_places.end(), [group](const GroupPlace& p) { return p.group == group; });
+    if (place == m_places.end())
+        return;
+    QScrollArea* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    // A toolbox whose pane has not shown yet (a form put into it by a command) has no view to
+    // scroll: it scrolls once the pane shows and lays it out.
+    if (!area || !area->isVisible()) {
+        m_scrollWhenShown = group;
+        return;
+    }
+    // The whole group where it fits, its bottom first and then its caption, so that a group
+    // taller than the view shows from its top (a form shown below the toolbox's other groups must
+    // not stay out of sight).
+    int bottom = place->caption.bottom();
+    for (const auto& [rect, item] : place->items)
+        bottom = std::max(bottom, rect.bottom());
+    area->ensureVisible(place->caption.left(), bottom, 0, 0);
+    area->ensureVisible(place->caption.left(), place->caption.top(), 0, place->caption.height());
 }
 
 QScrollArea* MakeTaskPanelArea(KorvaneToolbox& toolbox, QWidget* parent)

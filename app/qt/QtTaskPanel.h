@@ -60,6 +60,8 @@ protected:
 
 private:
     void Layout();
+    // Scrolls the area to show a group of the last layout; none there, nothing happens.
+    void ScrollToGroup(const KorvaneTaskPanelGroup* group);
     FormWindow* MakeFormWindow(utTaskPanelDlg& form, int templateId);
     static void ShowFormWindow(FormWindow& window, int& width, int& height);
     void WidenPaneFor(int formWidth);
@@ -70,6 +72,9 @@ private:
     FormWindow* m_formWindow = nullptr;
     std::vector<FormWindow*> m_controlWindows; // children of the panel, one a control form
     int m_contentHeight = 0;
+    // The group to scroll to once the panel shows (compared, never followed, until it is found
+    // among the places again).
+    const KorvaneTaskPanelGroup* m_scrollWhenShown = nullptr;
 };
 
 // The scroll area that holds a toolbox's panel, as the pane's content.

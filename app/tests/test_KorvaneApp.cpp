@@ -273,6 +273,28 @@ TEST_F(App, TheThreeDViewIsMadeOnlyWhenAskedFor)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Create3dView - failed to create view"});
 }
 
+// A toolbox whose pane never showed is still there for a command that puts a form into it (a
+// model's import into the modelling toolbox): the factory makes it the first time it is asked
+// for, once, and the frame keeps it for its pane.
+TEST_F(App, AToolboxNotYetGivenIsMadeTheFirstTimeACommandAsksForIt)
+{
+    app->SetFrameSetup({});
+    std::vector<Toolbox> made;
+    app->SetToolboxFactory([&made, this](Toolbox which) {
+        made.push_back(which);
+        return std::make_unique<apptest::FakeToolbox>("made", &log);
+    });
+    ASSERT_TRUE(Start());
+    app->NewJob();
+    made.clear();
+    ASSERT_EQ(app->GetMainFrame()->GetToolbox(Toolbox::Modelling), nullptr) << "no pane showed";
+    KorvaneAppToolbox* modelling = static_cast<IKorvaneAppShell&>(*app).GetToolbox(Toolbox::Modelling);
+    ASSERT_NE(modelling, nullptr);
+    EXPECT_EQ(app->GetMainFrame()->GetToolbox(Toolbox::Modelling), modelling);
+    EXPECT_EQ(app->GetToolbox(Toolbox::Modelling), modelling);
+    EXPECT_EQ(made, std::vector<Toolbox>{Toolbox::Modelling});
+}
+
 TEST_F(App, UnwrappingTheRotaryDisplayAsksOnlyWhenAskedAndOnlyWhenWrapped)
 {
     ASSERT_TRUE(Start());

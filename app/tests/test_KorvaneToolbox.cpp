@@ -61,8 +61,10 @@ public:
         form.Attach(nullptr);
         ++destroyed;
     }
+    void EnsureVisible(const KorvaneTaskPanelGroup& group) override { broughtIntoSight.push_back(group.id); }
 
     std::vector<int> created;
+    std::vector<int> broughtIntoSight;                      // the groups asked to be scrolled into sight
     std::vector<std::unique_ptr<FakeDialogWindow>> windows; // the windows alive
     int destroyed = 0;
     bool refuse = false;
@@ -268,6 +270,32 @@ TEST_F(ToolboxTest, ControlsAddedBeforeTheHostGetTheirWindowsFromIt)
     EXPECT_EQ(host.created.size(), 1u) << "a window made once";
     early.SetHost(&host);
     early.RemoveAll();
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(host.windows.empty());
+}
+
+// A command may show a form in a toolbox whose pane never showed (a model's import): the form
+// gets its window when the widget comes, with its group's height, and is brought into sight.
+TEST_F(ToolboxTest, AFormShownBeforeTheHostGetsItsWindowFromItAndIsBroughtIntoSight)
+{
+    KorvaneToolbox early;
+    early.ShowForm(std::make_unique<CountedForm>(live), 524, 0, -1);
+    ASSERT_TRUE(early.HasForm());
+    auto* form = dynamic_cast<utTaskPanelDlg*>(early.GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->HasWindow());
+    early.SetHost(&host);
+    EXPECT_EQ(host.created, std::vector<int>{524});
+    EXPECT_TRUE(form->HasWindow());
+    const KorvaneTaskPanelGroup* group = early.GetPanel().FindGroup(524);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->items.size(), 1u);
+    EXPECT_EQ(group->items[0].height, 310);
+    EXPECT_EQ(host.broughtIntoSight, std::vector<int>{524});
+    early.SetHost(nullptr);
+    early.SetHost(&host);
+    EXPECT_EQ(host.created.size(), 1u) << "a window made once";
+    early.RemoveForm();
     EXPECT_EQ(live, 0);
     EXPECT_TRUE(host.windows.empty());
 }
