@@ -170,7 +170,7 @@ private:
     struct Cast;
     void DropTexture();
     // RenderRegion, the columns of row y0 + k from starts[k] up to ends[k] when they are given.
-    bool RenderRows(int x0, int y0, int x1, int y1, const int* starts, const int* ends, bool parallel);
+    bool RenderRows(int x0, int y0, int x1, int y1, const int* starts, const int* ends, int threads);
 
     k3dTextureImage* m_texture = nullptr;
     bool m_ownsTexture = true;

@@ -24,6 +24,10 @@
 
 namespace {
 
+// The pixels of a region render each worker thread takes at least: a brush's few rows are shared
+// among as many threads as pay for their start.
+constexpr int64_t kPixelsPerRegionThread = 128;
+
 constexpr float NoValue = utFloatGrid::NoValue;
 
 // The part [t0, t1] of the segment o + t d, t in [0, 1], inside the box; false when none is.
@@ -298,19 +302,25 @@ bool rlfDrawableRelief::RenderRowsForView(int y0, const std::vector<int>& starts
             x1 = std::max(x1, ends[k]);
         }
     if (rows == 0 || x0 >= x1)
-        return RenderRows(0, 0, 0, -1, nullptr, nullptr, false);
+        return RenderRows(0, 0, 0, -1, nullptr, nullptr, 1);
     const int y1 = y0 + int(rows) - 1;
+    // A brush's rows are few but each pixel casts a ray: past a few hundred of them the rows go
+    // to worker threads too.
+    int64_t pixels = 0;
+    for (size_t k = 0; k < rows; ++k)
+        pixels += std::max(0, ends[k] - starts[k]);
+    const int threads = int(std::clamp<int64_t>(pixels / kPixelsPerRegionThread, 1, cmGridLoops::ThreadCount()));
     if (m_renderParameters->interactive)
-        return RenderRows(x0, y0, x1, y1, nullptr, nullptr, false);
-    return RenderRows(x0, y0, x1, y1, starts.data(), ends.data(), false);
+        return RenderRows(x0, y0, x1, y1, nullptr, nullptr, threads);
+    return RenderRows(x0, y0, x1, y1, starts.data(), ends.data(), threads);
 }
 
 bool rlfDrawableRelief::RenderRegion(int x0, int y0, int x1, int y1, bool parallel)
 {
-    return RenderRows(x0, y0, x1, y1, nullptr, nullptr, parallel);
+    return RenderRows(x0, y0, x1, y1, nullptr, nullptr, parallel ? cmGridLoops::ThreadCount() : 1);
 }
 
-bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* starts, const int* ends, bool parallel)
+bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* starts, const int* ends, int threads)
 {
     const k3dRenderParameters& p = *m_renderParameters;
     const int firstRow = y0;
@@ -455,7 +465,7 @@ bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* st
     };
 // Rows handed out one row step at a time in turn: the sky above a relief costs little, so
 // blocks of neighbouring rows would leave some threads idle.
-#pragma omp parallel for schedule(static, 1) num_threads(cmGridLoops::ThreadCount()) if (parallel)
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(threads, 1)) if (threads > 1)
     for (int k = 0; k < count; ++k)
         renderRow(k);
     return true;
