@@ -29,13 +29,19 @@ using widgettest::CountPixels;
 // The model's colour (60, 170, 200) lit: clearly greener than it is red, unlike the background.
 bool ModelColour(QColor c) { return c.green() - c.red() > 40; }
 
-// The hemisphere in a form's list shown by the window in place of the job's, grabbed as shown.
-void ShowsTheHemisphereLitInPlaceOfTheJob(QWidget& window, k3dGraphicsView& view, const std::function<QImage()>& grab)
-{
-    // The lists outlive the view that shows them.
+// The lists a view shows, made before the window so that they outlive the view.
+struct Lists {
     k3dDisplayList job;
-    std::unique_ptr<triModel> model = meshtest::Hemisphere(40, triModel::kDefaultColour);
     k3dDisplayList form;
+};
+
+// The hemisphere in a form's list shown by the window in place of the job's, grabbed as shown.
+void ShowsTheHemisphereLitInPlaceOfTheJob(Lists& lists, QWidget& window, k3dGraphicsView& view,
+                                          const std::function<QImage()>& grab)
+{
+    k3dDisplayList& job = lists.job;
+    k3dDisplayList& form = lists.form;
+    std::unique_ptr<triModel> model = meshtest::Hemisphere(40, triModel::kDefaultColour);
     view.SetDisplayList(&job);
     view.SetViewStripVisible(false);
     window.resize(kW, kH);
@@ -73,15 +79,18 @@ TEST(k3dGlWidgetTrianglesXvfb, AHemisphereInAFormsListIsDrawnLitInPlaceOfTheJob)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (the xvfb label runs it)";
+    Lists lists;
     std::unique_ptr<QWidget> window(Make3dViewWidget());
     auto* widget = qobject_cast<k3dGlWidget*>(window.get());
     ASSERT_TRUE(widget) << "no GL widget on this display";
-    ShowsTheHemisphereLitInPlaceOfTheJob(*widget, widget->View(), [widget] { return widget->grabFramebuffer(); });
+    ShowsTheHemisphereLitInPlaceOfTheJob(lists, *widget, widget->View(),
+                                         [widget] { return widget->grabFramebuffer(); });
 }
 
 TEST(k3dSoftwareViewTriangles, AHemisphereInAFormsListIsDrawnLitInPlaceOfTheJob)
 {
     // The stand-in, as the offscreen platform and a display without GL get it.
+    Lists lists;
     k3dSoftwareViewWidget widget;
-    ShowsTheHemisphereLitInPlaceOfTheJob(widget, widget.View(), [&widget] { return widget.grab().toImage(); });
+    ShowsTheHemisphereLitInPlaceOfTheJob(lists, widget, widget.View(), [&widget] { return widget.grab().toImage(); });
 }
