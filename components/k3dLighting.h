@@ -92,6 +92,9 @@ public:
     geMatrix4 GetViewTransform() const;
     gePoint3 GetBottomLeftPoint() const;
     gePoint3 GetEyePoint() const;
+    // The window depth, in [0, 1], of a job point the render shows; 1.0 (the far plane) while the
+    // view gave no projection, for a point behind the eye and for one past the far plane.
+    double GetWindowDepth(const gePoint3& at) const;
     std::string GetMaterialTextureFile() const { return materialTextureFile; }
 
     k3dImageBuffer* pixelImage = nullptr;
@@ -113,6 +116,9 @@ public:
     gePoint3 bottomLeftPoint{0, 0, 0};
     gePoint3 columnStep{0, 0, 0};
     gePoint3 rowStep{0, 0, 0};
+    // Outside camera mode, from a view that has one (k3dIDepthProjection).
+    bool depthProjected = false;
+    geMatrix4 jobToClip = geMatrix4::identity();
     std::string materialTextureFile;
     bool materialTextureSet = false;
 };

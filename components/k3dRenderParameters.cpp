@@ -1,9 +1,12 @@
 // The render snapshot's setup from the 3D view and its geometry accessors (k3dLighting.h).
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "components/cmJobDocument.h"
 #include "components/k3dCamera.h"
 #include "components/k3dLighting.h"
+#include "components/k3dRenderParameters.h"
 #include "foundation/services/k3dIGraphicsView.h"
 #include "foundation/settings/AppDefaults.h"
 
@@ -30,6 +33,9 @@ void k3dRenderParameters::SetupFromView(k3dIGraphicsView& view)
         return;
     }
     camera = nullptr;
+    const auto* projection = dynamic_cast<const k3dIDepthProjection*>(&view);
+    depthProjected = projection != nullptr;
+    jobToClip = projection ? projection->GetJobToClip() : geMatrix4::identity();
     eyePoint = view.GetEyePoint();
     viewDirection = view.GetViewDirection();
     viewTransform = view.GetWindowToJob();
@@ -55,3 +61,16 @@ geMatrix4 k3dRenderParameters::GetViewTransform() const { return camera ? camera
 gePoint3 k3dRenderParameters::GetBottomLeftPoint() const { return camera ? camera->jobCorners[0] : bottomLeftPoint; }
 
 gePoint3 k3dRenderParameters::GetEyePoint() const { return camera ? camera->position : eyePoint; }
+
+double k3dRenderParameters::GetWindowDepth(const gePoint3& at) const
+{
+    // In camera mode the camera's own projection: its near and far values are negative, as the
+    // camera looks along its -Z.
+    if (!camera && !depthProjected)
+        return 1.0;
+    const gePoint4 q = camera ? camera->projection * (camera->inverseView * gePoint4(at)) : jobToClip * gePoint4(at);
+    if (!(q.w > 0.0))
+        return 1.0;
+    const double depth = 0.5 * q.z / q.w + 0.5;
+    return std::isfinite(depth) ? std::clamp(depth, 0.0, 1.0) : 1.0;
+}
