@@ -92,8 +92,9 @@ public:
     geMatrix4 GetViewTransform() const;
     gePoint3 GetBottomLeftPoint() const;
     gePoint3 GetEyePoint() const;
-    // The window depth, in [0, 1], of a job point the render shows; 1.0 (the far plane) while the
-    // view gave no projection, for a point behind the eye and for one past the far plane.
+    // The window depth, in [0, 1], of a job point the render shows, through the view's projection
+    // (k3dIDepthProjection), else in camera mode the camera's; 1.0 (the far plane) while the view
+    // declined or gave none outside camera mode, for a point behind the eye and one past the far plane.
     double GetWindowDepth(const gePoint3& at) const;
     std::string GetMaterialTextureFile() const { return materialTextureFile; }
 
@@ -116,7 +117,8 @@ public:
     gePoint3 bottomLeftPoint{0, 0, 0};
     gePoint3 columnStep{0, 0, 0};
     gePoint3 rowStep{0, 0, 0};
-    // Outside camera mode, from a view that has one (k3dIDepthProjection).
+    // Whether the view answers for its depths (k3dIDepthProjection), and gave a projection.
+    bool depthSaid = false;
     bool depthProjected = false;
     geMatrix4 jobToClip = geMatrix4::identity();
     std::string materialTextureFile;

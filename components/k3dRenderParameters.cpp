@@ -28,14 +28,15 @@ void k3dRenderParameters::SetupFromView(k3dIGraphicsView& view)
     }
     pixelImage = view.GetPixelImage();
     depthGrid = view.GetDepthGrid();
+    // A view that does not say keeps the camera's depths in camera mode, the far plane otherwise.
+    const auto* projection = dynamic_cast<const k3dIDepthProjection*>(&view);
+    depthSaid = projection != nullptr;
+    depthProjected = projection && projection->GetJobToClip(jobToClip);
     if (view.IsCameraMode()) {
         camera = view.GetCamera();
         return;
     }
     camera = nullptr;
-    const auto* projection = dynamic_cast<const k3dIDepthProjection*>(&view);
-    depthProjected = projection != nullptr;
-    jobToClip = projection ? projection->GetJobToClip() : geMatrix4::identity();
     eyePoint = view.GetEyePoint();
     viewDirection = view.GetViewDirection();
     viewTransform = view.GetWindowToJob();
@@ -64,11 +65,14 @@ gePoint3 k3dRenderParameters::GetEyePoint() const { return camera ? camera->posi
 
 double k3dRenderParameters::GetWindowDepth(const gePoint3& at) const
 {
-    // In camera mode the camera's own projection: its near and far values are negative, as the
-    // camera looks along its -Z.
-    if (!camera && !depthProjected)
+    gePoint4 q;
+    if (depthProjected)
+        q = jobToClip * gePoint4(at);
+    else if (camera && !depthSaid)
+        // The camera looks along its -Z: its near and far values are negative.
+        q = camera->projection * (camera->inverseView * gePoint4(at));
+    else
         return 1.0;
-    const gePoint4 q = camera ? camera->projection * (camera->inverseView * gePoint4(at)) : jobToClip * gePoint4(at);
     if (!(q.w > 0.0))
         return 1.0;
     const double depth = 0.5 * q.z / q.w + 0.5;

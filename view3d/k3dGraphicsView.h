@@ -215,8 +215,10 @@ public:
     const geMatrix4& GetProjection() const { return m_projection; }
     const geMatrix4& GetModelView() const { return m_modelView; }
     const geMatrix4& GetJobToWindow() const { return m_jobToWindow; }
-    // The projection times the model-view, as the GL frame loads them to draw the list.
-    geMatrix4 GetJobToClip() const override { return m_projection * m_modelView; }
+    // What a relief's depths are written through: the projection times the model-view the GL frame
+    // loads, or in camera mode the camera's projection and job-to-camera transform, which the relief
+    // is cast through; none while the view draws in software (its rasteriser resolves the depths).
+    bool GetJobToClip(geMatrix4& jobToClip) const override;
     // The colour the window is cleared to (white with the surfaces hidden) and the background's
     // current top and bottom colours (0x00BBGGRR).
     uint32_t GetClearColour() const;

@@ -1,6 +1,7 @@
 // The depths a relief leaves in the 3D view's depth grid, which the GL frame restores before it
 // draws the list over them: each relief pixel holds the window depth the view's own transforms give
-// the point it shows (the camera's in camera mode), the background the far plane.
+// the point it shows (the camera's in camera mode), the background the far plane. A view drawing in
+// software resolves the depths with its own rasteriser and gets the far plane everywhere.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +22,17 @@ struct Mode {
     const char* name;
     bool orthographic;
     bool camera;
+    bool software;
+};
+
+// The main view as the GL frame is: the list's faces and lines are GL's, not the rasteriser's.
+class GlDrawnView : public k3dGraphicsView {
+public:
+    explicit GlDrawnView(bool software) : m_software(software) {}
+    bool DrawsInSoftware() const override { return m_software; }
+
+private:
+    bool m_software;
 };
 
 // What a pixel of the grid shows: the picked point and the depth written for it.
@@ -34,14 +46,18 @@ struct Sample {
 
 TEST(k3dReliefDepths, EachReliefPixelHoldsTheWindowDepthOfItsPointAndTheBackgroundTheFarPlane)
 {
-    const Mode modes[] = {{"perspective", false, false}, {"parallel", true, false}, {"camera", false, true}};
+    const Mode modes[] = {{"perspective", false, false, false},
+                          {"parallel", true, false, false},
+                          {"camera", false, true, false},
+                          {"software, perspective", false, false, true},
+                          {"software, camera", false, true, true}};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
         testsupport::ScopedSettings settings;
         std::unique_ptr<rlfDrawableRelief> relief = relieftest::Dome();
         k3dDisplayList list;
         ASSERT_TRUE(list.Add(relief.get(), false, false));
-        k3dGraphicsView view;
+        GlDrawnView view(mode.software);
         view.SetDisplayList(&list);
         view.SetOrthographicProjection(mode.orthographic);
         view.OnSize(kWidth, kHeight);
@@ -59,10 +75,12 @@ TEST(k3dReliefDepths, EachReliefPixelHoldsTheWindowDepthOfItsPointAndTheBackgrou
         const geMatrix4 toClip =
             mode.camera ? camera.projection * camera.inverseView : view.GetProjection() * view.GetModelView();
         const gePoint3 eye = view.GetEyePoint();
-        const gePoint3 ahead = mode.camera ? camera.rotation.transformPoint(gePoint3(0, 0, -1)) : view.GetViewDirection();
+        const gePoint3 ahead =
+            mode.camera ? camera.rotation.transformPoint(gePoint3(0, 0, -1)) : view.GetViewDirection();
 
         // Pixels over the dome, and the corners, where the sky shows.
-        const utPixelPoint onDome[] = {{80, 60}, {60, 45}, {100, 45}, {80, 35}, {80, 85}, {55, 70}, {105, 75}, {70, 52}};
+        const utPixelPoint onDome[] = {{80, 60}, {60, 45}, {100, 45}, {80, 35},
+                                       {80, 85}, {55, 70}, {105, 75}, {70, 52}};
         const utPixelPoint sky[] = {{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};
         const auto depthAt = [&](const utPixelPoint& at) {
             return depths.GetData()[int64_t(kHeight - 1 - at.y) * depths.GetColumns() + at.x];
@@ -75,6 +93,10 @@ TEST(k3dReliefDepths, EachReliefPixelHoldsTheWindowDepthOfItsPointAndTheBackgrou
             const gePoint4 q = toClip * gePoint4(point);
             ASSERT_GT(q.w, 0.0);
             const float depth = depthAt(at);
+            if (mode.software) {
+                EXPECT_EQ(depth, 1.0f) << at.x << ", " << at.y;
+                continue;
+            }
             EXPECT_NEAR(depth, 0.5 * q.z / q.w + 0.5, 1e-5) << at.x << ", " << at.y;
             EXPECT_GE(depth, 0.0f);
             EXPECT_LT(depth, 1.0f);
