@@ -92,6 +92,10 @@ public:
     geMatrix4 GetViewTransform() const;
     gePoint3 GetBottomLeftPoint() const;
     gePoint3 GetEyePoint() const;
+    // The window depth, in [0, 1], of a job point the render shows, through the view's projection
+    // (k3dIDepthProjection), else in camera mode the camera's; 1.0 (the far plane) while the view
+    // declined or gave none outside camera mode, for a point behind the eye and one past the far plane.
+    double GetWindowDepth(const gePoint3& at) const;
     std::string GetMaterialTextureFile() const { return materialTextureFile; }
 
     k3dImageBuffer* pixelImage = nullptr;
@@ -113,6 +117,10 @@ public:
     gePoint3 bottomLeftPoint{0, 0, 0};
     gePoint3 columnStep{0, 0, 0};
     gePoint3 rowStep{0, 0, 0};
+    // Whether the view answers for its depths (k3dIDepthProjection), and gave a projection.
+    bool depthSaid = false;
+    bool depthProjected = false;
+    geMatrix4 jobToClip = geMatrix4::identity();
     std::string materialTextureFile;
     bool materialTextureSet = false;
 };

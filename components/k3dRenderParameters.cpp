@@ -1,9 +1,12 @@
 // The render snapshot's setup from the 3D view and its geometry accessors (k3dLighting.h).
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "components/cmJobDocument.h"
 #include "components/k3dCamera.h"
 #include "components/k3dLighting.h"
+#include "components/k3dRenderParameters.h"
 #include "foundation/services/k3dIGraphicsView.h"
 #include "foundation/settings/AppDefaults.h"
 
@@ -25,6 +28,10 @@ void k3dRenderParameters::SetupFromView(k3dIGraphicsView& view)
     }
     pixelImage = view.GetPixelImage();
     depthGrid = view.GetDepthGrid();
+    // A view that does not say keeps the camera's depths in camera mode, the far plane otherwise.
+    const auto* projection = dynamic_cast<const k3dIDepthProjection*>(&view);
+    depthSaid = projection != nullptr;
+    depthProjected = projection && projection->GetJobToClip(jobToClip);
     if (view.IsCameraMode()) {
         camera = view.GetCamera();
         return;
@@ -55,3 +62,19 @@ geMatrix4 k3dRenderParameters::GetViewTransform() const { return camera ? camera
 gePoint3 k3dRenderParameters::GetBottomLeftPoint() const { return camera ? camera->jobCorners[0] : bottomLeftPoint; }
 
 gePoint3 k3dRenderParameters::GetEyePoint() const { return camera ? camera->position : eyePoint; }
+
+double k3dRenderParameters::GetWindowDepth(const gePoint3& at) const
+{
+    gePoint4 q;
+    if (depthProjected)
+        q = jobToClip * gePoint4(at);
+    else if (camera && !depthSaid)
+        // The camera looks along its -Z: its near and far values are negative.
+        q = camera->projection * (camera->inverseView * gePoint4(at));
+    else
+        return 1.0;
+    if (!(q.w > 0.0))
+        return 1.0;
+    const double depth = 0.5 * q.z / q.w + 0.5;
+    return std::isfinite(depth) ? std::clamp(depth, 0.0, 1.0) : 1.0;
+}

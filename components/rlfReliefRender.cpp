@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "components/cmGridLoops.h"
-#include "components/k3dCamera.h"
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
@@ -364,7 +363,6 @@ bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* st
     const int32_t top = ColourRefToRgb(p.topBackgroundColour), bottom = ColourRefToRgb(p.bottomBackgroundColour);
     const gePoint3 bottomLeft = p.GetBottomLeftPoint(), columnStep = p.GetColumnStep(), rowStep = p.GetRowStep();
     const bool perspective = p.perspective;
-    const k3dCamera* camera = p.camera;
     const k3dTextureImage* texture = m_texture && m_texture->HasPicture() ? m_texture : nullptr;
     const bool lighting = m_lighting;
     const float tint = m_footprintTint;
@@ -377,15 +375,7 @@ bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* st
     auto cellColour = [&](int c, int r) {
         return texture ? ColourRefToRgb(texture->GetCellColour(c, r)) : reliefColour;
     };
-    auto depthOf = [&](const gePoint3& at) -> float {
-        if (!camera)
-            return 1.0f;
-        const double z = camera->inverseView.transformPoint(at).z;
-        const double n = camera->nearValue, f = camera->farValue;
-        if (f == n || z == 0.0)
-            return 1.0f;
-        return float(0.5 + (f + n) / (2.0 * (f - n)) + f * n / ((f - n) * z));
-    };
+    auto depthOf = [&](const gePoint3& at) { return float(p.GetWindowDepth(at)); };
     auto shade = [&](const gePoint3& at, int32_t background, float& depth) -> int32_t {
         gePoint3 o, d;
         if (perspective) {
