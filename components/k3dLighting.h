@@ -92,9 +92,10 @@ public:
     geMatrix4 GetViewTransform() const;
     gePoint3 GetBottomLeftPoint() const;
     gePoint3 GetEyePoint() const;
-    // The window depth, in [0, 1], of a job point the render shows, through the view's projection
-    // (k3dIDepthProjection), else in camera mode the camera's; 1.0 (the far plane) while the view
-    // declined or gave none outside camera mode, for a point behind the eye and one past the far plane.
+    // The window depth, in [0, 1], of a job point the render shows: in camera mode through the
+    // camera's transforms (those the view gives, k3dIDepthProjection, when it says); 1.0 (the far
+    // plane) outside camera mode, while the view declined, for a point behind the eye and one past
+    // the far plane.
     double GetWindowDepth(const gePoint3& at) const;
     std::string GetMaterialTextureFile() const { return materialTextureFile; }
 

@@ -65,14 +65,14 @@ gePoint3 k3dRenderParameters::GetEyePoint() const { return camera ? camera->posi
 
 double k3dRenderParameters::GetWindowDepth(const gePoint3& at) const
 {
-    gePoint4 q;
-    if (depthProjected)
-        q = jobToClip * gePoint4(at);
-    else if (camera && !depthSaid)
-        // The camera looks along its -Z: its near and far values are negative.
-        q = camera->projection * (camera->inverseView * gePoint4(at));
-    else
+    // Outside camera mode the surfaces lie at the far plane, and the list's other drawables are
+    // drawn over them; a view that resolves the depths itself (its software rasteriser) declines.
+    if (!camera || (depthSaid && !depthProjected))
         return 1.0;
+    // The camera looks along its -Z with negative near and far values: its projection takes them
+    // as the distances they stand for.
+    const gePoint4 q =
+        depthProjected ? jobToClip * gePoint4(at) : camera->projection * (camera->inverseView * gePoint4(at));
     if (!(q.w > 0.0))
         return 1.0;
     const double depth = 0.5 * q.z / q.w + 0.5;

@@ -1,7 +1,9 @@
 // The depths a relief leaves in the 3D view's depth grid, which the GL frame restores before it
-// draws the list over them: each relief pixel holds the window depth the view's own transforms give
-// the point it shows (the camera's in camera mode), the background the far plane. A view drawing in
-// software resolves the depths with its own rasteriser and gets the far plane everywhere.
+// draws the list over them: in camera mode each relief pixel holds the window depth the camera's
+// transforms give the point it shows (its near and far values, negative, taken as distances);
+// outside camera mode, and for the background, the far plane, so that the list's other drawables
+// show over the relief. A view drawing in software resolves the depths with its own rasteriser and
+// gets the far plane everywhere.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,7 +46,7 @@ struct Sample {
 
 } // namespace
 
-TEST(k3dReliefDepths, EachReliefPixelHoldsTheWindowDepthOfItsPointAndTheBackgroundTheFarPlane)
+TEST(k3dReliefDepths, InCameraModeEachReliefPixelHoldsItsPointsWindowDepthElseTheFarPlane)
 {
     const Mode modes[] = {{"perspective", false, false, false},
                           {"parallel", true, false, false},
@@ -93,7 +95,7 @@ TEST(k3dReliefDepths, EachReliefPixelHoldsTheWindowDepthOfItsPointAndTheBackgrou
             const gePoint4 q = toClip * gePoint4(point);
             ASSERT_GT(q.w, 0.0);
             const float depth = depthAt(at);
-            if (mode.software) {
+            if (mode.software || !mode.camera) {
                 EXPECT_EQ(depth, 1.0f) << at.x << ", " << at.y;
                 continue;
             }
