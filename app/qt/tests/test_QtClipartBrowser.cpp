@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -37,18 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "uiLocalClipartBrowser";
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class ClipartPaneTest : public ::testing::Test {
 protected:
@@ -102,7 +89,7 @@ TEST_F(ClipartPaneTest, TheSelectedFolderGoesToThePluggedViewAndIsSaved)
                                               [&](int size) { calls.push_back("size " + std::to_string(size)); }});
     EXPECT_EQ(tabs.LocalBrowser()->FolderView(), view);
     EXPECT_EQ(tabs.LocalBrowser()->widget(1), view);
-    ASSERT_TRUE(WaitFor([&] { return !calls.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.empty(); }));
     const std::string signs = (m_home / "parts/signs").string();
     EXPECT_EQ(calls, (std::vector<std::string>{"size 64", "show " + signs}));
 
@@ -127,7 +114,7 @@ TEST_F(ClipartPaneTest, ThePanesViewListsTheSavedFoldersClipart)
     ASSERT_NE(tabs, nullptr);
     auto* view = qobject_cast<QtClipartThumbnailView*>(tabs->LocalBrowser()->FolderView());
     ASSERT_NE(view, nullptr) << "the thumbnail view sits below the tree";
-    ASSERT_TRUE(WaitFor([&] { return view->Items().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Items().size() == 2; }));
     EXPECT_EQ(view->Items()[0]->GetFileName(), "Acorn.3dclip");
     EXPECT_EQ(view->Items()[1]->GetFileName(), "Plaque.kjb3d");
     EXPECT_EQ(view->GetIconSize(), 64);
@@ -198,7 +185,7 @@ TEST_F(ClipartPaneTest, ThePaneOnAHomeOfFoldersMatchesItsPicture)
     tabs.resize(240, 420);
     tabs.show();
     QtExplorerTree* tree = tabs.LocalBrowser()->Tree();
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto selected = tree->GetSelectedFolder();
         return selected && selected->GetPath() == (m_home / "parts/signs").string() && !tree->Ctrl().IsBusy();
     }));
@@ -238,10 +225,10 @@ TEST_F(ClipartPaneTest, TheMainFramesClipartDockHoldsThePane)
     ASSERT_NE(dock, nullptr);
     dock->show();
     dock->raise();
-    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QtClipartLibraryTabs*>(dock->widget()) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QtClipartLibraryTabs*>(dock->widget()) != nullptr; }));
     auto* tabs = qobject_cast<QtClipartLibraryTabs*>(dock->widget());
     ASSERT_NE(tabs->LocalBrowser(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return tabs->LocalBrowser()->Tree()->GetSelectedFolder().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->LocalBrowser()->Tree()->GetSelectedFolder().has_value(); }));
     EXPECT_TRUE(tabs->LocalBrowser()->Tree()->GetSelectedFolder()->IsDesktop());
     if (const char* picture = std::getenv("CALVORA_CLIPART_SHELL_PICTURE"))
         testsupport::GrabWidget(*shell.Window()).save(picture);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -21,19 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Pumps events until the condition holds or five seconds pass.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A home of nested folders: a/b/c, a/d, x/y and a Desktop with one folder.
 class ExplorerTreeTest : public ::testing::Test {
@@ -69,11 +56,11 @@ TEST_F(ExplorerTreeTest, SavedPlaceThreeLevelsDeepEndsSelectedWithOneSelectionCh
     int changes = 0;
     tree.onSelectionChanged = [&] { ++changes; };
     tree.Populate(Place("a/b/c"));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto selected = tree.GetSelectedFolder();
         return selected && selected->IsEqual(Place("a/b/c"));
     }));
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/d") && Settled(tree); })); // late results too
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "a/d") && Settled(tree); })); // late results too
     EXPECT_EQ(changes, 1);
     // The walk opened every ancestor below the home; the Desktop's own folder is there too.
     for (const char* ancestor : {"", "a", "a/b"}) {
@@ -113,7 +100,7 @@ TEST_F(ExplorerTreeTest, FocusBeforeTheSavedFolderCameMakesNothingCurrent)
         tree.show();
         tree.activateWindow();
         tree.setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(WaitFor([&] { return tree.hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree.hasFocus(); }));
         QStringList currents;
         QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* current) {
             currents << (current ? current->text(0) : QStringLiteral("(none)"));
@@ -122,22 +109,22 @@ TEST_F(ExplorerTreeTest, FocusBeforeTheSavedFolderCameMakesNothingCurrent)
         tree.onSelectionChanged = [&] { ++changes; };
         tree.Populate(saved ? std::optional<utShellPath>(Place("a/b/c")) : std::nullopt);
         if (saved) {
-            ASSERT_TRUE(WaitFor([&] { return waiting && Node(tree, "a") && Node(tree, "x"); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return waiting && Node(tree, "a") && Node(tree, "x"); }));
             ASSERT_EQ(tree.currentItem(), nullptr);
         } else {
-            ASSERT_TRUE(WaitFor([&] { return tree.currentItem() != nullptr; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tree.currentItem() != nullptr; }));
         }
         // And takes it again (the user tabs away and back) with folders shown.
         tree.clearFocus();
         tree.setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(WaitFor([&] { return tree.hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree.hasFocus(); }));
         EXPECT_EQ(tree.currentItem() == nullptr, saved);
         {
             std::lock_guard guard(lock);
             gateOpen = true;
         }
         opened.notify_all();
-        ASSERT_TRUE(WaitFor([&] { return Settled(tree) && (!saved || Node(tree, "a/b/c")); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(tree) && (!saved || Node(tree, "a/b/c")); }));
         EXPECT_EQ(currents, QStringList{saved ? "c" : "Desktop"});
         EXPECT_EQ(changes, 1);
         ASSERT_TRUE(tree.GetSelectedFolder().has_value());
@@ -149,7 +136,7 @@ TEST_F(ExplorerTreeTest, WithoutSavedPlaceTheDesktopIsSelected)
 {
     QtExplorerTree tree;
     tree.Populate(std::nullopt);
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
     EXPECT_TRUE(tree.GetSelectedFolder()->IsDesktop());
     EXPECT_EQ(tree.currentItem()->text(0), "Desktop");
 }
@@ -166,8 +153,8 @@ TEST_F(ExplorerTreeTest, CollapseAndExpandListTheFolderAnew)
         return uiExplorerTreeWorkers::ListSubfolders(folder);
     });
     tree.Populate(Place("a/b/c"));
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/d") && Settled(tree); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "a/d") && Settled(tree); }));
     const std::string a = (m_home / "a").string();
     EXPECT_EQ(listings[a], 1);
 
@@ -178,7 +165,7 @@ TEST_F(ExplorerTreeTest, CollapseAndExpandListTheFolderAnew)
     ASSERT_TRUE(tree.GetSelectedFolder().has_value()); // the caret moved up out of the closed folder
     EXPECT_EQ(tree.GetSelectedFolder()->GetPath(), a);
     item->setExpanded(true);
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Settled(tree); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Settled(tree); }));
     std::lock_guard guard(lock);
     EXPECT_EQ(listings[a], 2);
 }
@@ -192,7 +179,8 @@ TEST_F(ExplorerTreeTest, ListedFoldersTakeTheirSortedPlaceAndAreFoundByTheirPlac
         fs::create_directories(m_home / "x" / name);
     QtExplorerTree tree;
     tree.Populate(Place("x/y"));
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x/Zeta") && Settled(tree); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x/Zeta") && Settled(tree); }));
     const auto shown = [&] {
         QStringList texts;
         QTreeWidgetItem* x = tree.ItemOf(Node(tree, "x"));
@@ -208,7 +196,7 @@ TEST_F(ExplorerTreeTest, ListedFoldersTakeTheirSortedPlaceAndAreFoundByTheirPlac
     }
 
     fs::rename(m_home / "x/alpha", m_home / "x/omega");
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "x/omega") && shown() == "beta,delta,Gamma,omega,y,Zeta"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "x/omega") && shown() == "beta,delta,Gamma,omega,y,Zeta"; }));
     EXPECT_EQ(Node(tree, "x/alpha"), nullptr);
 }
 
@@ -229,7 +217,7 @@ TEST_F(ExplorerTreeTest, TheRestoredSelectionStaysInSightAsItsSiblingsArrive)
     tree.resize(200, 150);
     tree.show();
     tree.Populate(Place("x/zz"));
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "x/a139") && Settled(tree); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "x/a139") && Settled(tree); }));
     QApplication::processEvents();
     QTreeWidgetItem* selected = tree.currentItem();
     ASSERT_NE(selected, nullptr);
@@ -242,15 +230,15 @@ TEST_F(ExplorerTreeTest, AResultWhoseParentIsNotInTheTreeIsDropped)
 {
     QtExplorerTree tree;
     tree.Populate(Place("a"));
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
     ASSERT_NE(Node(tree, "x"), nullptr);
     // x was never opened, so y is not shown: its new folder has nowhere to go; one under a has.
     fs::create_directories(m_home / "x/y/z");
     fs::create_directories(m_home / "a/new");
     tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kMakeFolder, Place("x/y/z"), {}});
     tree.Ctrl().ProcessChange({uiExplorerTreeCtrl::kMakeFolder, Place("a/new"), {}});
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/new") != nullptr; }));
-    ASSERT_TRUE(WaitFor([&] { return Settled(tree); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "a/new") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(tree); }));
     EXPECT_EQ(Node(tree, "x/y/z"), nullptr);
     EXPECT_EQ(Node(tree, "x/y"), nullptr);
     EXPECT_EQ(tree.ItemOf(Node(tree, "x"))->childCount(), 0);
@@ -260,12 +248,12 @@ TEST_F(ExplorerTreeTest, FoldersRenamedOrRemovedOnDiskKeepOrLoseTheirNodes)
 {
     QtExplorerTree tree;
     tree.Populate(Place("a/b/c"));
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "a/d"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "a/d"); }));
     uiExplorerTreeNode* node = Node(tree, "a/d");
     QTreeWidgetItem* item = tree.ItemOf(node);
 
     fs::rename(m_home / "a/d", m_home / "a/renamed");
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         uiExplorerTreeNode* renamed = Node(tree, "a/renamed");
         return renamed && tree.ItemOf(renamed)->text(0) == "renamed";
     }));
@@ -275,7 +263,7 @@ TEST_F(ExplorerTreeTest, FoldersRenamedOrRemovedOnDiskKeepOrLoseTheirNodes)
     EXPECT_TRUE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/renamed").string())));
 
     fs::remove_all(m_home / "a/renamed");
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/renamed") == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "a/renamed") == nullptr; }));
     EXPECT_EQ(tree.ItemOf(Node(tree, "a"))->childCount(), 1);
     EXPECT_FALSE(tree.WatchedFolders().contains(QString::fromStdString((m_home / "a/renamed").string())));
 }
@@ -284,7 +272,7 @@ TEST_F(ExplorerTreeTest, ARemovedDriveLosesItsNodeAndARemovedMediumClosesAndRefr
 {
     QtExplorerTree tree;
     tree.Populate(Place("a/b/c"));
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value() && Node(tree, "x"); }));
     uiExplorerTreeNode* a = Node(tree, "a");
     ASSERT_TRUE(tree.ItemOf(a)->isExpanded());
 
@@ -293,7 +281,7 @@ TEST_F(ExplorerTreeTest, ARemovedDriveLosesItsNodeAndARemovedMediumClosesAndRefr
     EXPECT_FALSE(tree.ItemOf(a)->isExpanded());
     EXPECT_TRUE(a->children.empty());
     EXPECT_FALSE(a->item->expanded);
-    ASSERT_TRUE(WaitFor([&] { return Settled(tree); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(tree); }));
     EXPECT_EQ(tree.ItemOf(a)->text(0), "a");
     EXPECT_EQ(tree.ItemOf(a)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator); // refreshed: b, d
 
@@ -333,22 +321,22 @@ TEST_F(ExplorerTreeTest, ListedFoldersShowBeforeTheirButtonsSettleAndEndRight)
         opened.notify_all();
     };
     tree.Populate(Place("a"));
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
     const auto button = [&](const char* relative) {
         uiExplorerTreeNode* node = Node(tree, relative);
         return node ? tree.ItemOf(node)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator : false;
     };
 
     tree.ItemOf(Node(tree, "a"))->setExpanded(true);
-    ASSERT_TRUE(
-        WaitFor([&] { return Node(tree, "a/b") && Node(tree, "a/d") && Node(tree, "a/e") && Node(tree, "a/f"); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Node(tree, "a/b") && Node(tree, "a/d") && Node(tree, "a/e") && Node(tree, "a/f"); }));
     for (const char* child : {"a/b", "a/d", "a/e", "a/f"})
         EXPECT_TRUE(button(child)) << child << " before its answer";
 
     // Opened before their answers: b lists c; e lists nothing and loses its button.
     tree.ItemOf(Node(tree, "a/b"))->setExpanded(true);
     tree.ItemOf(Node(tree, "a/e"))->setExpanded(true);
-    ASSERT_TRUE(WaitFor([&] { return Node(tree, "a/b/c") && !button("a/e"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(tree, "a/b/c") && !button("a/e"); }));
     EXPECT_TRUE(button("a/b"));
 
     // A removal notice takes d's node while its answer is out (the folder stays on disk, so that
@@ -358,7 +346,7 @@ TEST_F(ExplorerTreeTest, ListedFoldersShowBeforeTheirButtonsSettleAndEndRight)
 
     ASSERT_TRUE(held > 0);
     openGate();
-    ASSERT_TRUE(WaitFor([&] { return !button("a/f") && Settled(tree); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button("a/f") && Settled(tree); }));
     EXPECT_EQ(Node(tree, "a/d"), nullptr) << "its late answer brought it back";
     EXPECT_TRUE(button("a/b"));
     EXPECT_FALSE(button("a/e"));
@@ -380,15 +368,15 @@ TEST_F(ExplorerTreeTest, TheCursorIsBusyWhileAWorkerIs)
         return uiExplorerTreeWorkers::ListSubfolders(folder);
     });
     tree.Populate(Place("a/b"));
-    ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
-    EXPECT_TRUE(WaitFor([&] { return tree.viewport()->cursor().shape() == Qt::BusyCursor; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree.viewport()->cursor().shape() == Qt::BusyCursor; }));
     {
         std::lock_guard guard(lock);
         gateOpen = true;
     }
     opened.notify_all();
-    ASSERT_TRUE(WaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
-    EXPECT_TRUE(WaitFor([&] { return tree.viewport()->cursor().shape() == Qt::ArrowCursor; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.GetSelectedFolder().has_value(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree.viewport()->cursor().shape() == Qt::ArrowCursor; }));
 }
 
 } // namespace
