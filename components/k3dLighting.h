@@ -93,9 +93,9 @@ public:
     gePoint3 GetBottomLeftPoint() const;
     gePoint3 GetEyePoint() const;
     // The window depth, in [0, 1], of a job point the render shows: in camera mode through the
-    // camera's transforms (those the view gives, k3dIDepthProjection, when it says); 1.0 (the far
-    // plane) outside camera mode, while the view declined, for a point behind the eye and one past
-    // the far plane.
+    // camera's projection and job-to-camera transform; 1.0 (the far plane) outside camera mode,
+    // for a view that resolves the depths itself (k3dIReliefDepthsResolver), for a point behind the
+    // eye and one past the far plane.
     double GetWindowDepth(const gePoint3& at) const;
     std::string GetMaterialTextureFile() const { return materialTextureFile; }
 
@@ -118,10 +118,8 @@ public:
     gePoint3 bottomLeftPoint{0, 0, 0};
     gePoint3 columnStep{0, 0, 0};
     gePoint3 rowStep{0, 0, 0};
-    // Whether the view answers for its depths (k3dIDepthProjection), and gave a projection.
-    bool depthSaid = false;
-    bool depthProjected = false;
-    geMatrix4 jobToClip = geMatrix4::identity();
+    // The view resolves the relief's depths itself (k3dIReliefDepthsResolver).
+    bool depthsResolvedByView = false;
     std::string materialTextureFile;
     bool materialTextureSet = false;
 };

@@ -28,10 +28,8 @@ void k3dRenderParameters::SetupFromView(k3dIGraphicsView& view)
     }
     pixelImage = view.GetPixelImage();
     depthGrid = view.GetDepthGrid();
-    // A view that does not say keeps the camera's depths in camera mode, the far plane otherwise.
-    const auto* projection = dynamic_cast<const k3dIDepthProjection*>(&view);
-    depthSaid = projection != nullptr;
-    depthProjected = projection && projection->GetJobToClip(jobToClip);
+    const auto* resolver = dynamic_cast<const k3dIReliefDepthsResolver*>(&view);
+    depthsResolvedByView = resolver && resolver->ResolvesReliefDepths();
     if (view.IsCameraMode()) {
         camera = view.GetCamera();
         return;
@@ -66,13 +64,12 @@ gePoint3 k3dRenderParameters::GetEyePoint() const { return camera ? camera->posi
 double k3dRenderParameters::GetWindowDepth(const gePoint3& at) const
 {
     // Outside camera mode the surfaces lie at the far plane, and the list's other drawables are
-    // drawn over them; a view that resolves the depths itself (its software rasteriser) declines.
-    if (!camera || (depthSaid && !depthProjected))
+    // drawn over them.
+    if (!camera || depthsResolvedByView)
         return 1.0;
     // The camera looks along its -Z with negative near and far values: its projection takes them
     // as the distances they stand for.
-    const gePoint4 q =
-        depthProjected ? jobToClip * gePoint4(at) : camera->projection * (camera->inverseView * gePoint4(at));
+    const gePoint4 q = camera->projection * (camera->inverseView * gePoint4(at));
     if (!(q.w > 0.0))
         return 1.0;
     const double depth = 0.5 * q.z / q.w + 0.5;

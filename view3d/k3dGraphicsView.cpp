@@ -525,14 +525,6 @@ gePoint3 k3dGraphicsView::GetEyePoint() const
     return m_modelViewInverse.transformPoint(gePoint3(0, 0, 0));
 }
 
-bool k3dGraphicsView::GetJobToClip(geMatrix4& jobToClip) const
-{
-    if (DrawsInSoftware())
-        return false;
-    jobToClip = m_cameraMode ? m_camera.projection * m_camera.inverseView : m_projection * m_modelView;
-    return true;
-}
-
 bool k3dGraphicsView::ProjectBox(const geBox3& box, utPixelRect& out, bool clip) const
 {
     if (box.isUnset() || m_width <= 0 || m_height <= 0)

@@ -81,7 +81,7 @@ struct k3dPaintPlan {
     bool drawStrip = false;      // the view strip in the top-right corner
 };
 
-class k3dGraphicsView : public k3dPlainView, public k3dIDocumentView, public k3dIDepthProjection {
+class k3dGraphicsView : public k3dPlainView, public k3dIDocumentView, public k3dIReliefDepthsResolver {
 public:
     // The button strip of the top-right corner: five buttons across, margins in pixels.
     static constexpr int kStripWidth = 125;
@@ -215,10 +215,8 @@ public:
     const geMatrix4& GetProjection() const { return m_projection; }
     const geMatrix4& GetModelView() const { return m_modelView; }
     const geMatrix4& GetJobToWindow() const { return m_jobToWindow; }
-    // What a relief's depths are written through: the projection times the model-view the GL frame
-    // loads, or in camera mode the camera's projection and job-to-camera transform, which the relief
-    // is cast through; none while the view draws in software (its rasteriser resolves the depths).
-    bool GetJobToClip(geMatrix4& jobToClip) const override;
+    // While the view draws in software its rasteriser resolves the relief's depths.
+    bool ResolvesReliefDepths() const override { return DrawsInSoftware(); }
     // The colour the window is cleared to (white with the surfaces hidden) and the background's
     // current top and bottom colours (0x00BBGGRR).
     uint32_t GetClearColour() const;
