@@ -180,10 +180,7 @@ void KorvaneApp::FillShellServices(ShellServices& s)
 
     utAppHooks app = s.appHooks.IsSet() ? s.appHooks.Get() : Installed(&InstallAppHooks);
     app.setActiveDocumentModified = [this] { SetActiveDocumentModified(); };
-    app.closeToolpathForm = [this] {
-        if (KorvaneAppToolbox* toolpaths = GetToolbox(Toolbox::Toolpaths))
-            toolpaths->RemoveForm();
-    };
+    app.closeToolpathForm = [this] { m_appCommands->CloseToolpathForm(); };
     s.appHooks = std::move(app);
 
     const auto toolpaths = [this] { return GetToolbox(Toolbox::Toolpaths); };
@@ -406,12 +403,13 @@ bool KorvaneApp::CreateMainFrame()
 void KorvaneApp::SetUpStartPageAndToolboxes(MainFrame& frame)
 {
     // The toolboxes' command groups come from their tables; a frame setup may replace them.
-    frame.SetGroupBuilder([](Toolbox which, KorvaneAppToolbox& toolbox) {
+    frame.SetGroupBuilder([&frame](Toolbox which, KorvaneAppToolbox& toolbox) {
         switch (which) {
         case Toolbox::Drawing: KorvaneToolboxGroups::BuildDrawing(toolbox, KorvaneToolboxGroups::ControlMaker()); break;
         case Toolbox::Modelling: KorvaneToolboxGroups::BuildModelling(toolbox); break;
         case Toolbox::Toolpaths:
-            KorvaneToolboxGroups::BuildToolpaths(toolbox, false, KorvaneToolboxGroups::ControlMaker());
+            KorvaneToolboxGroups::BuildToolpaths(toolbox, frame.IsBuildingReducedToolpaths(),
+                                                 KorvaneToolboxGroups::ControlMaker());
             break;
         default: break;
         }
