@@ -241,6 +241,36 @@ std::size_t OuterIndex(const Paths& contours)
     return outer;
 }
 
+// The boundary of everything a part's contours enclose: its outer contour, unless another contour
+// reaches out across it (then their union, or the hull of all when they fall apart); anticlockwise.
+Path SolidOutline(const Paths& contours)
+{
+    Path outer = contours[OuterIndex(contours)];
+    if (!ClipperLib::Orientation(outer))
+        std::reverse(outer.begin(), outer.end());
+    if (contours.size() == 1)
+        return outer;
+    ClipperLib::Clipper clipper;
+    for (const Path& contour : contours) {
+        Path filled(contour);
+        if (!ClipperLib::Orientation(filled))
+            std::reverse(filled.begin(), filled.end());
+        clipper.AddPath(filled, ClipperLib::ptSubject, true);
+    }
+    Paths all;
+    clipper.Execute(ClipperLib::ctUnion, all, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    Paths outers;
+    for (Path& path : all)
+        if (ClipperLib::Orientation(path))
+            outers.push_back(std::move(path));
+    if (outers.size() == 1)
+        return outers.front();
+    Path points;
+    for (const Path& contour : contours)
+        points.insert(points.end(), contour.begin(), contour.end());
+    return ConvexHull(std::move(points));
+}
+
 // A part's outline grown by half, simplified by the tolerance where that keeps it around the
 // exact growth.
 Path GrownOutline(const Path& outer, Int half, Int tolerance)
@@ -270,10 +300,7 @@ Shape MakeShape(const Paths& raw, const Frame& frame, double angle, bool mirrore
             const double x = mirrored ? -double(p.X) : double(p.X), y = double(p.Y);
             turned[i].push_back(frame.Apply(x * c - y * s, x * s + y * c));
         }
-    const std::size_t outerIndex = OuterIndex(turned);
-    Path outer = turned[outerIndex];
-    if (!ClipperLib::Orientation(outer))
-        std::reverse(outer.begin(), outer.end());
+    Path outer = SolidOutline(turned);
     const Int half = (settings.distance + 1) / 2;
     shape.outer = GrownOutline(outer, half, settings.tolerance);
     if (shape.outer.size() < 3)
@@ -508,7 +535,7 @@ const NoFit& Nester::NoFitOf(const Shape& a, const Shape& b)
     auto found = m_noFits.find(key);
     if (found != m_noFits.end())
         return found->second;
-    if (m_noFits.size() > 400000)
+    if (m_noFits.size() > 50000) // some tens of megabytes
         m_noFits.clear();
     return m_noFits.emplace(key, MakeNoFit(a, b, m_settings.partInPart)).first->second;
 }
