@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <polyclipping/clipper.hpp>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -216,6 +217,24 @@ int TotalQuantity(const std::vector<PartSpec>& specs)
     return total;
 }
 
+// Star-shaped outlines of random radii: concave, with no two edges alike.
+std::vector<PartSpec> Stars(int count)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> radius(3, 12);
+    std::vector<PartSpec> stars;
+    for (int i = 0; i < count; ++i) {
+        Outline star;
+        const int points = 9 + i % 6;
+        for (int k = 0; k < points; ++k) {
+            const double a = 2 * M_PI * k / points, r = radius(random);
+            star.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        stars.push_back(PartSpec({star}, 1, 60, true));
+    }
+    return stars;
+}
+
 TEST(ShapeNestKit, EverySetIsPlacedWholeApartByTheClearanceAndInsideTheSheet)
 {
     testsupport::ScopedUnits metric(true);
@@ -238,6 +257,7 @@ TEST(ShapeNestKit, EverySetIsPlacedWholeApartByTheClearanceAndInsideTheSheet)
          SheetSpec(80, 80),
          1,
          0},
+        {"random stars at 60 degrees, mirrored", Stars(12), SheetSpec(80, 80), 0.8, 0},
         {"triangles and boxes at 45 degrees",
          {{{{{0, 0}, {30, 0}, {0, 20}}}, 10, 45}, {{Box(0, 0, 25, 10)}, 10, 45}},
          SheetSpec(120, 120),
