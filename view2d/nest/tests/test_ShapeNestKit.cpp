@@ -257,6 +257,7 @@ TEST(ShapeNestKit, EverySetIsPlacedWholeApartByTheClearanceAndInsideTheSheet)
          SheetSpec(80, 80),
          1,
          0},
+        {"an outline away from the origin", {{{Box(0, 0, 10, 10)}, 4}}, SheetSpec(Box(100, 50, 40, 40)), 1, 0},
         {"random stars at 60 degrees, mirrored", Stars(12), SheetSpec(80, 80), 0.8, 0},
         {"triangles and boxes at 45 degrees",
          {{{{{0, 0}, {30, 0}, {0, 20}}}, 10, 45}, {{Box(0, 0, 25, 10)}, 10, 45}},
