@@ -314,6 +314,9 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return true;
     case 37:
+        // The main window is ready: the splash goes, however it came to be shown.
+        if (m_splashShown)
+            HideSplashScreen();
         m_splashShown = false;
         SetCrashDumpFolder(GetAppDataFolder().string());
         return true;
@@ -437,7 +440,10 @@ bool KorvaneApp::ProcessShellCommand(const utCommandLineInfo& commandLine)
     case CommandLineInfo::FileNew: NewJob(); return HasActiveDocument();
     case CommandLineInfo::FileOpen:
     case CommandLineInfo::FilePrint:
-    case CommandLineInfo::FilePrintTo: return OpenDocumentFile(commandLine.fileName) != nullptr;
+    case CommandLineInfo::FilePrintTo:
+        // A file that does not open has had its message; the program goes on at its start page.
+        OpenDocumentFile(commandLine.fileName);
+        return true;
     default: return true;
     }
 }
@@ -636,6 +642,10 @@ bool KorvaneApp::CloseActiveJob(bool close)
 
 KorvaneCadDoc* KorvaneApp::OpenDocumentFile(const std::string& path)
 {
+    // A file that is missing or of no kind that opens is refused before the open job is asked to
+    // close, so that the job stays as it was.
+    if (!KorvaneCadDoc::CheckOpenable(path))
+        return nullptr;
     if (!CloseActiveJob(true))
         return nullptr;
     m_document = std::make_unique<KorvaneCadDoc>();
@@ -669,6 +679,12 @@ KorvaneCadDoc* KorvaneApp::OpenDocumentFile(const std::string& path)
         }
     }
     return document;
+}
+
+void KorvaneApp::ExitProgram()
+{
+    if (m_window)
+        m_window->RequestClose();
 }
 
 bool KorvaneApp::SaveAllModified()

@@ -147,6 +147,7 @@ constexpr C::Row kRows[] = {
     {57601, R::NotBusyNoSetup, &C::OpenJob},
     {57602, R::JobNotBusy, &C::CloseJob},
     {57664, R::Framework, &C::ShowAbout},
+    {57665, R::Framework, &C::ExitProgram},
     {57666, R::Framework, nullptr},
     {57668, R::Framework, nullptr},
     {57670, R::Framework, nullptr},
@@ -600,6 +601,8 @@ void KorvaneAppCommands::ShowAbout()
     if (m_hooks.showAbout)
         m_hooks.showAbout();
 }
+
+void KorvaneAppCommands::ExitProgram() { m_app.ExitProgram(); }
 
 void KorvaneAppCommands::ShowProgramOptions()
 {

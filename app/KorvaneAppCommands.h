@@ -134,6 +134,7 @@ public:
     void OpenDataFolder();
     void OpenHelpDocument(int document);
     void ShowAbout();
+    void ExitProgram();
     void ShowProgramOptions();
     void ShowToolDatabase();
     void ShowBatchDialog();
