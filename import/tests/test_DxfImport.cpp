@@ -388,9 +388,11 @@ TEST_F(DxfImport, TheImporterAsksBeforeRecoveringAndShowsTheAudit)
         }
         ASSERT_EQ(shell.shown.size(), c.dialogs);
         if (c.dialogs == 1) {
-            ASSERT_EQ(shell.shown[0].size(), 2u) << "one error and one information";
+            ASSERT_EQ(shell.shown[0].size(), 3u) << "one error, what was left out and the drawing's units";
             EXPECT_TRUE(shell.shown[0][0].error);
             EXPECT_FALSE(shell.shown[0][1].error);
+            EXPECT_FALSE(shell.shown[0][2].error);
+            EXPECT_NE(shell.shown[0][2].name.find("millimetres"), std::string::npos) << shell.shown[0][2].name;
         }
         EXPECT_EQ(importer.GetLayerManager().GetLayerCount() > 0, c.read) << "a failed read leaves no layer";
         EXPECT_TRUE(importer.GetError().empty());
@@ -463,7 +465,7 @@ TEST_F(DxfImport, DwgSamplesImportWithTheirEntities)
     } cases[] = {
         {"2018_circle.dwg", 0, 1, 4},      {"2018_Arc.dwg", 1, 0, 1},      {"2018_Ellipse.dwg", 0, 1, 0},
         {"2018_Polyline.dwg", 1, 0, 0},    {"2018_Spline.dwg", 1, 0, 0},   {"r14_v.dwg", 16, 1, 0},
-        {"sample_2018.dwg", 4, 2, 4}, // 3 lines and a lightweight polyline; the circle and the text
+        {"sample_2018.dwg", 3, 3, 4}, // 3 lines; the closed lightweight polyline, the circle and the text
         {"2000_entities-2d.dwg", 1, 1, 1}, {"example_2000.dwg", 1, 11, 1}, {"example_r14.dwg", 1, 11, 1},
     };
     std::vector<size_t> examples;
@@ -606,4 +608,161 @@ TEST_F(DxfImport, ATextWithoutItsAlignmentYStandsOnItsInsertionPoint)
         EXPECT_TRUE(std::isfinite(piece.bounds.min.x) && std::isfinite(piece.bounds.min.y));
         EXPECT_TRUE(std::isfinite(piece.bounds.max.x) && std::isfinite(piece.bounds.max.y));
     }
+}
+
+// -- Against an independent reader: scripts/make_dxf_outside.py wrote the drawings and what ezdxf
+// (with LibreDWG's own reading for the DWG samples) makes of them into outside-expected.tsv.
+
+namespace {
+
+struct Measure {
+    size_t contours = 0;
+    double length = 0.0, area = 0.0;
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+};
+
+Measure Measured(const std::vector<Piece>& pieces)
+{
+    Measure m;
+    for (const Piece& piece : pieces) {
+        ++m.contours;
+        double area = 0.0;
+        for (size_t i = 0; i + 1 < piece.polygon.size(); ++i) {
+            const gePoint2& p = piece.polygon[i];
+            const gePoint2& q = piece.polygon[i + 1];
+            m.length += std::hypot(q.x - p.x, q.y - p.y);
+            area += p.x * q.y - q.x * p.y;
+        }
+        if (piece.closed)
+            m.area += std::fabs(area) / 2.0;
+        m.low[0] = std::min(m.low[0], piece.bounds.min.x);
+        m.low[1] = std::min(m.low[1], piece.bounds.min.y);
+        m.high[0] = std::max(m.high[0], piece.bounds.max.x);
+        m.high[1] = std::max(m.high[1], piece.bounds.max.y);
+    }
+    return m;
+}
+
+// One line of the reference: the contour count, length, area and bounds, tab-separated.
+Measure Parsed(const std::string& line)
+{
+    std::istringstream in(line);
+    Measure m;
+    in >> m.contours >> m.length >> m.area >> m.low[0] >> m.low[1] >> m.high[0] >> m.high[1];
+    EXPECT_TRUE(in) << "a reference line: " << line;
+    return m;
+}
+
+// Within 0.01 mm: the lengths and bounds; the area by 0.01 mm along the outline.
+void ExpectAlike(const Measure& ours, const Measure& reference)
+{
+    EXPECT_EQ(ours.contours, reference.contours);
+    EXPECT_NEAR(ours.length, reference.length, 0.01);
+    EXPECT_NEAR(ours.area, reference.area, 0.01 * reference.length + 0.01);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(ours.low[i], reference.low[i], 0.01);
+        EXPECT_NEAR(ours.high[i], reference.high[i], 0.01);
+    }
+}
+
+// The reference tool's line for a drawing when ezdxf is there to run it now, else empty.
+std::string LiveReference(const fs::path& drawing)
+{
+    static const bool there = std::system("/usr/bin/python3 -c 'import ezdxf, numpy' >/dev/null 2>&1") == 0;
+    if (!there)
+        return {};
+    const fs::path out = testsupport::FreshFolder("dxf-reference") / "line.txt";
+    const std::string command = "/usr/bin/python3 '" +
+                                (fs::path(CALVORA_TESTDATA) / ".." / "scripts" / "dxf_reference.py").string() + "' '" +
+                                drawing.string() + "' > '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+} // namespace
+
+TEST_F(DxfImport, OutsideDrawingsMatchAnIndependentReader)
+{
+    std::ifstream table(kFixtures / "outside-expected.tsv");
+    ASSERT_TRUE(table);
+    std::string line;
+    size_t rows = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::string file = line.substr(0, line.find('\t'));
+        SCOPED_TRACE(file);
+        const bool dwg = file.size() > 4 && file.compare(file.size() - 4, 4, ".dwg") == 0;
+        if (dwg && (DwgSamples().empty() || FindNodeToolsFolder("@mlightcad/libredwg-web").empty()))
+            continue;
+        const fs::path path = dwg ? DwgSamples() / file : kFixtures / file;
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing(path.string(), &layers, false)) << reader.GetFailure();
+        const Measure ours = Measured(Pieces());
+        const Measure committed = Parsed(line.substr(line.find('\t') + 1));
+        ExpectAlike(ours, committed);
+        if (!dwg)
+            if (const std::string live = LiveReference(path); !live.empty()) {
+                SCOPED_TRACE("ezdxf now");
+                ExpectAlike(ours, Parsed(live));
+            }
+        ++rows;
+    }
+    EXPECT_GE(rows, 4u) << "the DXF drawings at least";
+}
+
+TEST_F(DxfImport, PolylinesKeepEveryVertexWhateverCameBefore)
+{
+    // A lightweight polyline of 7 vertices, then a 3D and a 2D polyline of 51 each.
+    for (const char* file : {"outside-r2000.dxf", "outside-r2018.dxf"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(kFixtures / file, std::ios::binary);
+        DxfDrawing drawing;
+        std::vector<odaAuditReport> reports;
+        ASSERT_EQ(ReadDxfDrawing(in, false, drawing, reports).status, DxfReadResult::Read);
+        std::vector<size_t> counts;
+        for (const DxfEntity& e : drawing.entities)
+            if (e.kind == DxfEntity::LwPolyline || e.kind == DxfEntity::Polyline3d)
+                counts.push_back(e.vertices.size());
+        EXPECT_EQ(counts, (std::vector<size_t>{7, 51, 51, 4}));
+    }
+}
+
+TEST_F(DxfImport, DrawingUnitsScaleIntoTheJobsUnits)
+{
+    const struct {
+        const char* file;
+        bool metric;
+        double width; // of the 4 x 2 inch plate, or of the whole drawing
+        const char* said;
+    } cases[] = {
+        {"inches.dxf", true, 101.6, "inches, scaled by 25.4 into millimetres"},
+        {"inches.dxf", false, 4.0, "inches, scaled by 1 into inches"},
+        {"outside-r2018.dxf", false, 313.177184 / 25.4, "millimetres, scaled by 0.0393700787402 into inches"},
+        {"outside-r12.dxf", true, 300.0, "names no units: its lengths are taken as millimetres"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.metric ? " into millimetres" : " into inches"));
+        testsupport::ScopedUnits job{c.metric};
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing((kFixtures / c.file).string(), &layers, false)) << reader.GetFailure();
+        double high = -1e300;
+        for (const Piece& piece : Pieces())
+            high = std::max(high, piece.bounds.max.x);
+        EXPECT_NEAR(high, c.width, 1e-5);
+        bool said = false;
+        for (const odaAuditReport& report : reader.GetReports())
+            said = said || (!report.error && report.name.find(c.said) != std::string::npos);
+        EXPECT_TRUE(said) << "the audit list says which units were taken";
+    }
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(1), 25.4);
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(2), 304.8);
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(6), 1000.0);
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(9), 0.0254);
+    EXPECT_EQ(DxfUnitMillimetres(0), 0.0);
+    EXPECT_EQ(DxfUnitMillimetres(25), 0.0) << "a code DXF does not define names no units";
 }
