@@ -236,14 +236,13 @@ public:
             if (!NextLine(at, codeLine))
                 break;
             ++line;
+            if (codeLine.size() > kLongestLine)
+                return LineTooLong(line);
             // A lone last line is the end of a file cut short.
             if (!NextLine(at, value))
                 break;
-            if (codeLine.size() > kLongestLine || value.size() > kLongestLine) {
-                why = "The file holds a line longer than " + std::to_string(kLongestLine) + " characters at line " +
-                      std::to_string(codeLine.size() > kLongestLine ? line : line + 1);
-                return false;
-            }
+            if (value.size() > kLongestLine)
+                return LineTooLong(line + 1);
             codeLine = Stripped(codeLine);
             value = Stripped(value);
             int code = 0;
@@ -285,6 +284,12 @@ public:
     std::string why;
 
 private:
+    bool LineTooLong(int line)
+    {
+        why = "The file holds a line longer than " + std::to_string(kLongestLine) + " characters at line " +
+              std::to_string(line);
+        return false;
+    }
     static std::string_view Stripped(std::string_view text)
     {
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cad/kcCadContour.h"
@@ -27,6 +29,7 @@
 #include "import/odaAuditDialog.h"
 #include "import/odaOpenDwgReader.h"
 #include "platform/MessageBox.h"
+#include "platform/System.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "testsupport/ScopedEnv.h"
@@ -765,4 +768,105 @@ TEST_F(DxfImport, DrawingUnitsScaleIntoTheJobsUnits)
     EXPECT_DOUBLE_EQ(DxfUnitMillimetres(9), 0.0254);
     EXPECT_EQ(DxfUnitMillimetres(0), 0.0);
     EXPECT_EQ(DxfUnitMillimetres(25), 0.0) << "a code DXF does not define names no units";
+}
+
+// -- Hostile files: each read runs in a child process held to 1 GB and 20 seconds, so that a
+// reader that loops or sizes a buffer from a damaged count fails the test instead of the suite.
+
+namespace {
+
+// A drawing of the entities between the sections dxflib needs.
+std::string Entities(const std::string& entities)
+{
+    return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+           "0\nENDSEC\n0\nEOF\n";
+}
+
+const std::string kLine = "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n";
+
+// Reads the text strictly, then leniently, in a watched child. With why empty both reads must
+// succeed with kept entities; else the strict read fails naming why and the lenient one keeps
+// kept entities (-1: fails too).
+void ExpectBoundedRead(const std::string& text, const std::string& why, int kept)
+{
+    EXPECT_EXIT(
+        {
+            const System::ScopedAddressSpaceLimit memory(size_t(1) << 30);
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::_Exit(3);
+            }).detach();
+            int status = 0;
+            for (const bool lenient : {false, true}) {
+                std::istringstream in(text);
+                DxfDrawing drawing;
+                std::vector<odaAuditReport> reports;
+                const DxfReadResult read = ReadDxfDrawing(in, lenient, drawing, reports);
+                const bool fails = !why.empty() && (!lenient || kept < 0);
+                const bool ok = fails ? read.status == DxfReadResult::Failed && read.why.find(why) != std::string::npos
+                                      : read.status == DxfReadResult::Read && drawing.entities.size() == size_t(kept);
+                if (!ok) {
+                    std::fprintf(stderr, "%s read: status %d, %zu entities, %s\n", lenient ? "lenient" : "strict",
+                                 int(read.status), drawing.entities.size(), read.why.c_str());
+                    status = 1;
+                }
+            }
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+TEST(HostileDxf, LinesBeyondWhatDxflibReadsAreRefusedBeforeItSeesThem)
+{
+    const std::string tooLong = "longer than 1023 characters";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string why;
+        int kept;
+    } cases[] = {
+        {"a text of 1,100 characters",
+         Entities("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n" + std::string(1100, 'x') + "\n"), tooLong, -1},
+        {"a comment of 5,000 characters", "999\n" + std::string(5000, 'c') + "\n" + Entities(kLine), tooLong, -1},
+        {"a group code padded to 2,000 characters", Entities(std::string(2000, ' ') + kLine), tooLong, -1},
+        {"a file of carriage returns alone", "0\rSECTION\r2\rENTITIES\r" + std::string(3000, '\r'), tooLong, -1},
+        {"a layer name of 1,023 characters, the most dxflib reads",
+         Entities("0\nLINE\n8\n" + std::string(1023, 'L') + "\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n"), "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectBoundedRead(c.text, c.why, c.kept);
+    }
+}
+
+TEST(HostileDxf, CountsBeyondWhatTheEntityHoldsAreDamage)
+{
+    // dxflib sizes its buffers from these counts (wrapped to 32 bits): 99999999999999 vertices
+    // would take 8 GB. The lenient read leaves the entity out and keeps the line after it.
+    const std::string beyond = "A count beyond what the entity holds";
+    const std::string vertices = "10\n0\n20\n0\n10\n5\n20\n0\n10\n5\n20\n5\n";
+    const struct {
+        const char* what;
+        std::string entity;
+        std::string why;
+    } cases[] = {
+        {"99999999999999 lightweight vertices", "0\nLWPOLYLINE\n8\n0\n90\n99999999999999\n70\n0\n" + vertices, beyond},
+        {"a billion lightweight vertices", "0\nLWPOLYLINE\n8\n0\n90\n1000000000\n70\n0\n" + vertices, beyond},
+        {"a negative vertex count", "0\nLWPOLYLINE\n8\n0\n90\n-3\n70\n0\n" + vertices, beyond},
+        {"vertices without their count", "0\nLWPOLYLINE\n8\n0\n70\n0\n" + vertices, "Vertices without their count"},
+        {"a billion knots", "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n1000000000\n73\n0\n74\n0\n", beyond},
+        {"a billion control points", "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n0\n73\n1000000000\n74\n0\n", beyond},
+        {"a billion fit points", "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n0\n73\n0\n74\n1000000000\n11\n0\n21\n0\n31\n0\n",
+         beyond},
+        {"a leader of a billion vertices", "0\nLEADER\n8\n0\n76\n1000000000\n10\n0\n20\n0\n30\n0\n", beyond},
+        {"a hatch of a billion loops", "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1000000000\n", beyond},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectBoundedRead(Entities(c.entity + kLine), c.why, 1);
+    }
+    // Counts the entity can hold read as ever.
+    ExpectBoundedRead(Entities("0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n" + vertices + kLine), "", 2);
 }
