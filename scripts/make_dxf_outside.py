@@ -4,7 +4,8 @@
 outside-r2018.dxf; R12 has no lightweight polylines, ellipses or splines), a plate of 4 x 2 inches
 (inches.dxf), and outside-expected.tsv: what scripts/dxf_reference.py makes of each of them and of
 the single-entity DWG samples as LibreDWG's WebAssembly reader hands them over (scripts/dump_dwg.mjs,
-when NODE_PATH holds @mlightcad/libredwg-web and CALVORA_DWG_SAMPLES names the samples' folder).
+when NODE_PATH holds @mlightcad/libredwg-web and CALVORA_DWG_SAMPLES names the samples' folder),
+and the DXF forms readdwg.mjs makes of all the samples (testdata/dxf/dwg-forms/).
 
     NODE_PATH=build/node-tools/node_modules CALVORA_DWG_SAMPLES=../shared/testdata/dwg \\
         /usr/bin/python3 scripts/make_dxf_outside.py
@@ -119,12 +120,25 @@ def dwg_forms(folder):
         yield name, dxf_reference.stats_line(dxf_reference.doc_stats(from_libredwg(json.loads(dump.stdout))))
 
 
+def write_dwg_forms(folder):
+    """The DXF text readdwg.mjs hands the reader for each DWG sample, into testdata/dxf/dwg-forms/: the
+    tests read them without node, and the fuzz targets start from them."""
+    script = os.path.join(ROOT, "resources", "dwg", "readdwg.mjs")
+    forms = os.path.join(OUT, "dwg-forms")
+    os.makedirs(forms, exist_ok=True)
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".dwg"):
+            out = os.path.join(forms, name[:-4] + ".dxf")
+            subprocess.run(["node", script, os.path.join(folder, name), out], check=True)
+
+
 def main():
     names = [outside(v) for v in ("R12", "R2000", "R2018")] + [inches()]
     lines = ["%s\t%s" % (name, dxf_reference.line(os.path.join(OUT, name))) for name in names]
     samples = os.environ.get("CALVORA_DWG_SAMPLES")
     if samples:
         lines += ["%s\t%s" % pair for pair in dwg_forms(samples)]
+        write_dwg_forms(samples)
     with open(os.path.join(OUT, "outside-expected.tsv"), "w", newline="\n") as f:
         f.write("# file\tcontours\tlength\tarea\tlow x\tlow y\thigh x\thigh y (millimetres)\n")
         f.write("\n".join(lines) + "\n")

@@ -870,3 +870,58 @@ TEST(HostileDxf, CountsBeyondWhatTheEntityHoldsAreDamage)
     // Counts the entity can hold read as ever.
     ExpectBoundedRead(Entities("0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n" + vertices + kLine), "", 2);
 }
+
+TEST_F(DxfImport, DwgPolylinesArriveClosedAndWhole)
+{
+    // example_2000 as LibreDWG reads it: each polyline's vertex count and closed flag (flags 0, 512
+    // and 528 of its lightweight polylines, 1 of its 3D one), in the DXF form the DWG route makes.
+    const std::vector<std::pair<size_t, bool>> expected{{7, false}, {6, true}, {4, true}, {25, true},
+                                                        {4, true},  {4, true}, {5, true}, {4, true},
+                                                        {13, true}, {5, true}, {3, true}, {3635, true}};
+    std::ifstream in(kFixtures / "dwg-forms" / "example_2000.dxf", std::ios::binary);
+    DxfDrawing drawing;
+    std::vector<odaAuditReport> reports;
+    ASSERT_EQ(ReadDxfDrawing(in, false, drawing, reports).status, DxfReadResult::Read);
+    std::vector<std::pair<size_t, bool>> polylines;
+    for (const DxfEntity& e : drawing.entities)
+        if (e.kind == DxfEntity::LwPolyline || e.kind == DxfEntity::Polyline3d)
+            polylines.emplace_back(e.vertices.size(), e.closed);
+    EXPECT_EQ(polylines, expected);
+
+    // sample_2018's 100 x 140 rectangle is one closed contour of length 480, through either route.
+    const auto rectangle = [&](const fs::path& file) {
+        layers.DeleteAllLayers();
+        EXPECT_TRUE(reader.ReadDrawing(file.string(), &layers, false)) << reader.GetFailure();
+        const Measure whole = Measured(Pieces());
+        for (const Piece& piece : Pieces()) {
+            const Measure one = Measured({piece});
+            if (piece.closed && std::fabs(one.length - 480.0) < 1e-6 &&
+                std::fabs(one.high[0] - one.low[0] - 100.0) < 1e-6 &&
+                std::fabs(one.high[1] - one.low[1] - 140.0) < 1e-6)
+                return std::make_pair(true, whole.length);
+        }
+        return std::make_pair(false, whole.length);
+    };
+    const auto form = rectangle(kFixtures / "dwg-forms" / "sample_2018.dxf");
+    EXPECT_TRUE(form.first) << "the rectangle of the DXF form";
+    if (DwgSamples().empty() || FindNodeToolsFolder("@mlightcad/libredwg-web").empty())
+        GTEST_SKIP() << "the DWG route needs the samples and node with @mlightcad/libredwg-web";
+    const auto dwg = rectangle(DwgSamples() / "sample_2018.dwg");
+    EXPECT_TRUE(dwg.first) << "the rectangle of the DWG file";
+    EXPECT_NEAR(dwg.second, form.second, 1e-9) << "the DWG route reads what its DXF form holds";
+    // And every sample's form is what the DWG route reads now.
+    for (const fs::directory_entry& entry : fs::directory_iterator(DwgSamples())) {
+        if (entry.path().extension() != ".dwg")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing(entry.path().string(), &layers, false)) << reader.GetFailure();
+        const Measure fromDwg = Measured(Pieces());
+        layers.DeleteAllLayers();
+        const fs::path formFile = kFixtures / "dwg-forms" / entry.path().filename().replace_extension(".dxf");
+        ASSERT_TRUE(reader.ReadDrawing(formFile.string(), &layers, false)) << reader.GetFailure();
+        const Measure fromForm = Measured(Pieces());
+        EXPECT_EQ(fromDwg.contours, fromForm.contours);
+        EXPECT_NEAR(fromDwg.length, fromForm.length, 1e-6);
+    }
+}
