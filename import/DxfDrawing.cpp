@@ -259,6 +259,7 @@ public:
                 m_current.start = m_current.end = groupStart;
                 if (value == "EOF") {
                     m_ended = true;
+                    m_end = at;
                     break;
                 }
             } else {
@@ -271,7 +272,7 @@ public:
             return false;
         }
         if (m_dropped > 0) {
-            m_kept.append(m_text, m_copiedUpTo, std::string::npos);
+            m_kept.append(m_text, m_copiedUpTo, m_end - m_copiedUpTo);
             m_reports.push_back(odaAuditReport{
                 false, std::to_string(m_dropped) + " damaged entities were left out of the drawing", {}, {}, {}});
         }
@@ -279,7 +280,11 @@ public:
     }
 
     // The text dxflib is to read: the file's own when nothing was left out.
-    const std::string& Text() const { return m_dropped > 0 ? m_kept : m_text; }
+    // dxflib reads on past the end marker to the end of the stream, so the text ends there.
+    std::string_view Text() const
+    {
+        return m_dropped > 0 ? std::string_view(m_kept) : std::string_view(m_text).substr(0, m_end);
+    }
     const DxfFacts& Facts() const { return m_facts; }
     std::string why;
 
@@ -490,6 +495,7 @@ private:
     DxfFacts m_facts;
     std::string m_kept;
     size_t m_copiedUpTo = 0;
+    size_t m_end = 0; // just past the end marker's group
     size_t m_dropped = 0;
     bool m_ended = false;
     bool m_inEntities = false;
@@ -949,6 +955,18 @@ int32_t DxfLayerColour(const DxfLayer& layer)
     return red + 256 * green + 65536 * blue;
 }
 
+bool CheckDxfText(const std::string& text, bool lenient, std::string& kept, std::vector<odaAuditReport>& reports,
+                  std::string& why)
+{
+    Prepass prepass(text, lenient, reports);
+    if (!prepass.Run()) {
+        why = prepass.why;
+        return false;
+    }
+    kept = std::string(prepass.Text());
+    return true;
+}
+
 DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing, std::vector<odaAuditReport>& reports)
 {
     DxfReadResult result;
@@ -965,7 +983,7 @@ DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing
     }
     Collector collector(drawing, prepass.Facts());
     DL_Dxf dxf;
-    std::istringstream stream(prepass.Text());
+    std::istringstream stream{std::string(prepass.Text())};
     bool read = false;
     try {
         read = dxf.in(stream, &collector);

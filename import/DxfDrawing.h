@@ -124,6 +124,13 @@ struct DxfReadResult {
 // each with one report, in place of failing.
 DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing, std::vector<odaAuditReport>& reports);
 
+// The first pass of ReadDxfDrawing alone, before dxflib sees the text: false, with why, when the
+// read must fail (a damaged group code, a line longer than dxflib reads, no end marker, or a strict
+// read's damaged entity); else kept holds the text dxflib is to read, every line of it within what
+// dxflib reads and every count it sizes a buffer from within the groups of its entity.
+bool CheckDxfText(const std::string& text, bool lenient, std::string& kept, std::vector<odaAuditReport>& reports,
+                  std::string& why);
+
 // True when the bytes open as a binary DXF file ("AutoCAD Binary DXF", CR, LF, SUB, NUL).
 bool IsBinaryDxf(const char* bytes, size_t size);
 

@@ -832,6 +832,8 @@ TEST(HostileDxf, LinesBeyondWhatDxflibReadsAreRefusedBeforeItSeesThem)
         {"a comment of 5,000 characters", "999\n" + std::string(5000, 'c') + "\n" + Entities(kLine), tooLong, -1},
         {"a group code padded to 2,000 characters", Entities(std::string(2000, ' ') + kLine), tooLong, -1},
         {"a file of carriage returns alone", "0\rSECTION\r2\rENTITIES\r" + std::string(3000, '\r'), tooLong, -1},
+        {"a line of 5,000 characters after the end marker, where dxflib reads on",
+         Entities(kLine) + "999\n" + std::string(5000, 'z') + "\n", "", 1},
         {"a layer name of 1,023 characters, the most dxflib reads",
          Entities("0\nLINE\n8\n" + std::string(1023, 'L') + "\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n"), "", 1},
     };
