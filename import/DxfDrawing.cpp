@@ -334,7 +334,8 @@ private:
     {
         EntityRecord& e = m_current;
         ++e.groups;
-        if (IsSizingCount(e.type, code)) {
+        // The codes first: most groups are none of these, and comparing the type costs.
+        if (((code >= 71 && code <= 76) || (code >= 90 && code <= 98)) && IsSizingCount(e.type, code)) {
             const long long count = std::strtoll(std::string(value).c_str(), nullptr, 10);
             if (code == 90)
                 e.hasVertexCount = true;
@@ -351,7 +352,7 @@ private:
             ++e.points11;
         else if (code == 40)
             ++e.values40;
-        if (e.type == "SPLINE") {
+        if ((code % 10 == 2 || code % 10 == 3) && code >= 12 && code <= 33 && e.type == "SPLINE") {
             const int at = code == 12   ? 0
                            : code == 22 ? 1
                            : code == 32 ? 2
