@@ -2,8 +2,9 @@
 // same picture in the same run: the relief's software cast of a 1000 x 1000 grid into 1920 x 1080
 // beside the grid drawn as 2 M lit triangles from a vertex buffer; the restore of a 3840 x 2160
 // cached frame (colour and depth) beside a colour-only glDrawPixels; 200 toolpaths of 5,000 segments
-// each over the cached frame beside the same vertices from vertex arrays. Every GL figure ends with
-// glFinish. Run with LP_NUM_THREADS=3 and OMP_NUM_THREADS=3.
+// each over the cached frame beside the same vertices from vertex arrays; the main view turning a
+// 2000 x 2000 relief (the frame of each drag step, and the full frame after the drag). Every GL
+// figure ends with glFinish. Run with LP_NUM_THREADS=3 and OMP_NUM_THREADS=3 (the turn on 2 cores).
 
 #include <benchmark/benchmark.h>
 
