@@ -22,6 +22,7 @@
 #include "view2d/nest/LibNest2dKit.h"
 #include "view2d/nestJob.h"
 #include "view3d/View3dClasses.h"
+#include "view3d/View3dServices.h"
 
 void RegisterProgramClasses()
 {
@@ -42,6 +43,7 @@ void RegisterProgramClasses()
     // Nesting runs on libnest2d.
     nestJob::UseKit(&LibNest2dKit::Program());
     RegisterView3dClasses();
+    RegisterView3dServices();
     RegisterView2dServices();
     RegisterImportServices();
     RegisterScriptingClasses();

@@ -16,6 +16,7 @@
 #include "foundation/settings/AppDefaultsServices.h"
 #include "output/mcSimulationController.h"
 #include "toolpaths/RotaryWrapState.h"
+#include "view3d/View3dServices.h"
 #include "view3d/k3dTablet.h"
 
 namespace {
@@ -172,21 +173,8 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     m_orthographicMode = g_defaultOrthographic;
     m_visibleWidth = m_visibleHeight = 1.0;
     g_mainView = this;
-    // The seams the main view fills: the rotary display switch of the toolpath code and the
-    // preferences' working background colours.
-    utAppHooks app = InstallAppHooks({});
-    app.setRotaryDisplay = [](bool rotary) {
-        if (g_mainView)
-            g_mainView->SetRotaryDisplay(rotary);
-    };
-    InstallAppHooks(std::move(app));
-    AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
-    defaults.set3dViewBackgroundColour = &k3dGraphicsView::SetWorkingBackgroundColour;
-    AppDefaultsServices::Install(std::move(defaults));
-    k3dDisplayList::Get().SetPickHook([this](int x, int y) {
-        gePoint3 point;
-        return GetDisplayList() && GetDisplayList()->Pick(this, x, y, &point) ? point : gePoint3();
-    });
+    // The seams it fills go to whichever view is the main one.
+    ServeMainViewSeams();
 }
 
 k3dGraphicsView::~k3dGraphicsView()
@@ -194,10 +182,8 @@ k3dGraphicsView::~k3dGraphicsView()
     // The job's list, put aside while a form's is shown, must not keep a view that is gone.
     if (m_listBeforeForm && m_listBeforeForm->GetView() == static_cast<IKorvaneGraphicsView*>(this))
         m_listBeforeForm->SetView(nullptr);
-    if (g_mainView == this) {
+    if (g_mainView == this)
         g_mainView = nullptr;
-        k3dDisplayList::Get().SetPickHook(nullptr);
-    }
 }
 
 void k3dGraphicsView::SetDefaultOrthographic(bool orthographic) { g_defaultOrthographic = orthographic; }
