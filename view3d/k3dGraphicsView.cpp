@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
@@ -762,7 +763,7 @@ void k3dGraphicsView::OnLButtonUp(unsigned flags, int x, int y)
     (flags & kMkShift ? m_controller2 : m_controller1).EndDrag();
     m_leftDown = false;
     if (!m_rightDown && !m_middleDown)
-        m_capture = false;
+        m_capture = false, m_navigating = false;
     ApplyRotation();
     if (m_redrawOnRelease)
         Invalidate(true);
@@ -783,7 +784,7 @@ void k3dGraphicsView::OnMButtonUp(unsigned, int x, int y)
     m_lastX = x;
     m_lastY = y;
     if (!m_leftDown && !m_rightDown)
-        m_capture = false;
+        m_capture = false, m_navigating = false;
 }
 
 void k3dGraphicsView::OnRButtonDown(unsigned, int x, int y)
@@ -800,7 +801,7 @@ void k3dGraphicsView::OnRButtonUp(unsigned, int x, int y)
     m_lastX = x;
     m_lastY = y;
     if (!m_leftDown && !m_middleDown)
-        m_capture = false;
+        m_capture = false, m_navigating = false;
     if (!m_leftDown) {
         Invalidate(true);
         m_redrawOnRelease = false;
@@ -901,6 +902,8 @@ void k3dGraphicsView::MoveStep(unsigned flags, int x, int y, const k3dViewEventD
         }
     }
     if (m_capture && acted) {
+        if (!std::exchange(m_navigating, true))
+            ++m_navigations;
         ApplyRotation();
         m_redrawOnRelease = true;
         Invalidate(true);
