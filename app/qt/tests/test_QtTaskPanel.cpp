@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "app/KorvaneToolbox.h"
@@ -25,9 +23,9 @@
 #include "app/qt/QtLayerListView.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtTaskPanel.h"
+#include "app/qt/tests/PlantedResources.h"
 #include "app/tests/LayerJob.h"
 #include "app/uiLayerSelection.h"
-#include "foundation/files/utDataFolders.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -311,26 +309,6 @@ TEST(QtTaskPanel, AToolboxThatGoesFirstTakesItsPanelAndTheFormsWindowWithIt)
     EXPECT_TRUE(formWindow.isNull());
 }
 
-// Files planted beside the test program for one test: the resource folders there come before the
-// source tree's, so a planted toolbar or drawing is found; each is removed afterwards. Names are
-// the test's own, so that tests running at the same time see none of them.
-struct PlantedResources {
-    void Plant(const std::string& type, const std::string& name, const std::string& bytes)
-    {
-        const std::filesystem::path file = std::filesystem::path(GetProgramFolder()) / "resources" / type / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        files.push_back(file);
-    }
-    ~PlantedResources()
-    {
-        std::error_code ignored;
-        for (const std::filesystem::path& file : files)
-            std::filesystem::remove(file, ignored);
-    }
-    std::vector<std::filesystem::path> files;
-};
-
 constexpr std::array kToolbars{128, 140, 156, 177, 202, 226, 242, 261, 350, 509};
 
 TEST(QtTaskPanel, EveryToolboxCommandDrawsItsIconAndShowsItsTextAsTooltip)
@@ -379,7 +357,7 @@ TEST(QtTaskPanel, EveryToolboxCommandDrawsItsIconAndShowsItsTextAsTooltip)
     QHelpEvent help(QEvent::ToolTip, at, panel->mapToGlobal(at));
     QCoreApplication::sendEvent(panel, &help);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Pocket Toolpath"));
+    EXPECT_EQ(QToolTip::text().toStdString(), "Pocket Toolpath");
 }
 
 TEST(QtTaskPanel, TheToolbarResourcesGiveEachCommandADrawingOfItsOwn)
