@@ -91,7 +91,8 @@ TEST_F(PScriptDocumentImport, AProgramThatNeverEndsLeavesTheJobAsItWas)
     std::ofstream(ps) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n";
     const std::string name = "loop";
     EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
-    EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: no answer within 1 seconds"});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: " + ps.string() +
+                                                ": no answer within 1 seconds"});
     EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
     EXPECT_FALSE(document->IsModified());
