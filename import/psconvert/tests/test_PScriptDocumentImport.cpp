@@ -14,6 +14,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/tests/DocumentFakes.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "import/ImportServices.h"
@@ -95,6 +96,60 @@ TEST_F(PScriptDocumentImport, AProgramThatNeverEndsLeavesTheJobAsItWas)
                                                 ": no answer within 1 seconds"});
     EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+}
+
+// A progress window that reports Cancel from its third step on.
+class CancellingWindow : public utProgressWindow {
+public:
+    explicit CancellingWindow(int* steps) : m_steps(steps) {}
+    bool SetPercentProgress(int) override { return !IsCancelled(); }
+    bool StepProgress() override
+    {
+        ++*m_steps;
+        return !IsCancelled();
+    }
+    bool IsCancelled() override { return *m_steps >= 3; }
+    void SetText(const std::string&, bool) override {}
+    bool SetRange(int, int, int, bool, bool) override { return true; }
+    void SetPosition(int, bool) override {}
+    void Step() override { StepProgress(); }
+    void PumpMessages() override {}
+
+private:
+    int* m_steps;
+};
+
+TEST_F(PScriptDocumentImport, CancelInTheProgressWindowEndsTheConversionQuietly)
+{
+    // Without the progress the loop would hold the import to its time limit.
+    ProfileSetInt("Settings", "PostScriptTimeout", 30);
+    int steps = 0;
+    testsupport::ScopedProgressWindowHooks windows{
+        {[&steps](const std::string&, bool, bool, int) { return std::make_unique<CancellingWindow>(&steps); }}};
+    const fs::path ps = testsupport::FreshFolder("docimport") / "loop.eps";
+    std::ofstream(ps) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n";
+    const std::string name = "loop";
+    EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(PScriptDocumentImport, ADrawingThatPrintsWithoutEndIsRefusedByName)
+{
+    // Past 64 MB of output the converter is ended: long before its time limit, which stops the
+    // test should the output be kept.
+    ProfileSetInt("Settings", "PostScriptTimeout", 20);
+    const fs::path ps = testsupport::FreshFolder("docimport") / "print.ps";
+    std::ofstream(ps) << "%!PS\n{(xxx) print} loop\n";
+    const std::string name = "print";
+    EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: " + ps.string() +
+                                                ": the converter printed more than 64 MB"});
+    EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
     EXPECT_FALSE(document->IsModified());
 }
 
