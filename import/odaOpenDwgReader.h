@@ -4,7 +4,8 @@
 //
 // odaOpenDwgReader reads one file: a DXF file through dxflib, a DWG file through node and
 // LibreDWG's WebAssembly build (resources/dwg/readdwg.mjs, one child process a file within the
-// setting "ReadDwgSeconds" of section "DxfDwgReader", default 60 s), which hands back the
+// setting "ReadDwgSeconds" of section "DxfDwgReader", default 60 s, under a progress window whose
+// Cancel ends it, within 64 MB of output and kDwgConverterMemory of memory), which hands back the
 // drawing as DXF text; then it copies the layer table and vectorises model space into the layer
 // manager (ExSimpleView.h). Without the audit flag the read is strict; with it, lenient, and what
 // it left out becomes the audit reports.
