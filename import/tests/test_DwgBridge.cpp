@@ -18,6 +18,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/CancellingProgressWindow.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -85,27 +86,6 @@ TEST(DwgBridge, WhatTheConverterAnsweredBecomesADrawingOrARefusalByName)
     EXPECT_FALSE(reader.IsRefused());
 }
 
-// A progress window that reports Cancel from its third step on.
-class CancellingWindow : public utProgressWindow {
-public:
-    explicit CancellingWindow(int* steps) : m_steps(steps) {}
-    bool SetPercentProgress(int) override { return !IsCancelled(); }
-    bool StepProgress() override
-    {
-        ++*m_steps;
-        return !IsCancelled();
-    }
-    bool IsCancelled() override { return *m_steps >= 3; }
-    void SetText(const std::string&, bool) override {}
-    bool SetRange(int, int, int, bool, bool) override { return true; }
-    void SetPosition(int, bool) override {}
-    void Step() override { StepProgress(); }
-    void PumpMessages() override {}
-
-private:
-    int* m_steps;
-};
-
 // node replaced by a script of the test's, with a package folder for it to be found beside.
 class DwgBridgeNode : public ::testing::Test {
 protected:
@@ -149,8 +129,7 @@ TEST_F(DwgBridgeNode, ANodeThatPrintsPastTheLimitIsEndedAndRefused)
 TEST_F(DwgBridgeNode, CancelInTheProgressWindowEndsNodeAndAsksNothing)
 {
     int steps = 0;
-    testsupport::ScopedProgressWindowHooks windows{
-        {[&steps](const std::string&, bool, bool, int) { return std::make_unique<CancellingWindow>(&steps); }}};
+    testsupport::ScopedProgressWindowHooks windows{testsupport::CancellingProgressWindow::Hooks(&steps, 3)};
     Node("sleep 30");
     EXPECT_FALSE(Read());
     EXPECT_EQ(steps, 3);

@@ -20,6 +20,7 @@
 #include "import/ImportServices.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/CancellingProgressWindow.h"
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
@@ -99,34 +100,12 @@ TEST_F(PScriptDocumentImport, AProgramThatNeverEndsLeavesTheJobAsItWas)
     EXPECT_FALSE(document->IsModified());
 }
 
-// A progress window that reports Cancel from its third step on.
-class CancellingWindow : public utProgressWindow {
-public:
-    explicit CancellingWindow(int* steps) : m_steps(steps) {}
-    bool SetPercentProgress(int) override { return !IsCancelled(); }
-    bool StepProgress() override
-    {
-        ++*m_steps;
-        return !IsCancelled();
-    }
-    bool IsCancelled() override { return *m_steps >= 3; }
-    void SetText(const std::string&, bool) override {}
-    bool SetRange(int, int, int, bool, bool) override { return true; }
-    void SetPosition(int, bool) override {}
-    void Step() override { StepProgress(); }
-    void PumpMessages() override {}
-
-private:
-    int* m_steps;
-};
-
 TEST_F(PScriptDocumentImport, CancelInTheProgressWindowEndsTheConversionQuietly)
 {
     // Without the progress the loop would hold the import to its time limit.
     ProfileSetInt("Settings", "PostScriptTimeout", 30);
     int steps = 0;
-    testsupport::ScopedProgressWindowHooks windows{
-        {[&steps](const std::string&, bool, bool, int) { return std::make_unique<CancellingWindow>(&steps); }}};
+    testsupport::ScopedProgressWindowHooks windows{testsupport::CancellingProgressWindow::Hooks(&steps, 3)};
     const fs::path ps = testsupport::FreshFolder("docimport") / "loop.eps";
     std::ofstream(ps) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n";
     const std::string name = "loop";
@@ -141,8 +120,8 @@ TEST_F(PScriptDocumentImport, CancelInTheProgressWindowEndsTheConversionQuietly)
 TEST_F(PScriptDocumentImport, ADrawingThatPrintsWithoutEndIsRefusedByName)
 {
     // Past 64 MB of output the converter is ended: long before its time limit, which stops the
-    // test should the output be kept.
-    ProfileSetInt("Settings", "PostScriptTimeout", 20);
+    // test should the output be kept (a loaded machine prints slowly, a few MB a second).
+    ProfileSetInt("Settings", "PostScriptTimeout", 60);
     const fs::path ps = testsupport::FreshFolder("docimport") / "print.ps";
     std::ofstream(ps) << "%!PS\n{(xxx) print} loop\n";
     const std::string name = "print";
