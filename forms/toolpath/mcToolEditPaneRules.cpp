@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kDialogSection = "ToolDbDialog";
+// The diamond drag tool's line width, beside the angle and second-size keys of the kinds below.
+constexpr const char* kLineWidthKey = "DiamondDragLineWidth";
 constexpr unsigned kMillimetres = 125;
 constexpr unsigned kInches = 126;
 constexpr unsigned kInvalidTool = 230;
@@ -96,7 +98,7 @@ mcPaneKindExtras ReadPaneKindExtras(int kind, double diameter, bool metric)
     if (keys->secondKey)
         extras.secondSize = ProfileGetDouble(kDialogSection, keys->secondKey, diameter * 0.05);
     if (kind == DiamondDrag)
-        extras.lineWidth = ProfileGetDouble(kDialogSection, "DiamondDragLineWidth", metric ? 0.1 : 0.004);
+        extras.lineWidth = ProfileGetDouble(kDialogSection, kLineWidthKey, metric ? 0.1 : 0.004);
     return extras;
 }
 
@@ -110,7 +112,7 @@ void WritePaneKindExtras(int kind, const mcPaneKindExtras& extras)
     if (keys->secondKey)
         ProfileSetDouble(kDialogSection, keys->secondKey, extras.secondSize);
     if (kind == DiamondDrag)
-        ProfileSetDouble(kDialogSection, "DiamondDragLineWidth", extras.lineWidth);
+        ProfileSetDouble(kDialogSection, kLineWidthKey, extras.lineWidth);
 }
 
 double StepPercentage(double percent, bool up, bool stepover)
