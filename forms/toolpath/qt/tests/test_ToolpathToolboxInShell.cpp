@@ -187,8 +187,10 @@ TEST_F(ToolpathToolbox, ThePreviewBesideTheReducedOperationsLeavesTheFullSetWhen
     SetToolpathOpsVisibleWithPreview(before);
 }
 
-TEST_F(ToolpathToolbox, OneSessionMakesAProfileAPocketAndADrillingToolpath)
+TEST_F(ToolpathToolbox, OneSessionMakesAProfileAPocketAndADrillingToolpathEachSwappingToThePreview)
 {
+    const bool before = GetSwapTo3dWhenCalcToolpath();
+    SetSwapTo3dWhenCalcToolpath(true);
     mcToolpathManager& manager = document->GetToolpathManager();
     int made = 0;
     for (unsigned command : {kProfile, kPocket, kDrill}) {
@@ -200,11 +202,15 @@ TEST_F(ToolpathToolbox, OneSessionMakesAProfileAPocketAndADrillingToolpath)
         ASSERT_TRUE(SpinUntil([&] { return manager.GetCount() == made + 1; }))
             << "command " << command << " made no toolpath";
         ++made;
-        if (toolbox->HasForm())
-            Press(*Panel()->GetFormWindow(), kClose);
+        // Swapping after calculating: the 3D view and the preview take over from the form.
+        ASSERT_TRUE(SpinUntil([this] { return toolbox->ShowsFormOf("CSimulationForm"); }))
+            << "no preview after " << command;
+        EXPECT_TRUE(shell.App().Get3dView(false)) << "no 3D view after " << command;
+        Press(*Panel()->GetFormWindow(), kClose);
         ExpectOperationsBack(std::to_string(command).c_str());
     }
     EXPECT_EQ(manager.GetCount(), 3);
+    SetSwapTo3dWhenCalcToolpath(before);
 }
 
 } // namespace
