@@ -74,14 +74,19 @@ protected:
         app.NewJob();
         document = app.GetActiveDocument();
         ASSERT_TRUE(document);
+        frame = app.GetMainFrame();
+        ASSERT_TRUE(frame);
+        // The new job's setup form goes (its timers would set the block again) and the job takes
+        // a block of its own.
+        if (KorvaneAppToolbox* start = frame->GetToolbox(IKorvaneAppShell::Toolbox::StartPage))
+            start->RemoveForm();
         ASSERT_TRUE(app.GetJobMaterialBlock().SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
+        app.GetRouter().Post(33250); // as the setup's OK: the job's layout
         // A ring of small circles: each can be profiled, pocketed and drilled.
         for (double x : {60.0, 150.0, 240.0}) {
             auto circle = std::make_unique<kcCadContour>(CreateCircleContour(x, 100, 10, 0.001, 0.0));
             document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(circle), false);
         }
-        frame = app.GetMainFrame();
-        ASSERT_TRUE(frame);
         frame->ShowToolpathPane(false);
         QApplication::processEvents();
         toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths));
