@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -741,11 +742,18 @@ void QtMainWindow::MoveChildFrame(int view, const utPixelRect& rect)
 
 void QtMainWindow::PostCommandToView(int view, int command)
 {
-    // The stand-in views answer no command (fitting the job to the window is all the frame sends
-    // them): the command is let go, not handed along the chain, where another target could take
-    // it for itself.
-    (void)view;
-    (void)command;
+    // The router hands a command to the active view first: once the waiting events are handled,
+    // the view is made active for the command alone, and the one active before comes back.
+    QTimer::singleShot(0, this, [this, view, command] {
+        QMdiSubWindow* target = View(view);
+        if (!target)
+            return;
+        QMdiSubWindow* before = m_mdi->activeSubWindow();
+        m_mdi->setActiveSubWindow(target);
+        m_router.Execute(command);
+        if (before && before != target && m_mdi->subWindowList().contains(before))
+            m_mdi->setActiveSubWindow(before);
+    });
 }
 
 void QtMainWindow::ArrangeViews(Arrange how)

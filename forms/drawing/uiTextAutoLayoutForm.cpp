@@ -400,6 +400,12 @@ void uiTextAutoLayoutForm::SelectTrueTypeFont()
     }
     if (index >= window.GetCount(TrueTypeList))
         index = -1;
+    // A system without the fallback face still offers a face: the list's first, so that Create
+    // makes text without the user having to choose one.
+    if (index < 0 && window.GetCount(TrueTypeList) > 0) {
+        index = 0;
+        KeptTrueTypeIndex() = index;
+    }
     window.SetCurSel(TrueTypeList, index);
     if (index >= 0)
         m_data.fontName = window.GetItemText(TrueTypeList, index);

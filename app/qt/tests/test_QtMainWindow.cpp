@@ -3,6 +3,7 @@
 // contents on first show, and disabling while busy.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -309,6 +310,30 @@ TEST(QtMainWindow, AWheelTurnHandedToAViewComesWithItsPointKeysAndButtonsAndAnsw
     EXPECT_EQ(made->turns.size(), 1u);
     EXPECT_EQ(f.window.WheelView(view + 100, 0, 120, 5, 5), 1) << "no such view";
     EXPECT_FALSE(f.window.GetViewScreenRect(view + 100));
+}
+
+} // namespace
+
+namespace {
+
+// The arrangements' fit is a command posted to the 2D view: it runs with that view active, and
+// the view that was active before is active again afterwards.
+TEST(QtMainWindow, ACommandPostedToAViewRunsWhileThatViewIsActive)
+{
+    Frame f;
+    f.frame.ShowStartPage(false);
+    const int plan = f.window.CreateView(MainFrameViewKind::View2d, "Job");
+    const int model = f.window.CreateView(MainFrameViewKind::View3d, "Job");
+    ASSERT_TRUE(plan > 0 && model > 0);
+    f.window.ActivateView(model);
+    CommandMap views;
+    std::vector<int> heardIn;
+    views.On(33047, [&] { heardIn.push_back(f.window.GetActiveView()); });
+    f.router.SetViewSource([&views] { return &views; });
+    f.window.PostCommandToView(plan, 33047);
+    QApplication::processEvents();
+    EXPECT_EQ(heardIn, std::vector<int>{plan});
+    EXPECT_EQ(f.window.GetActiveView(), model);
 }
 
 } // namespace
