@@ -12,6 +12,7 @@
 #include "document/kcFormNames.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -35,7 +36,6 @@ constexpr unsigned kCutNotBelowStep = 699, kNoStepDepth = 701, kNoStepWidth = 70
 constexpr int kToolFileVersion = 1;
 constexpr const char* kFormName = "uiProfileMachineForm";
 constexpr const char* kTabsSection = "uiTabForm";
-constexpr double kMmPerInch = 25.4, kInchPerMm = 0.03937007874;
 // The stepdown change below which a hand-edited pass list is kept.
 constexpr double kStepdownChange = 0.001;
 
@@ -425,7 +425,7 @@ void uiProfileMachineForm::UnpackData(uiToolpathDialogData& data)
     p.m_inlayStepWidth = data.GetDouble("InlayStepWidth", p.m_inlayStepWidth, false);
     const bool inMM = data.GetBool("InMM", IsMetric(), false);
     if (inMM != IsMetric()) {
-        const double factor = inMM ? kInchPerMm : kMmPerInch;
+        const double factor = inMM ? kInchesPerMillimetre : kMillimetresPerInch;
         for (double* length :
              {&p.m_startDepth, &p.m_cutDepth, &p.m_allowance, &p.m_tolerance, &p.m_inlayStepDepth, &p.m_inlayStepWidth})
             *length *= factor;
