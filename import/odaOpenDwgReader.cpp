@@ -12,6 +12,7 @@
 #include "cad/kcCadLayerManager.h"
 #include "calc/models/NodeTools.h"
 #include "document/KorvaneAppShell.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/settings/utProfile.h"
@@ -89,7 +90,7 @@ bool odaOpenDwgReader::ReadDxfText(std::istream& in, kcCadLayerManager& layers, 
     const double unit = DxfUnitMillimetres(drawing.units);
     double scale = 1.0;
     if (unit > 0.0) {
-        scale = metric ? unit : unit / 25.4;
+        scale = metric ? unit : unit / kMillimetresPerInch;
         std::ostringstream line;
         line.precision(12);
         line << "Drawing units: " << DxfUnitName(drawing.units) << ", scaled by " << scale << " into " << jobUnits;

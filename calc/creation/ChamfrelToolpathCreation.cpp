@@ -14,6 +14,7 @@
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/ToolWidthPreview.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
@@ -387,7 +388,7 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
         const bool metric = IsMetric();
         const bool inMM = toolpath.GetBool("InMM", metric, false);
         if (inMM != metric) {
-            const double factor = metric ? 25.4 : kInchesPerMillimetre;
+            const double factor = metric ? kMillimetresPerInch : kInchesPerMillimetre;
             chamfrel.m_startDepth *= factor;
             chamfrel.m_flatDepth *= factor;
             chamfrel.m_tolerance *= factor;

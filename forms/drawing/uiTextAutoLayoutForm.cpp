@@ -16,6 +16,7 @@
 #include "document/kcCadView.h"
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kMillimetresToInches = 0.03937007874;
 constexpr int kRedrawMargin = 10;
 
 bool IsTextBlock(const kcCadObject* object) { return dynamic_cast<const txtBlock*>(object) != nullptr; }
@@ -491,7 +491,9 @@ bool uiTextAutoLayoutForm::LoadTextLayoutFromObject(kcCadObject* object, txtAuto
     // The parameters of earlier versions.
     data.autoLayout = block->GetBoolParameter("altdAutoLayout", true, true);
     const bool storedInMM = block->GetBoolParameter("altdUnitsInMM", metric, true);
-    const double scale = storedInMM && !metric ? kMillimetresToInches : !storedInMM && metric ? 25.4 : 1.0;
+    const double scale = storedInMM && !metric   ? kInchesPerMillimetre
+                         : !storedInMM && metric ? kMillimetresPerInch
+                                                 : 1.0;
     const int button =
         block->GetIntParameter("altdJustifyRadioIndex", ButtonOfJustification(data.justification), false);
     data.justification = JustificationOfButton(InRange(button, 2, 0));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
@@ -232,7 +233,7 @@ std::unique_ptr<kdContour> FormToolProfile(const kdContour* contour, bool metric
     if (!contour || contour->IsEmpty() || contour->IsClosed())
         return nullptr;
     const double minimum = metric ? 0.5 : 0.02;
-    const double tolerance = metric ? 0.05 : 0.05 / 25.4;
+    const double tolerance = metric ? 0.05 : 0.05 / kMillimetresPerInch;
     const geBox2 box = contour->GetBounds();
     if (box.isUnset() || box.max.x - box.min.x < minimum || box.max.y - box.min.y < minimum)
         return nullptr;

@@ -8,6 +8,7 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
@@ -207,9 +208,9 @@ void uiFinishMachineForm::StepdownFromMaterial()
     const bool jobMetric = IsMetric(), toolMetric = m_tool->IsMetric();
     double own = stepdown;
     if (jobMetric && !toolMetric)
-        own = stepdown / 25.4;
+        own = stepdown / kMillimetresPerInch;
     else if (!jobMetric && toolMetric)
-        own = stepdown * 25.4;
+        own = stepdown * kMillimetresPerInch;
     m_tool->GetData().m_stepdown = own;
     WriteToolFile();
 }

@@ -12,6 +12,7 @@
 #include "document/kcFormNames.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -38,7 +39,6 @@ constexpr const char* kFormName = "uiProfileMachineForm";
 constexpr const char* kTabsSection = "uiTabForm";
 // Read once more when the form opens, to choose its layout (the misspelling is what profiles hold).
 constexpr const char* kShowAdvancedKey = "ShowAdvanced0ptions";
-constexpr double kMmPerInch = 25.4, kInchPerMm = 0.03937007874;
 // The stepdown change below which a hand-edited pass list is kept.
 constexpr double kStepdownChange = 0.001;
 
@@ -426,7 +426,7 @@ void uiProfileMachineForm::UnpackData(uiToolpathDialogData& data)
     p.m_inlayStepWidth = data.GetDouble("InlayStepWidth", p.m_inlayStepWidth, false);
     const bool inMM = data.GetBool("InMM", IsMetric(), false);
     if (inMM != IsMetric()) {
-        const double factor = inMM ? kInchPerMm : kMmPerInch;
+        const double factor = inMM ? kInchesPerMillimetre : kMillimetresPerInch;
         for (double* length :
              {&p.m_startDepth, &p.m_cutDepth, &p.m_allowance, &p.m_tolerance, &p.m_inlayStepDepth, &p.m_inlayStepWidth})
             *length *= factor;
