@@ -1,6 +1,8 @@
 // The fluting and texture toolpaths against their floors, in the same run:
 //  - 1,000 flutes of 200 mm through the fluting form's Calculate against the ramp builders alone
-//    on the same vectors (goal: at most 1.5 times the floor, and under 1 s);
+//    on the same vectors (goal: at most 1.5 times the floor, and under 1 s), and against the
+//    creation called directly with the form's records (creation_ms, ratio_to_creation: what the
+//    form's own steps add);
 //  - a full-sheet texture (2,500 x 1,200 mm, stepover 3 mm, about 970 rows) inside 50 closed
 //    contours through CreateTextureToolpath against the dash pattern and its clipping alone (goal:
 //    at most 2 times the floor), with the process's peak memory.
@@ -20,6 +22,7 @@
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "calc/creation/FluteToolpathBuilders.h"
+#include "calc/creation/FlutingToolpathCreation.h"
 #include "calc/creation/FlutingToolpathRules.h"
 #include "calc/creation/TextureToolpathCreation.h"
 #include "calc/creation/krRasterPattern.h"
@@ -28,6 +31,7 @@
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/settings/AppDefaults.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "platform/MessageBox.h"
@@ -128,7 +132,8 @@ void BM_FlutesThroughTheForm(benchmark::State& state)
     form.m_record.m_rampType = 1;
     form.m_record.m_rampRatio = 0.5;
     const double t = FluteTolerance(false);
-    double builders = 0, throughForm = 0;
+    const kcGeometryFilter filter;
+    double builders = 0, throughForm = 0, creation = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         const auto profile = MakeFluteRampProfile(form.m_record, t);
@@ -140,10 +145,18 @@ void BM_FlutesThroughTheForm(benchmark::State& state)
         benchmark::DoNotOptimize(form.OnCalculate());
         throughForm += SecondsSince(start);
         job.manager.RemoveAll();
+        form.m_record.m_toolpathId = GUID::Null();
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CreateFlutingToolpath(true, form.m_record, form.m_sequencing, form.m_posData, filter,
+                                                       form.m_tool.get(), nullptr, GetCreate2dToolpathPreviews()));
+        creation += SecondsSince(start);
+        job.manager.RemoveAll();
     }
     state.counters["builders_ms"] = 1000 * builders / state.iterations();
     state.counters["form_ms"] = 1000 * throughForm / state.iterations();
     state.counters["ratio"] = builders > 0 ? throughForm / builders : 0;
+    state.counters["creation_ms"] = 1000 * creation / state.iterations();
+    state.counters["ratio_to_creation"] = creation > 0 ? throughForm / creation : 0;
 }
 BENCHMARK(BM_FlutesThroughTheForm)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,10 +1,13 @@
 #include "toolpaths/mcDefaultToolFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/files/utDataFolders.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -17,6 +20,21 @@
 namespace {
 
 constexpr unsigned kInfoMessage = 128;
+
+// Whether the file at path holds exactly these bytes.
+bool FileHolds(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size != bytes.size())
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> held(bytes.size());
+    if (!in.read(held.data(), static_cast<std::streamsize>(held.size())))
+        return bytes.empty() && in.eof();
+    return std::equal(held.begin(), held.end(), bytes.begin(), bytes.end(),
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
 
 } // namespace
 
@@ -31,12 +49,19 @@ bool WriteDefaultToolFile(const std::filesystem::path& path, int version, std::i
     std::filesystem::create_directories(path.parent_path(), ignored);
     bool written = false;
     try {
-        written = WriteFileAtomically(path, [&](ArchiveStream& stream) {
-            Archive ar(stream, Archive::Store);
+        MemoryArchiveStream bytes;
+        {
+            Archive ar(bytes, Archive::Store);
             ar << int32_t{version} << static_cast<int32_t>(tools.size());
             for (const mcTool* tool : tools)
                 ar.WriteObject(tool);
-        });
+        }
+        // A Calculate saves the same tools again and again; a file already holding them is left
+        // alone, since every replacement syncs the disk.
+        if (FileHolds(path, bytes.Bytes()))
+            return true;
+        written = WriteFileAtomically(
+            path, [&](ArchiveStream& stream) { stream.Write(bytes.Bytes().data(), bytes.Bytes().size()); });
     } catch (const std::exception&) {
         written = false; // the temporary file is gone; the old defaults stay as they were
     }

@@ -7,6 +7,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/AppDefaults.h"
+#include "platform/ProfileStore.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 
@@ -70,8 +71,12 @@ mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId)
             document->DeleteToolpathPreviews(editedId, true);
         return nullptr;
     }
-    if (steps.saveSettings)
+    if (steps.saveSettings) {
+        // The form's values go to the profile in one write: each write syncs the file to disk,
+        // which costs far more than the values themselves.
+        ProfileStore::Batch batch(ProfileStore::Program());
         steps.saveSettings();
+    }
     if (!ctrl && GetSwapTo3dWhenCalcToolpath()) {
         busy.reset();
         if (steps.showPreview)

@@ -1,9 +1,12 @@
 // The steps the toolpath forms share: the numbered default name and the default tool file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +14,9 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/utProfile.h"
 #include "platform/Archive.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcToolpath.h"
@@ -41,6 +46,30 @@ public:
         if (ar.IsStoring())
             throw ArchiveError(ArchiveError::WriteFailed, "no space left");
     }
+};
+
+// Counts the files that commits replace, by target, while it lives.
+class CountedReplacements {
+public:
+    CountedReplacements()
+        : m_saved(InstallAtomicRename([this](const std::filesystem::path& from, const std::filesystem::path& to) {
+              ++m_count[to];
+              return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+          }))
+    {
+    }
+    ~CountedReplacements() { InstallAtomicRename(m_saved); }
+    CountedReplacements(const CountedReplacements&) = delete;
+    CountedReplacements& operator=(const CountedReplacements&) = delete;
+    int Of(const std::filesystem::path& target) const
+    {
+        const auto found = m_count.find(target);
+        return found == m_count.end() ? 0 : found->second;
+    }
+
+private:
+    std::map<std::filesystem::path, int> m_count;
+    AtomicRename m_saved;
 };
 
 void AddNamed(mcToolpathManager& manager, const std::string& name)
@@ -165,6 +194,26 @@ TEST_F(DefaultToolFile, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(messages.Boxes()[0].text, "Error saving default tools\n" + path.string());
 }
 
+TEST_F(DefaultToolFile, SavingTheToolsTheFileHoldsLeavesItAloneAndAnotherToolReplacesIt)
+{
+    ASSERT_TRUE(WriteDefaultToolFile(path, 1, {&endMill}));
+    const std::vector<uint8_t> first = Bytes();
+    CountedReplacements replaced;
+    EXPECT_TRUE(WriteDefaultToolFile(path, 1, {&endMill}));
+    EXPECT_EQ(replaced.Of(path), 0);
+    EXPECT_EQ(Bytes(), first);
+    // Another tool, and then the same tool after a damaged file, are written.
+    mcEndMillTool smaller{Data(3, 1)};
+    EXPECT_TRUE(WriteDefaultToolFile(path, 1, {&smaller}));
+    EXPECT_EQ(replaced.Of(path), 1);
+    EXPECT_NE(Bytes(), first);
+    WriteBytes(std::vector<uint8_t>(first.begin(), first.end() - 1));
+    EXPECT_TRUE(WriteDefaultToolFile(path, 1, {&endMill}));
+    EXPECT_EQ(replaced.Of(path), 2);
+    EXPECT_EQ(Bytes(), first);
+    EXPECT_TRUE(messages.Boxes().empty());
+}
+
 TEST_F(DefaultToolFile, TheSameToolTwiceReadsAsTwoToolsOwnedApart)
 {
     ASSERT_TRUE(WriteDefaultToolFile(path, 3, {&endMill, &endMill}));
@@ -241,6 +290,25 @@ TEST_F(CalculateSkeleton, WithCtrlTheFormStaysAndItsSecondCalculateReplacesTheFi
     ASSERT_EQ(manager.GetCount(), 3);
     EXPECT_EQ(manager.GetToolpath(0), second);
     EXPECT_EQ(second->GetId(), editedId);
+}
+
+TEST_F(CalculateSkeleton, TheSettingsSavedGoToTheProfileInOneWrite)
+{
+    ctrl = true; // the form stays
+    steps.saveSettings = [] {
+        ProfileSetInt("Calculate Skeleton", "First", 1);
+        ProfileSetDouble("Calculate Skeleton", "Second", 2.5);
+        ProfileSetInt("Calculate Skeleton", "Third", 3);
+    };
+    CountedReplacements replaced;
+    ASSERT_NE(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(replaced.Of(settings.File()), 1);
+    EXPECT_EQ(ProfileGetInt("Calculate Skeleton", "First", 0), 1);
+    EXPECT_DOUBLE_EQ(ProfileGetDouble("Calculate Skeleton", "Second", 0), 2.5);
+    EXPECT_EQ(ProfileGetInt("Calculate Skeleton", "Third", 0), 3);
+    // Saving the same values again writes nothing.
+    ASSERT_NE(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(replaced.Of(settings.File()), 1);
 }
 
 TEST_F(CalculateSkeleton, AFailedCheckOrCreationSavesNothingAndKeepsTheId)
