@@ -60,8 +60,9 @@ utDialogTemplate ToolpathPosForm::Template()
     t.Add(Kind::Static, ModelHeightText, {58, 234, 66, 8});
     t.Add(Kind::Static, FitText, {6, 246, 50, 8}, Text(14));
     t.Add(Kind::Static, FitZBaseText, {58, 246, 66, 8});
-    t.Add(Kind::Static, NoFitText, {6, 246, 118, 8}, Text(15));
-    t.Add(Kind::Static, NoFitHelp, {6, 256, 118, 20}, Text(16), Style::RichText);
+    // In place of the fit while the model does not fit the material.
+    t.Add(Kind::Static, NoFitText, {6, 246, 118, 8}, Text(15), Style::Hidden);
+    t.Add(Kind::Static, NoFitHelp, {6, 256, 118, 20}, Text(16), Style::RichText | Style::Hidden);
 
     t.Add(Kind::GroupBox, 1989, {2, 284, 126, 80});
     t.Add(Kind::Static, 1743, {6, 290, 118, 10}, Text(17), Style::Bold);
