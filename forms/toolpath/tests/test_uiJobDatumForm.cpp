@@ -204,22 +204,27 @@ TEST(DatumPictures, EachMarksItsDatumInRedOnTheBlock)
 // lie on each other.
 TEST(DatumPictures, TheRadiosStandOnTheirDatumsOnThePicture)
 {
-    const utDialogTemplate t = DatumTemplate();
-    const utDialogControl* picture = t.Find(998);
-    ASSERT_NE(picture, nullptr);
-    for (int id = 999; id <= 1002; ++id)
-        EXPECT_EQ(t.Find(id)->rect, picture->rect) << id;
-    const int left = picture->rect.x + Form::kBlockInset, top = picture->rect.y + Form::kBlockInset;
-    const int right = picture->rect.x + picture->rect.cx - Form::kBlockInset;
-    const int bottom = picture->rect.y + picture->rect.cy - Form::kBlockInset;
-    struct Corner {
-        int x, y;
-    } const corners[] = {
-        {left, bottom}, {right, bottom}, {right, top}, {left, top}, {(left + right) / 2, (top + bottom) / 2}};
-    for (int code = 0; code < 5; ++code) {
-        const utDialogUnitRect radio = t.Find(Form::DatumRadio0 + code)->rect;
-        EXPECT_EQ(radio.x + radio.cx / 2, corners[code].x) << code;
-        EXPECT_EQ(radio.y + radio.cy / 2, corners[code].y) << code;
+    // The datum controls the job setup form takes, and the toolpath position form's own.
+    const utDialogTemplate* position = FindDialogTemplate(594);
+    ASSERT_NE(position, nullptr);
+    for (const utDialogTemplate& t : {DatumTemplate(), *position}) {
+        SCOPED_TRACE(t.id);
+        const utDialogControl* picture = t.Find(998);
+        ASSERT_NE(picture, nullptr);
+        for (int id = 999; id <= 1002; ++id)
+            EXPECT_EQ(t.Find(id)->rect, picture->rect) << id;
+        const int left = picture->rect.x + Form::kBlockInset, top = picture->rect.y + Form::kBlockInset;
+        const int right = picture->rect.x + picture->rect.cx - Form::kBlockInset;
+        const int bottom = picture->rect.y + picture->rect.cy - Form::kBlockInset;
+        struct Corner {
+            int x, y;
+        } const corners[] = {
+            {left, bottom}, {right, bottom}, {right, top}, {left, top}, {(left + right) / 2, (top + bottom) / 2}};
+        for (int code = 0; code < 5; ++code) {
+            const utDialogUnitRect radio = t.Find(Form::DatumRadio0 + code)->rect;
+            EXPECT_EQ(radio.x + radio.cx / 2, corners[code].x) << code;
+            EXPECT_EQ(radio.y + radio.cy / 2, corners[code].y) << code;
+        }
     }
 }
 
