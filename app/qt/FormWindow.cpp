@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSvgRenderer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -44,6 +45,7 @@
 #include "app/qt/utColourPopup.h"
 #include "app/qt/utNiceSlider.h"
 #include "app/qt/utSliderEdit.h"
+#include "foundation/files/utResource.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -287,6 +289,45 @@ private:
 
 } // namespace
 
+bool RegisterFormPicture(int id, int width, int height)
+{
+    if (id <= 0 || width <= 0 || height <= 0 || FindBitmapResource(id))
+        return false;
+    utResource resource;
+    const std::vector<uint8_t>* bytes = resource.Load({}, std::to_string(id) + ".svg", "pictures");
+    if (!bytes)
+        return false;
+    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+        return false;
+    // The drawing fills the control, its proportions kept and centred.
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(width, height, Qt::KeepAspectRatio);
+        renderer.render(&painter, QRectF(QPointF((width - drawn.width()) / 2, (height - drawn.height()) / 2), drawn));
+    }
+    // The resource's form: bottom row first, blue, green, red, alpha.
+    utBitmapResource bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.bits.resize(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* out = &bitmap.bits[std::size_t(height - 1 - y) * width * 4];
+        for (int x = 0; x < width; ++x, out += 4) {
+            out[0] = std::uint8_t(qBlue(row[x]));
+            out[1] = std::uint8_t(qGreen(row[x]));
+            out[2] = std::uint8_t(qRed(row[x]));
+            out[3] = std::uint8_t(qAlpha(row[x]));
+        }
+    }
+    RegisterBitmapResource(id, std::move(bitmap));
+    return true;
+}
+
 QImage QImageOfBitmap(const utAlphaBitmap* bitmap)
 {
     if (!bitmap || !QtFormPainter::Whole(*bitmap))
@@ -477,6 +518,13 @@ void FormWindow::Build(const utDialogTemplate& dialog)
         entry->control = control;
         entry->radioGroup = control.kind == utControlKind::RadioButton ? std::max(group, 0) : -1;
         entry->bitmapStatic = control.kind == utControlKind::Static && (control.style & utControlStyle::Bitmap);
+        if (entry->bitmapStatic) {
+            // A picture no library drew is the drawing of that id among the resources, drawn at
+            // the size its control has in this window.
+            const utRect place = DialogUnitsToPixels(control.rect, m_baseX, m_baseY);
+            RegisterFormPicture(control.imageId != 0 ? int(control.imageId) : control.id, place.Width(),
+                                place.Height());
+        }
         QWidget* widget = MakeWidget(*entry);
         entry->widget = widget;
         QRect rect = ToQRect(DialogUnitsToPixels(control.rect, m_baseX, m_baseY));

@@ -54,6 +54,11 @@ struct utAlphaBitmap;
 // A bitmap resource's picture as a QImage (a copy; none for none).
 QImage QImageOfBitmap(const utAlphaBitmap* bitmap);
 
+// Registers the drawing resources/pictures/<id>.svg as bitmap id, drawn at width x height pixels,
+// unless a bitmap of that id is registered already. False when none was registered: the id is
+// taken, or the file is missing or damaged (the form then shows no picture there).
+bool RegisterFormPicture(int id, int width, int height);
+
 class FormWindow : public QWidget, public utIDialogWindow, public utIXPGroupBoxHost {
     Q_OBJECT
 public:

@@ -371,10 +371,11 @@ private:
 
 } // namespace
 
-QWidget* MakeLayersViewWindow(QWidget* parent)
+QWidget* MakeLayersViewWindow(std::uint32_t background, QWidget* parent)
 {
     RegisterLayerWindows();
     auto form = std::make_unique<uiLayersViewForm>();
+    form->SetBackgroundColour(background);
     if (KorvaneCadDoc* job = KorvaneCadDoc::GetActive())
         form->AttachTo(&job->GetLayers());
     auto* window = new FormWindow(*form, uiLayersViewForm::kTemplateId, parent);

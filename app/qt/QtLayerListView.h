@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -91,5 +92,6 @@ private:
 void RegisterLayerWindows();
 
 // The docked layers view's window: its form, made now and owned by the window, attached to the
-// open job's layers (later jobs attach it as they open).
-QWidget* MakeLayersViewWindow(QWidget* parent = nullptr);
+// open job's layers (later jobs attach it as they open), in the background colour given (a
+// COLORREF value, as the toolboxes' painters give theirs).
+QWidget* MakeLayersViewWindow(std::uint32_t background, QWidget* parent = nullptr);

@@ -164,8 +164,12 @@ QtShell::QtShell()
             frame->OnPaneFirstShown(pane);
         };
         window->paneContent = [this, &app](int pane) -> QWidget* {
-            if (pane == MainFrame::kPaneLayers)
-                return MakeLayersViewWindow();
+            if (pane == MainFrame::kPaneLayers) {
+                // The layers view takes the toolpath toolbox's background.
+                auto* toolpaths = dynamic_cast<QtToolbox*>(app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths));
+                return MakeLayersViewWindow(toolpaths ? toolpaths->GetPaintManager().FormBackgroundColour()
+                                                      : KorvaneTaskPanelPaintManager::kStandardFormBackground);
+            }
             if (pane == MainFrame::kPaneClipart)
                 return MakeClipartLibraryPane();
             const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane);

@@ -1,6 +1,5 @@
 #include "forms/drawing/DrawingFormPattern.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "app/KorvaneApp.h"
@@ -17,6 +16,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "foundation/services/utTaskPanelDlg.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
@@ -70,9 +70,7 @@ void WriteField(utIDialogWindow& window, int id, double value)
 
 void WriteFieldOneDecimal(utIDialogWindow& window, int id, double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    window.SetControlText(id, buffer);
+    window.SetControlText(id, FormatDouble(value, 0, 1, 1));
 }
 
 void BeepRefused() { Beep(kRefusedHertz, kRefusedMilliseconds); }

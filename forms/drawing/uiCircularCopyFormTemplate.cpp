@@ -31,7 +31,7 @@ utDialogTemplate uiCircularCopyForm::Template()
     t.Add(Kind::Edit, Items, {56, 108, 40, 12}, 0, Style::Number);
     t.Add(Kind::Spin, ItemsSpin, {96, 108, 10, 12});
     t.Add(Kind::RadioButton, TotalRadio, {12, 126, 60, 10}, Text(9), Style::Group);
-    t.Add(Kind::RadioButton, BetweenRadio, {12, 138, 60, 10}, Text(10));
+    t.Add(Kind::RadioButton, BetweenRadio, {12, 138, 66, 10}, Text(10));
     t.AddImage(TotalPicture, {80, 124, 36, 28});
     t.AddImage(BetweenPicture, {80, 124, 36, 28});
     t.Add(Kind::Static, AngleLabel, {12, 160, 30, 8}, Text(11));

@@ -26,8 +26,8 @@ utDialogTemplate uiCurveFitForm::Template()
     t.Add(Kind::Static, OptionsHeading, {8, 88, 114, 9}, Text(7), Style::Bold);
     t.Add(Kind::CheckBox, PreserveCheck, {12, 100, 110, 10}, Text(8), Style::Bold);
     t.Add(Kind::Static, CornerAngleLabel, {22, 114, 28, 8}, Text(9));
-    t.Add(Kind::Edit, CornerAngle, {50, 112, 44, 12}, 0, Style::Number);
-    t.Add(Kind::Static, CornerAngleUnits, {98, 114, 26, 8}, Text(10));
+    t.Add(Kind::Edit, CornerAngle, {50, 112, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Static, CornerAngleUnits, {92, 114, 30, 8}, Text(10));
     t.Add(Kind::CheckBox, ReplaceCheck, {12, 130, 110, 10}, Text(11));
     t.Add(Kind::CheckBox, FilletsCheck, {12, 142, 110, 10}, Text(12));
     t.Add(Kind::CheckBox, DvCheck, {12, 154, 110, 10}, Text(13));

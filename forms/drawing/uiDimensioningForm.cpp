@@ -82,6 +82,31 @@ std::string DigitsAndControls(const std::string& text)
     return kept;
 }
 
+// Where the system lacks the fallback face: one of the faces made to stand in for it, else the
+// first face that writes letters. Symbol, dingbat and mathematical faces (TeX's extension and
+// symbol fonts among them) would draw a dimension's figures as unrelated glyphs. -1 for none.
+int FallbackTextFace(const utIDialogWindow& window, int id)
+{
+    for (const char* standIn : {"Liberation Serif", "Nimbus Roman", "Tinos", "DejaVu Serif"})
+        if (const int row = FindPrefix(window, id, standIn); row >= 0)
+            return row;
+    static const char* const kSymbolNames[] = {"symbol", "math", "dingbat", "wingding", "webding",
+                                               "cmex",   "cmsy", "cmmi",    "msam",     "msbm",
+                                               "esint",  "wasy", "rsfs",    "emoji",    "marlett"};
+    const int count = window.GetCount(id);
+    for (int row = 0; row < count; ++row) {
+        std::string name = window.GetItemText(id, row);
+        for (char& c : name)
+            c = Lower(c);
+        bool symbol = false;
+        for (const char* part : kSymbolNames)
+            symbol = symbol || name.find(part) != std::string::npos;
+        if (!symbol)
+            return row;
+    }
+    return -1;
+}
+
 } // namespace
 
 uiDimensioningForm::FontSources uiDimensioningForm::ReplaceFontSources(FontSources sources)
@@ -277,6 +302,8 @@ void uiDimensioningForm::OnFontKind(bool trueType)
     }
     if (index == -1)
         index = FindPrefix(window, list, trueType ? kTrueTypeFallback : kEngravingFallback);
+    if (index == -1 && trueType)
+        index = FallbackTextFace(window, list);
     if (index == -1 && count > 0)
         index = 0;
     if (index >= 0 && index < count) {

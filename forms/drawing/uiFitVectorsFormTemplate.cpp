@@ -30,8 +30,8 @@ utDialogTemplate uiFitVectorsForm::Template()
         t.Add(Kind::CheckBox, CheckId(box), {x, y + 1, 10, 10}, 0);
         t.Add(Kind::Swatch, SwatchId(box), {x + 11, y, 14, 12});
     }
-    t.Add(Kind::Button, ClearAll, {8, 136, 50, 14}, Text(8), Style::TaskPanelButton);
-    t.Add(Kind::Static, LinkHeading, {62, 139, 34, 8}, Text(9));
+    t.Add(Kind::Button, ClearAll, {8, 136, 44, 14}, Text(8), Style::TaskPanelButton);
+    t.Add(Kind::Static, LinkHeading, {54, 139, 42, 8}, Text(9));
     t.Add(Kind::ColourPicker, LinkColour, {98, 136, 24, 14});
     t.Add(Kind::CheckBox, LinkCheck, {8, 152, 80, 10}, Text(10), Style::Hidden);
     t.Add(Kind::GroupBox, Group, {4, 154, 122, 98}, Text(11));

@@ -58,16 +58,16 @@ utDialogTemplate uiTextAutoLayoutForm::PlainTemplate()
 utDialogTemplate uiTextAutoLayoutForm::AutoTemplate()
 {
     constexpr int id = kAutoTemplateId;
-    utDialogTemplate t(id, 130, 260);
+    utDialogTemplate t(id, 130, 282);
     int y = AddCommon(t, id);
     t.Add(Kind::Static, 1010, {8, y + 2, 40, 8}, utTemplateTextId(id, 11));
     t.Add(Kind::Edit, WidthField, {50, y, 50, 12}, 0, Style::Number);
     t.Add(Kind::Static, WidthUnits, {104, y + 2, 18, 8});
     y += 18;
     t.Add(Kind::Static, 1007, {8, y, 114, 8}, utTemplateTextId(id, 12), Style::Bold);
-    t.Add(Kind::RadioButton, SpacingFirst, {8, y + 12, 36, 10}, utTemplateTextId(id, 13), Style::Group);
-    t.Add(Kind::RadioButton, SpacingFirst + 1, {46, y + 12, 36, 10}, utTemplateTextId(id, 14));
-    t.Add(Kind::RadioButton, SpacingFirst + 2, {84, y + 12, 38, 10}, utTemplateTextId(id, 15));
+    t.Add(Kind::RadioButton, SpacingFirst, {8, y + 12, 34, 10}, utTemplateTextId(id, 13), Style::Group);
+    t.Add(Kind::RadioButton, SpacingFirst + 1, {42, y + 12, 44, 10}, utTemplateTextId(id, 14));
+    t.Add(Kind::RadioButton, SpacingFirst + 2, {86, y + 12, 36, 10}, utTemplateTextId(id, 15));
     y += 28;
     t.Add(Kind::Static, 1020, {8, y, 114, 8}, utTemplateTextId(id, 16), Style::Bold);
     t.Add(Kind::Static, 1249, {8, y + 14, 40, 8}, utTemplateTextId(id, 17));
@@ -78,7 +78,7 @@ utDialogTemplate uiTextAutoLayoutForm::AutoTemplate()
     utDialogControl& horizontal = t.Add(Kind::ComboBox, HorizontalList, {50, y + 42, 72, 60}, 0, Style::DropDownList);
     horizontal.items = {utTemplateTextId(id, 25), utTemplateTextId(id, 26), utTemplateTextId(id, 27),
                         utTemplateTextId(id, 28)};
-    t.Add(Kind::Static, 1251, {8, y + 58, 114, 8}, utTemplateTextId(id, 29));
-    AddButtons(t, y + 74, id);
+    t.Add(Kind::Static, 1251, {8, y + 58, 114, 16}, utTemplateTextId(id, 29));
+    AddButtons(t, y + 78, id);
     return t;
 }

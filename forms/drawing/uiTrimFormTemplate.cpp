@@ -14,12 +14,12 @@ utDialogTemplate uiTrimForm::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 130, 120);
-    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 116}, Text(1));
+    utDialogTemplate t(kTemplateId, 130, 140);
+    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 136}, Text(1));
     t.Add(Kind::Static, Explanation1, {8, 16, 114, 26}, Text(2));
-    t.Add(Kind::Static, Explanation2, {8, 44, 114, 26}, Text(3));
-    t.Add(Kind::CheckBox, AutoJoin, {8, 76, 10, 10}, 0);
-    t.Add(Kind::Static, AutoJoinLabel, {20, 77, 102, 9}, Text(4));
-    t.Add(Kind::Button, CloseButton, {68, 98, 54, 14}, Text(5), Style::TaskPanelButton);
+    t.Add(Kind::Static, Explanation2, {8, 44, 114, 34}, Text(3));
+    t.Add(Kind::CheckBox, AutoJoin, {8, 84, 10, 10}, 0);
+    t.Add(Kind::Static, AutoJoinLabel, {20, 85, 102, 17}, Text(4));
+    t.Add(Kind::Button, CloseButton, {68, 118, 54, 14}, Text(5), Style::TaskPanelButton);
     return t;
 }

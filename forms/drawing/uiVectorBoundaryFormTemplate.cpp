@@ -17,7 +17,7 @@ utDialogTemplate uiVectorBoundaryForm::Template()
     utDialogTemplate t(kTemplateId, 130, 100);
     t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 96}, Text(1));
     t.Add(Kind::CheckBox, OffsetCheck, {8, 16, 114, 10}, Text(2));
-    t.Add(Kind::Static, -1, {18, 32, 30, 8}, Text(3));
+    t.Add(Kind::Static, -1, {12, 32, 36, 8}, Text(3));
     t.Add(Kind::Edit, Distance, {50, 30, 44, 12}, 0, Style::Number);
     t.Add(Kind::Static, Units, {98, 32, 26, 8}, kMillimetresText);
     t.Add(Kind::CheckBox, ConvexCheck, {8, 50, 114, 10}, Text(4));

@@ -25,8 +25,8 @@ utDialogTemplate uiWrapTextDialog::Template()
     t.Add(Kind::Static, FillLabel, {102, 94, 20, 8});
     t.Add(Kind::Static, 1467, {8, 110, 114, 8}, Text(6), Style::Bold);
     t.Add(Kind::Static, 1475, {12, 122, 30, 8}, Text(7));
-    t.Add(Kind::Slider, SpacingSlider, {42, 120, 60, 12});
-    t.Add(Kind::Static, 1476, {104, 122, 18, 8}, Text(8));
+    t.Add(Kind::Slider, SpacingSlider, {42, 120, 58, 12});
+    t.Add(Kind::Static, 1476, {102, 122, 20, 8}, Text(8));
     t.Add(Kind::Static, 1478, {8, 140, 114, 8}, Text(9), Style::Bold);
     t.Add(Kind::RadioButton, AlignFirst, {12, 152, 110, 10}, Text(10), Style::Group);
     t.Add(Kind::RadioButton, AlignFirst + 1, {12, 164, 110, 10}, Text(11));
@@ -40,9 +40,9 @@ utDialogTemplate uiWrapTextDialog::Template()
     t.Add(Kind::RadioButton, JustifyCentreRadio, {48, 236, 36, 10}, Text(17));
     t.Add(Kind::RadioButton, JustifyRightRadio, {86, 236, 36, 10}, Text(18));
     t.Add(Kind::Static, 1484, {8, 250, 50, 8}, Text(19), Style::Bold);
-    t.Add(Kind::RadioButton, OrientationAlongRadio, {12, 260, 50, 10}, Text(20), Style::Group);
-    t.Add(Kind::RadioButton, OrientationUprightRadio, {64, 260, 58, 10}, Text(21));
-    t.Add(Kind::Static, 1485, {8, 272, 2, 2});
+    t.Add(Kind::RadioButton, OrientationAlongRadio, {12, 260, 70, 10}, Text(20), Style::Group);
+    t.Add(Kind::RadioButton, OrientationUprightRadio, {84, 260, 38, 10}, Text(21));
+    t.Add(Kind::Static, 1485, {4, 272, 2, 2});
     t.Add(Kind::Button, ApplyButton, {8, 272, 54, 14}, Text(22), Style::TaskPanelButton);
     t.Add(Kind::Button, CloseButton, {68, 272, 54, 14}, Text(23), Style::TaskPanelButton);
     return t;

@@ -112,9 +112,9 @@ utDialogTemplate ui2RailSweepForm::Template()
     t.Add(Kind::Static, ResultLabel, {6, y + 146, 108, 8}, Text(16), Style::Bold);
     t.Add(Kind::RadioButton, ResultAdd, {6, y + 156, 36, 10}, Text(17), Style::Group);
     t.Add(Kind::RadioButton, ResultHighest, {44, y + 156, 72, 10}, Text(18));
-    t.Add(Kind::Button, Keep, {6, y + 170, 32, 12}, Text(19), Style::Bold);
-    t.Add(Kind::Button, Discard, {40, y + 170, 36, 12}, Text(20));
-    t.Add(Kind::Button, MakeComponent, {78, y + 170, 40, 12}, Text(21), Style::TaskPanelButton);
+    t.Add(Kind::Button, Keep, {6, y + 170, 30, 12}, Text(19), Style::Bold);
+    t.Add(Kind::Button, Discard, {38, y + 170, 34, 12}, Text(20));
+    t.Add(Kind::Button, MakeComponent, {74, y + 170, 44, 12}, Text(21), Style::TaskPanelButton);
     AddComponentBlock(t, 256);
     t.cy = 256 + kBlockHeight + 2;
     return t;

@@ -114,7 +114,8 @@ utDialogTemplate uiComponentParamsDialog::Template()
     using Style = utControlStyle;
     utDialogTemplate t(kTemplateId, 122, 380);
     t.Add(Kind::GroupBox, kHeaderBoxId, {0, 0, 122, 14}, Text(1));
-    t.Add(Kind::Static, NoSelection, {6, 20, 110, 20}, Text(2), Style::Bold);
+    // Shown in place of the properties while nothing is selected.
+    t.Add(Kind::Static, NoSelection, {6, 20, 110, 26}, Text(2), Style::Bold | Style::Hidden);
     // The name and the combine mode: one row each, the mode's picture at the right.
     t.Add(Kind::GroupBox, PropertiesBox, {2, 16, 118, 224});
     t.Add(Kind::Static, NameCaption, {6, 22, 30, 8}, Text(3));
@@ -130,9 +131,9 @@ utDialogTemplate uiComponentParamsDialog::Template()
     // slider and the marks under it.
     const auto level = [&](int y, int caption, unsigned text, int image, int edit, int units, int slider, int low,
                            int high) {
-        t.Add(Kind::Static, caption, {6, y + 2, 50, 8}, text);
-        t.AddImage(image, {46, y + 1, 10, 10});
-        t.Add(Kind::Edit, edit, {58, y, 38, 12}, 0, Style::Number).className = "CCalcEdit";
+        t.Add(Kind::Static, caption, {6, y + 2, 44, 8}, text);
+        t.AddImage(image, {50, y + 1, 10, 10});
+        t.Add(Kind::Edit, edit, {62, y, 34, 12}, 0, Style::Number).className = "CCalcEdit";
         t.Add(Kind::Static, units, {98, y + 2, 20, 8});
         t.Add(Kind::Slider, slider, {6, y + 15, 110, 12}).className = "utNiceSlider";
         t.Add(Kind::Static, low, {6, y + 29, 30, 8});
@@ -151,14 +152,15 @@ utDialogTemplate uiComponentParamsDialog::Template()
     t.Add(Kind::Edit, TiltAngle, {48, 200, 40, 12}, 0, Style::Number).className = "utSliderEdit";
     t.Add(Kind::CheckBox, Fade, {6, 216, 56, 10}, Text(16), Style::Bold);
     t.Add(Kind::Button, PickFade, {68, 214, 48, 14}, Text(17));
-    t.Add(Kind::Static, FadeLabel, {6, 228, 40, 8}, Text(18));
-    t.Add(Kind::Edit, FadeAmount, {48, 226, 40, 12}, 0, Style::Number).className = "utSliderEdit";
+    t.Add(Kind::Static, FadeLabel, {6, 230, 40, 8}, Text(18));
+    t.Add(Kind::Edit, FadeAmount, {48, 228, 40, 12}, 0, Style::Number).className = "utSliderEdit";
     // The colour.
     t.Add(Kind::GroupBox, ColourBox, {2, 242, 118, 70});
     t.Add(Kind::Static, ColourCaption, {6, 246, 108, 8}, Text(19), Style::Bold);
     t.Add(Kind::ComboBox, ColourMode, {6, 258, 110, 60}, 0, Style::DropDownList);
     t.Add(Kind::ColourPicker, OwnColour, {6, 274, 50, 14});
-    t.Add(Kind::ComboBox, Texture, {6, 274, 110, 80}, 0, Style::DropDownList);
+    // The texture list takes the colour button's place while the mode is a texture.
+    t.Add(Kind::ComboBox, Texture, {6, 274, 110, 80}, 0, Style::DropDownList | Style::Hidden);
     t.Add(Kind::CheckBox, Highlight, {6, 294, 110, 10}, Text(20));
     // The buttons.
     t.Add(Kind::Button, ResetButton, {6, 318, 110, 14}, Text(21), Style::TaskPanelButton);

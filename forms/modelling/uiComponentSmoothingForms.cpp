@@ -137,8 +137,8 @@ utDialogTemplate uiEmbossComponentForm::Template()
     t.Add(Kind::Static, SmoothingLabel, {98, 134, 26, 8});
     t.Add(Kind::Static, kCalculatedCaptions[4], {6, 146, 40, 8}, EmbossText(13));
     t.Add(Kind::Static, kCalculatedCaptions[5], {86, 146, 38, 8}, EmbossText(14));
-    t.Add(Kind::Static, kCalculatedCaptions[6], {6, 156, 118, 8});
-    t.Add(Kind::Static, RangeHeading2, {6, 156, 118, 8});
+    t.Add(Kind::Static, kCalculatedCaptions[6], {64, 156, 60, 8});
+    t.Add(Kind::Static, RangeHeading2, {6, 156, 56, 8});
     t.Add(Kind::Button, Ok, {6, 170, 58, 14}, EmbossText(15), Style::TaskPanelButton);
     t.Add(Kind::Button, Cancel, {66, 170, 58, 14}, EmbossText(16), Style::TaskPanelButton);
     return t;

@@ -74,10 +74,10 @@ utDialogTemplate uiShapeForm::Template()
     t.Add(Kind::Static, AngleHeading, {6, 54, 108, 8}, Text(5), Style::Bold);
     t.Add(Kind::Static, AngleLabel, {6, 68, 30, 8}, Text(6));
     t.Add(Kind::Edit, Angle, {38, 66, 30, 12}, 0, Style::Number);
-    t.Add(Kind::Slider, AngleSlider, {92, 64, 12, 50}, 0, Style::Vertical);
+    t.Add(Kind::Slider, AngleSlider, {92, 64, 12, 48}, 0, Style::Vertical);
     for (int i = 0; i < 6; ++i)
         // The second zero mark has no text of its own.
-        t.Add(Kind::Static, kAngleMarks[i], {106, 64 + 9 * i, 12, 8}, i == 3 ? 0 : Text(7 + i));
+        t.Add(Kind::Static, kAngleMarks[i], {106, 64 + 8 * i, 12, 8}, i == 3 ? 0 : Text(7 + i));
     t.Add(Kind::Static, -1, {6, 84, 50, 8}, Text(13));
     t.Add(Kind::Edit, BaseHeight, {6, 94, 40, 12}, 0, Style::Number);
     t.Add(Kind::Static, BaseUnits, {48, 96, 30, 8});
@@ -112,8 +112,8 @@ utDialogTemplate uiShapeForm::Template()
     // Accumulate mode.
     t.Add(Kind::GroupBox, CombineBox, {2, 286, 118, 26});
     t.Add(Kind::Static, CombineHeading, {6, 290, 108, 8}, Text(25), Style::Bold);
-    t.Add(Kind::RadioButton, CombineAdd, {6, 300, 50, 10}, Text(26), Style::Group);
-    t.Add(Kind::RadioButton, CombineHighest, {60, 300, 56, 10}, Text(27));
+    t.Add(Kind::RadioButton, CombineAdd, {6, 300, 48, 10}, Text(26), Style::Group);
+    t.Add(Kind::RadioButton, CombineHighest, {56, 300, 62, 10}, Text(27));
     AddComponentBlock(t, 314);
     t.cy = 314 + kBlockHeight + 2;
     return t;

@@ -33,13 +33,16 @@ utDialogTemplate ToolpathPosForm::Template()
     // The XY datum: a radio at each corner and the centre of the datum picture.
     t.Add(Kind::GroupBox, 1986, {2, 64, 126, 76});
     t.Add(Kind::Static, 1095, {6, 70, 118, 10}, Text(6), Style::Bold);
-    t.Add(Kind::RadioButton, 1090, {14, 114, 10, 10}, 0, Style::Group);
-    t.Add(Kind::RadioButton, 1091, {60, 114, 10, 10});
-    t.Add(Kind::RadioButton, 1092, {60, 84, 10, 10});
-    t.Add(Kind::RadioButton, 1093, {14, 84, 10, 10});
-    t.Add(Kind::RadioButton, 1094, {37, 99, 10, 10});
+    constexpr int kPictureTop = 82, kRadio = 10;
+    using Datum = uiJobDatumForm;
     for (int id = 998; id <= 1002; ++id)
-        t.AddImage(id, {26, 86, 32, 36});
+        t.AddImage(id, {Datum::kPictureLeft, kPictureTop, Datum::kPictureWidth, Datum::kPictureHeight});
+    for (int code = 0; code < 5; ++code) {
+        const Datum::DatumPlace place = Datum::DatumPlaceOf(code);
+        t.Add(Kind::RadioButton, 1090 + code,
+              {Datum::kPictureLeft + place.x - kRadio / 2, kPictureTop + place.y - kRadio / 2, kRadio, kRadio}, 0,
+              code == 0 ? Style::Group : 0);
+    }
     t.Add(Kind::CheckBox, 1119, {76, 84, 48, 10}, Text(7), Style::Group);
     t.Add(Kind::Static, 1081, {76, 98, 8, 8}, Text(8));
     number(1082, {86, 96, 38, 12});
@@ -60,8 +63,9 @@ utDialogTemplate ToolpathPosForm::Template()
     t.Add(Kind::Static, ModelHeightText, {58, 234, 66, 8});
     t.Add(Kind::Static, FitText, {6, 246, 50, 8}, Text(14));
     t.Add(Kind::Static, FitZBaseText, {58, 246, 66, 8});
-    t.Add(Kind::Static, NoFitText, {6, 246, 118, 8}, Text(15));
-    t.Add(Kind::Static, NoFitHelp, {6, 256, 118, 20}, Text(16), Style::RichText);
+    // In place of the fit while the model does not fit the material.
+    t.Add(Kind::Static, NoFitText, {6, 246, 118, 8}, Text(15), Style::Hidden);
+    t.Add(Kind::Static, NoFitHelp, {6, 256, 118, 20}, Text(16), Style::RichText | Style::Hidden);
 
     t.Add(Kind::GroupBox, 1989, {2, 284, 126, 80});
     t.Add(Kind::Static, 1743, {6, 290, 118, 10}, Text(17), Style::Bold);

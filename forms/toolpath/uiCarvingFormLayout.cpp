@@ -25,7 +25,7 @@ void uiCarvingLayout::Length(int fieldId, int unitsId)
     m_template.Add(Kind::Static, -1, {6, m_y + 2, 60, 8}, NextText());
     // A number field: the window gives it the formula field, whose tooltip shows a formula's value.
     m_template.Add(Kind::Edit, fieldId, {70, m_y, 50, 12}, 0, utControlStyle::Number);
-    m_template.Add(Kind::Static, unitsId, {124, m_y + 2, 30, 8}, kMillimetres);
+    m_template.Add(Kind::Static, unitsId, {124, m_y + 2, 24, 8}, kMillimetres);
     m_y += 16;
 }
 
@@ -33,7 +33,7 @@ void uiCarvingLayout::CheckedLength(int checkId, int fieldId, int unitsId)
 {
     m_template.Add(Kind::CheckBox, checkId, {6, m_y, 60, 10}, NextText());
     m_template.Add(Kind::Edit, fieldId, {70, m_y, 50, 12}, 0, utControlStyle::Number);
-    m_template.Add(Kind::Static, unitsId, {124, m_y + 2, 30, 8}, kMillimetres);
+    m_template.Add(Kind::Static, unitsId, {124, m_y + 2, 24, 8}, kMillimetres);
     m_y += 16;
 }
 

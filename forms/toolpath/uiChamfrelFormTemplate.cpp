@@ -32,7 +32,7 @@ utDialogTemplate uiChamfrelForm::Template()
     t.Add(Kind::Edit, F::RasterAngle, {70, y, 40, 12}, 0, utControlStyle::Number);
     t.Add(Kind::Static, F::RasterAngleUnits, {114, y + 2, 30, 8}, l.NextText());
     y += 16;
-    t.Add(Kind::CheckBox, F::Ramping, {6, y, 60, 10}, l.NextText());
+    t.Add(Kind::CheckBox, F::Ramping, {6, y, 62, 10}, l.NextText());
     t.Add(Kind::Static, F::RampCaption, {70, y + 1, 40, 8}, l.NextText());
     t.Add(Kind::Edit, F::RampDistance, {112, y, 40, 12}, 0, utControlStyle::Number);
     t.Add(Kind::Static, F::RampUnits, {156, y + 2, 30, 8}, 125);

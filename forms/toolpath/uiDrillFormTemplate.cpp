@@ -71,11 +71,12 @@ utDialogTemplate uiDrillForm::Template()
     t.Add(Kind::Static, F::StepCaption, {6, y, 60, 8}, text(12));
     t.Add(Kind::Static, F::ToolStepdown, {70, y, 80, 8});
     y += 12;
+    // The picture of the chosen retract beside both radios.
+    t.AddImage(F::RetractAbovePicture, {160, y, 30, 26});
+    t.AddImage(F::RetractGapPicture, {160, y, 30, 26});
     t.Add(Kind::RadioButton, F::RetractAboveModel, {6, y, 150, 10}, text(13), Style::Group);
-    t.AddImage(F::RetractAbovePicture, {160, y, 30, 20});
     y += 14;
     t.Add(Kind::RadioButton, F::RetractByGap, {6, y, 150, 10}, text(14));
-    t.AddImage(F::RetractGapPicture, {160, y, 30, 20});
     y += 16;
     t.Add(Kind::CheckBox, F::UseDwell, {6, y, 80, 10}, text(15));
     t.Add(Kind::Static, F::DwellCaption, {90, y + 1, 30, 8}, text(16));
@@ -91,7 +92,7 @@ utDialogTemplate uiDrillForm::Template()
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));
     y += 14;
     t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(22));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(23));
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(23));
     y += 16;
     t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
     y += 12;

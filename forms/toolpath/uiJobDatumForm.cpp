@@ -59,21 +59,39 @@ private:
     KorvaneCadDoc* m_document;
 };
 
+uiJobDatumForm::DatumPlace uiJobDatumForm::DatumPlaceOf(int code)
+{
+    constexpr int left = kBlockInset, right = kPictureWidth - kBlockInset;
+    constexpr int top = kBlockInset, bottom = kPictureHeight - kBlockInset;
+    switch (code) {
+    case 0: return {left, bottom};
+    case 1: return {right, bottom};
+    case 2: return {right, top};
+    case 3: return {left, top};
+    default: return {(left + right) / 2, (top + bottom) / 2};
+    }
+}
+
 int uiJobDatumForm::AddDatumControls(utDialogTemplate& t, int y, bool units)
 {
     using Kind = utControlKind;
     t.Add(Kind::GroupBox, DatumGroup, {2, y, t.cx - 4, 84});
     t.Add(Kind::Static, DatumHeading, {6, y + 4, 100, 8}, kDatumTexts + 1, utControlStyle::Bold);
-    for (int code = 0; code < 5; ++code)
-        t.Add(Kind::RadioButton, DatumRadio0 + code, {6 + 30 * code, y + 16, 28, 10}, 0,
-              code == 0 ? utControlStyle::Group : 0);
+    // The picture of the block under its radios: the form shows the one of the chosen datum.
     for (int id = 998; id <= 1002; ++id)
-        t.AddImage(id, {6 + 30 * (id - 998), y + 28, 20, 20});
-    t.Add(Kind::CheckBox, UseOffset, {6, y + 52, 100, 10}, kDatumTexts + 2);
-    t.Add(Kind::Static, OffsetXLabel, {6, y + 68, 10, 8}, kDatumTexts + 3);
-    t.Add(Kind::Edit, OffsetX, {18, y + 66, 50, 12}, 0, utControlStyle::Number);
-    t.Add(Kind::Static, OffsetYLabel, {76, y + 68, 10, 8}, kDatumTexts + 4);
-    t.Add(Kind::Edit, OffsetY, {88, y + 66, 50, 12}, 0, utControlStyle::Number);
+        t.AddImage(id, {kPictureLeft, y + kPictureTop, kPictureWidth, kPictureHeight});
+    constexpr int kRadio = 10;
+    for (int code = 0; code < 5; ++code) {
+        const DatumPlace place = DatumPlaceOf(code);
+        t.Add(Kind::RadioButton, DatumRadio0 + code,
+              {kPictureLeft + place.x - kRadio / 2, y + kPictureTop + place.y - kRadio / 2, kRadio, kRadio}, 0,
+              code == 0 ? utControlStyle::Group : 0);
+    }
+    t.Add(Kind::CheckBox, UseOffset, {6, y + 54, 100, 10}, kDatumTexts + 2);
+    t.Add(Kind::Static, OffsetXLabel, {6, y + 70, 10, 8}, kDatumTexts + 3);
+    t.Add(Kind::Edit, OffsetX, {18, y + 68, 50, 12}, 0, utControlStyle::Number);
+    t.Add(Kind::Static, OffsetYLabel, {76, y + 70, 10, 8}, kDatumTexts + 4);
+    t.Add(Kind::Edit, OffsetY, {88, y + 68, 50, 12}, 0, utControlStyle::Number);
     y += 88;
     if (!units)
         return y;
@@ -86,40 +104,49 @@ int uiJobDatumForm::AddDatumControls(utDialogTemplate& t, int y, bool units)
 
 void uiJobDatumForm::RegisterDatumPictures()
 {
-    constexpr int kWidth = 40, kHeight = 30, kLeft = 4, kTop = 4, kRight = 35, kBottom = 25;
-    struct Picture {
-        int id, x, y; // the datum's pixel, from the top left
-    } const pictures[] = {{998, kLeft, kBottom},
-                          {999, kRight, kBottom},
-                          {1000, (kLeft + kRight) / 2, (kTop + kBottom) / 2},
-                          {1001, kLeft, kTop},
-                          {1002, kRight, kTop}};
-    for (const Picture& picture : pictures) {
-        if (FindBitmapResource(picture.id))
+    // Drawn for the program's dialog font, whose dialog unit is 1.75 pixels each way (an average
+    // character of 7 by 14 pixels), so that the block's corners lie under the radios.
+    auto pixels = [](int units) { return (units * 7 + 2) / 4; };
+    const int width = pixels(kPictureWidth), height = pixels(kPictureHeight);
+    const int left = pixels(kBlockInset), top = pixels(kBlockInset);
+    const int right = pixels(kPictureWidth - kBlockInset), bottom = pixels(kPictureHeight - kBlockInset);
+    // Image 998 + i shows datum code kCodes[i].
+    constexpr int kCodes[] = {0, 1, 4, 3, 2};
+    for (int i = 0; i < 5; ++i) {
+        const int id = 998 + i;
+        if (FindBitmapResource(id))
             continue;
         utBitmapResource bitmap;
-        bitmap.width = kWidth;
-        bitmap.height = kHeight;
-        bitmap.bits.assign(std::size_t(kWidth) * kHeight * 4, 0);
-        auto put = [&bitmap](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.bits.assign(std::size_t(width) * height * 4, 0);
+        auto put = [&bitmap, width, height](int x, int y, std::uint32_t rgb) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
                 return;
             // Bottom row first, blue, green, red, alpha.
-            std::uint8_t* p = &bitmap.bits[(std::size_t(kHeight - 1 - y) * kWidth + x) * 4];
-            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+            std::uint8_t* p = &bitmap.bits[(std::size_t(height - 1 - y) * width + x) * 4];
+            p[0] = rgb & 0xFF, p[1] = (rgb >> 8) & 0xFF, p[2] = (rgb >> 16) & 0xFF, p[3] = 255;
         };
-        for (int y = kTop; y <= kBottom; ++y)
-            for (int x = kLeft; x <= kRight; ++x) {
-                const bool edge = x == kLeft || x == kRight || y == kTop || y == kBottom;
-                if (edge)
-                    put(x, y, 90, 60, 30);
-                else
-                    put(x, y, 222, 184, 135);
+        // The block: a light wood face with a dark outline, and its two edges' thickness below
+        // and to the right.
+        constexpr std::uint32_t kFace = 0xDEB887, kSide = 0xB8874F, kLine = 0x5A3C1E, kMarker = 0xFF0000;
+        constexpr int kDepth = 3;
+        for (int y = top + kDepth; y <= bottom + kDepth; ++y)
+            for (int x = left + kDepth; x <= right + kDepth; ++x)
+                put(x, y, x > right || y > bottom ? kSide : kFace);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                put(x, y, x == left || x == right || y == top || y == bottom ? kLine : kFace);
+        // The datum: a red ring around the radio that stands on it.
+        const DatumPlace place = DatumPlaceOf(kCodes[i]);
+        const int cx = pixels(place.x), cy = pixels(place.y);
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx) {
+                const int d2 = dx * dx + dy * dy;
+                if (d2 <= 64 && d2 >= 36)
+                    put(cx + dx, cy + dy, kMarker);
             }
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
-                put(picture.x + dx, picture.y + dy, 255, 0, 0);
-        RegisterBitmapResource(picture.id, std::move(bitmap));
+        RegisterBitmapResource(id, std::move(bitmap));
     }
 }
 

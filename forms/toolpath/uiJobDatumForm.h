@@ -70,7 +70,18 @@ public:
     static int AddDatumControls(utDialogTemplate& t, int y, bool units);
     // The datum pictures 998-1002 (the block with its datum marked: lower left, lower right,
     // centre, upper left, upper right), drawn here unless a resource library brought its own.
+    // They lie on each other under the five datum radios, one shown at a time, and the radios sit
+    // on the block's four corners and its centre.
     static void RegisterDatumPictures();
+    // The picture's place in the datum group and the block's corners inside it, in dialog units
+    // from the picture's top left.
+    static constexpr int kPictureLeft = 6, kPictureTop = 14, kPictureWidth = 60, kPictureHeight = 36;
+    static constexpr int kBlockInset = 5;
+    // Where datum code 0 to 4 lies in the picture, in dialog units.
+    struct DatumPlace {
+        int x, y;
+    };
+    static DatumPlace DatumPlaceOf(int code);
 
     // The block is the application's and is not owned.
     uiJobDatumForm(int templateId, mcMaterialBlock* block, const Options& options);

@@ -28,10 +28,10 @@ utDialogTemplate uiPassDepthDialog::Template()
     t.Add(Kind::Button, D::SetPass, {130, 34, 50, 14}, Text(2));
     t.Add(Kind::Button, D::DeletePass, {186, 34, 50, 14}, Text(3));
 
-    t.Add(Kind::Button, D::StepdownPasses, {130, 56, 80, 14}, Text(4));
-    t.Add(Kind::CheckBox, D::KeepStepdown, {214, 58, 80, 10}, Text(5));
-    t.Add(Kind::Static, D::StepdownSummary, {130, 74, 164, 16});
-    t.Add(Kind::Static, D::StepdownLast, {130, 90, 164, 8});
+    t.Add(Kind::Button, D::StepdownPasses, {130, 50, 164, 14}, Text(4));
+    t.Add(Kind::CheckBox, D::KeepStepdown, {130, 66, 164, 10}, Text(5));
+    t.Add(Kind::Static, D::StepdownSummary, {130, 78, 164, 16});
+    t.Add(Kind::Static, D::StepdownLast, {130, 94, 164, 8});
 
     t.Add(Kind::Edit, D::EvenCount, {130, 104, 30, 12}, 0, Style::Number);
     t.Add(Kind::Spin, D::EvenSpin, {160, 104, 10, 12});

@@ -77,7 +77,7 @@ utDialogTemplate Build(bool advanced, int templateId)
         t.Add(Kind::Static, F::AllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
         y += 16;
     }
-    t.Add(Kind::CheckBox, F::Ramping, {6, y, 60, 10}, text(22));
+    t.Add(Kind::CheckBox, F::Ramping, {6, y, 62, 10}, text(22));
     t.Add(Kind::Static, F::RampCaption, {70, y + 1, 40, 8}, text(23));
     t.Add(Kind::Edit, F::RampDistance, {112, y, 40, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::RampUnits, {156, y + 2, 30, 8}, kMillimetres);
@@ -90,7 +90,7 @@ utDialogTemplate Build(bool advanced, int templateId)
         t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 160, 10}, text(26));
         y += 14;
         t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(27));
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(28));
+        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(28));
         y += 16;
         t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
         y += 12;

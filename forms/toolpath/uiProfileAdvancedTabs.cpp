@@ -455,6 +455,9 @@ void uiProfileAdvancedTabs::SetPagesBackground(std::uint32_t colour)
     m_background = colour;
     for (Held& held : m_pages)
         held.page->SetBackgroundColour(colour);
+    // The page windows took their colour when they were placed: placed again, they take this one.
+    if (m_current >= 0 && m_current < static_cast<int>(m_pages.size()))
+        PlacePages();
 }
 
 void uiProfileAdvancedTabs::SelectPage(int index)
@@ -471,6 +474,16 @@ void uiProfileAdvancedTabs::ShowOnly(int index)
     m_current = index;
     if (m_owner && m_owner->HasWindow() && m_owner->Window().HasControl(kTabControl))
         m_owner->Window().SetCurSel(kTabControl, index);
+    PlacePages();
+    Held& shown = m_pages[index];
+    if (shown.window) {
+        (void)shown.page->UpdateData(false);
+        (void)shown.page->UpdateControls();
+    }
+}
+
+void uiProfileAdvancedTabs::PlacePages()
+{
     utRect area;
     if (m_owner && m_owner->HasWindow() && m_owner->Window().HasControl(kTabControl)) {
         // Below the row of tabs.
@@ -480,12 +493,7 @@ void uiProfileAdvancedTabs::ShowOnly(int index)
     if (const auto& place = PageWindows().place)
         for (int i = 0; i < static_cast<int>(m_pages.size()); ++i)
             if (m_pages[i].window)
-                place(*m_pages[i].window, i == index, area);
-    Held& shown = m_pages[index];
-    if (shown.window) {
-        (void)shown.page->UpdateData(false);
-        (void)shown.page->UpdateControls();
-    }
+                place(*m_pages[i].window, i == m_current, area);
 }
 
 uiProfileOptionPage* uiProfileAdvancedTabs::GetPage(Page page) const

@@ -182,6 +182,8 @@ private:
         std::function<void()> destroy;
     };
     void ShowOnly(int index);
+    // Places every page window over the tab control, the current one shown.
+    void PlacePages();
 
     uiProfileMachineForm* m_owner = nullptr;
     std::vector<Held> m_pages;

@@ -13,10 +13,10 @@ constexpr int kWidth = 190, kHeight = 96;
 // A caption, a number field and its units on one row.
 void Field(utDialogTemplate& t, int caption, unsigned captionText, int field, int units, int y)
 {
-    t.Add(Kind::Static, caption, {4, y + 2, 70, 8}, captionText);
-    t.Add(Kind::Edit, field, {78, y, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Static, caption, {4, y + 2, 62, 8}, captionText);
+    t.Add(Kind::Edit, field, {68, y, 40, 12}, 0, Style::Number);
     if (units != 0)
-        t.Add(Kind::Static, units, {122, y + 2, 30, 8}, units > 0 ? kMillimetres : 0);
+        t.Add(Kind::Static, units, {112, y + 2, 36, 8}, units > 0 ? kMillimetres : 0);
 }
 
 } // namespace
@@ -41,7 +41,7 @@ utDialogTemplate uiProfileLeadsPage::Template()
     t.Add(Kind::RadioButton, Linear, {4, 18, 50, 10}, text(2), Style::Group);
     t.Add(Kind::RadioButton, Arc, {58, 18, 60, 10}, text(3));
     Field(t, AngleCaption, text(4), Angle, 0, 32);
-    t.Add(Kind::Static, AngleUnits, {122, 34, 30, 8}, text(5));
+    t.Add(Kind::Static, AngleUnits, {112, 34, 36, 8}, text(5));
     Field(t, RadiusCaption, text(6), Radius, RadiusUnits, 48);
     Field(t, LengthCaption, text(7), Length, LengthUnits, 64);
     t.Add(Kind::CheckBox, LeadOut, {4, 80, 80, 10}, text(8));
@@ -57,10 +57,10 @@ utDialogTemplate uiProfileRampingPage::Template()
     utDialogTemplate t(kTemplateId, kWidth, kHeight + 50);
     t.Add(Kind::CheckBox, DoRamping, {4, 4, 120, 10}, text(1));
     t.Add(Kind::Static, TypeCaption, {4, 18, 40, 8}, text(2));
-    t.Add(Kind::RadioButton, TypeOneWay, {4, 28, 44, 10}, text(3), Style::Group);
-    t.Add(Kind::RadioButton, TypeBackAndForth, {50, 28, 50, 10}, text(4));
-    t.Add(Kind::RadioButton, TypeWhole, {102, 28, 50, 10}, text(5));
-    t.Add(Kind::Static, ConstraintCaption, {4, 42, 40, 8}, text(6));
+    t.Add(Kind::RadioButton, TypeOneWay, {4, 28, 46, 10}, text(3), Style::Group);
+    t.Add(Kind::RadioButton, TypeBackAndForth, {52, 28, 48, 10}, text(4));
+    t.Add(Kind::RadioButton, TypeWhole, {102, 28, 46, 10}, text(5));
+    t.Add(Kind::Static, ConstraintCaption, {4, 42, 80, 8}, text(6));
     t.Add(Kind::RadioButton, ByDistance, {4, 52, 50, 10}, text(7), Style::Group);
     t.Add(Kind::RadioButton, ByAngle, {58, 52, 50, 10}, text(8));
     t.Add(Kind::CheckBox, OnLeadIn, {4, 66, 100, 10}, text(9));

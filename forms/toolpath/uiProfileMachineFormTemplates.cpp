@@ -47,9 +47,9 @@ utDialogTemplate Build(Layout layout, int templateId)
     else
         t.Add(Kind::Static, -1, {6, y, 100, 8}, text(8), Style::Bold);
     y += 14;
-    t.Add(Kind::RadioButton, F::SideOutside, {6, y, 66, 10}, text(9), Style::Group);
-    t.Add(Kind::RadioButton, F::SideInside, {74, y, 62, 10}, text(10));
-    t.Add(Kind::RadioButton, F::SideOn, {140, y, 30, 10}, text(11));
+    t.Add(Kind::RadioButton, F::SideOutside, {6, y, 64, 10}, text(9), Style::Group);
+    t.Add(Kind::RadioButton, F::SideInside, {72, y, 54, 10}, text(10));
+    t.Add(Kind::RadioButton, F::SideOn, {128, y, 22, 10}, text(11));
     y += 14;
     t.Add(Kind::RadioButton, F::DirectionClimb, {6, y, 56, 10}, text(12), Style::Group);
     t.Add(Kind::RadioButton, F::DirectionConventional, {66, y, 80, 10}, text(13));
@@ -75,12 +75,12 @@ utDialogTemplate Build(Layout layout, int templateId)
         y += 16;
     }
     if (simple) {
-        t.Add(Kind::CheckBox, F::Ramping, {6, y, 60, 10}, text(19));
+        t.Add(Kind::CheckBox, F::Ramping, {6, y, 62, 10}, text(19));
         t.Add(Kind::Static, F::RampCaption, {70, y + 1, 40, 8}, text(20));
         t.Add(Kind::Edit, F::RampDistanceOrStepDepth, {112, y, 40, 12}, 0, Style::Number);
         t.Add(Kind::Static, F::RampUnits, {156, y + 2, 30, 8}, kMillimetres);
         y += 16;
-        t.Add(Kind::CheckBox, F::UseTabs, {6, y, 60, 10}, text(21));
+        t.Add(Kind::CheckBox, F::UseTabs, {6, y, 104, 10}, text(21));
         t.Add(Kind::Button, F::EditTabs, {112, y, 60, 14}, text(22));
         y += 16;
         t.Add(Kind::Static, F::TabLengthCaption, {6, y + 2, 60, 8}, text(23));
@@ -95,7 +95,7 @@ utDialogTemplate Build(Layout layout, int templateId)
         y += 16;
     } else {
         t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(26));
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(27));
+        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(27));
         y += 16;
         t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
         y += 12;

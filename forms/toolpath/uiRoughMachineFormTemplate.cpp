@@ -19,9 +19,9 @@ utDialogTemplate uiRoughMachineForm::Template()
     y = AddToolRows(t, F::TitleTool, text(2), {F::ToolText, F::SelectTool, F::EditTool}, text(3), text(4), y);
     t.Add(Kind::Static, F::TitleAllowance, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(6));
-    t.Add(Kind::Edit, F::RoughingAllowance, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::AllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
+    t.Add(Kind::Static, -1, {6, y + 2, 76, 8}, text(6));
+    t.Add(Kind::Edit, F::RoughingAllowance, {84, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::AllowanceUnits, {138, y + 2, 30, 8}, kMillimetres);
     y += 18;
     t.Add(Kind::GroupBox, F::HeaderStrategy, {2, y, 196, 12}, text(7), Style::Bold);
     y += 16;

@@ -23,14 +23,24 @@ struct DoubleCase {
 TEST(NumberText, FormatDoubleTrimsTrailingZerosDownToTheMinimum)
 {
     const DoubleCase cases[] = {
-        {2.0, 1, 3, 1, "2.0"},      {1.5, 1, 3, 1, "1.5"},
-        {2.0, 1, 3, 0, "2"},        {1e16, 1, 2, 2, "0.00"},
-        {-1e16, 1, 3, 1, "0.0"},    {1e15, 0, 0, 0, "1000000000000000"}, // the limit itself is printed
-        {100.0, 0, 2, 0, "100"},                                         // zeros before the point stay
-        {0.1250, 0, 4, 2, "0.125"}, {1.23456, 0, 3, 3, "1.235"},         // no trimming when the minimum is all of them
-        {1.20, 0, 2, 5, "1.20"},                                         // nor when it is more
-        {-0.5, 0, 3, 1, "-0.5"},    {1.25, 8, 3, 1, "   1.25"},          // padded first, then trimmed
-        {3.7, 0, -2, 0, "4"},                                            // negative decimals count as none
+        {2.0, 1, 3, 1, "2.0"},
+        {1.5, 1, 3, 1, "1.5"},
+        {2.0, 1, 3, 0, "2"},
+        {1e16, 1, 2, 2, "0.00"},
+        {-1e16, 1, 3, 1, "0.0"},
+        {1e15, 0, 0, 0, "1000000000000000"}, // the limit itself is printed
+        {100.0, 0, 2, 0, "100"},             // zeros before the point stay
+        {0.1250, 0, 4, 2, "0.125"},
+        {1.23456, 0, 3, 3, "1.235"}, // no trimming when the minimum is all of them
+        {1.20, 0, 2, 5, "1.20"},     // nor when it is more
+        {-0.5, 0, 3, 1, "-0.5"},
+        {1.25, 8, 3, 1, "   1.25"}, // padded first, then trimmed
+        {3.7, 0, -2, 0, "4"},       // negative decimals count as none
+        // A value that rounds to zero has no sign, in the width asked for.
+        {-0.0, 1, 3, 1, "0.0"},
+        {-0.00004, 0, 4, 0, "0"},
+        {-0.0001, 8, 3, 3, "   0.000"},
+        {-0.0006, 0, 3, 1, "-0.001"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(FormatDouble(c.value, c.width, c.decimals, c.minDecimals), c.text)

@@ -22,7 +22,13 @@ const char* FormatDouble(double value, int width, int decimals, int minDecimals)
         decimals = 0;
     char format[32];
     std::snprintf(format, sizeof format, "%%%d.%df", width, decimals);
-    const std::string text = FormatNumber(format, value);
+    std::string text = FormatNumber(format, value);
+    // A value that rounds to zero shows as zero, never as "-0" or "-0.0".
+    if (const size_t minus = text.find('-');
+        minus != std::string::npos && text.find_first_of("123456789") == std::string::npos)
+        text.erase(minus, 1);
+    if (text.size() < static_cast<size_t>(std::max(width, 0)))
+        text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
     const size_t kept = std::min(text.size(), sizeof g_buffer - 1);
     std::memcpy(g_buffer, text.data(), kept);
     g_buffer[kept] = '\0';

@@ -56,10 +56,10 @@ utDialogTemplate CSimulationForm::Template()
     t.AddImage(188, {6, 210, 10, 10});
     t.AddImage(189, {6, 210, 10, 10});
     t.Add(Kind::RadioButton, FillMode0, {20, 210, 104, 10}, Text(13), Style::Group);
-    t.Add(Kind::RadioButton, FillMode1, {20, 223, 60, 10}, Text(14));
-    t.Add(Kind::ColourPicker, InlayColour, {84, 222, 40, 12});
-    t.Add(Kind::RadioButton, FillMode2, {20, 237, 60, 10}, Text(15));
-    t.Add(Kind::ColourPicker, ToolpathColour, {84, 236, 40, 12});
+    t.Add(Kind::RadioButton, FillMode1, {20, 223, 72, 10}, Text(14));
+    t.Add(Kind::ColourPicker, InlayColour, {94, 222, 30, 12});
+    t.Add(Kind::RadioButton, FillMode2, {20, 237, 72, 10}, Text(15));
+    t.Add(Kind::ColourPicker, ToolpathColour, {94, 236, 30, 12});
     t.Add(Kind::Button, AllToolpathsColour, {20, 251, 104, 14}, Text(16));
 
     t.Add(Kind::Button, Close, {68, 276, 60, 14}, Text(17), Style::TaskPanelButton);

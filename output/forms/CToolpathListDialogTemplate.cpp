@@ -18,12 +18,12 @@ utDialogTemplate CToolpathListDialog::Template()
     utDialogTemplate t(kTemplateId, 130, 134);
     t.Add(Kind::Static, 1965, {4, 4, 122, 10}, ListText(1), Style::Bold);
     t.Add(Kind::ListControl, List, {4, 16, 122, 84}).className = "uiToolpathListCtrl";
-    t.Add(Kind::CheckBox, ShowAll, {4, 104, 40, 10}, ListText(2), Style::ThreeState);
-    t.Add(Kind::Button, Up, {46, 102, 20, 14}, ListText(3));
-    t.Add(Kind::Button, Down, {68, 102, 20, 14}, ListText(4));
+    t.Add(Kind::CheckBox, ShowAll, {4, 104, 30, 10}, ListText(2), Style::ThreeState);
+    t.Add(Kind::Button, Up, {36, 102, 22, 14}, ListText(3));
+    t.Add(Kind::Button, Down, {60, 102, 24, 14}, ListText(4));
     // Kept beside the management button by the layout.
-    t.Add(Kind::Static, 2201, {90, 104, 12, 10});
-    t.Add(Kind::Button, Management, {104, 102, 22, 14}, ListText(5));
+    t.Add(Kind::Static, 2201, {86, 104, 8, 10});
+    t.Add(Kind::Button, Management, {96, 102, 30, 14}, ListText(5));
     t.Add(Kind::CheckBox, PreviewLayer, {4, 120, 60, 10}, ListText(6), Style::ThreeState);
     t.Add(Kind::CheckBox, PreviewCutWidth, {66, 120, 60, 10}, ListText(7), Style::ThreeState);
     return t;

@@ -18,7 +18,8 @@ utDialogTemplate ToolpathSaveForm::Template()
     t.Add(Kind::Static, IdFormHeading, {6, 8, 118, 10}, Text(1), Style::Bold);
     t.Add(Kind::CheckBox, IdVisibleToolpaths, {6, 22, 118, 10}, Text(2));
     t.Add(Kind::Edit, IdSummary, {6, 36, 118, 60}, 0, Style::Multiline | Style::ReadOnly);
-    t.Add(Kind::Static, IdHelpText, {6, 36, 118, 60}, Text(3), Style::RichText);
+    // Shown in place of the summary while the toolpaths cannot be saved together.
+    t.Add(Kind::Static, IdHelpText, {6, 36, 118, 60}, Text(3), Style::RichText | Style::Hidden);
     const int below = AddTemplateControls(t, 6, 100);
     t.Add(Kind::Button, IdClose, {68, below + 6, 60, 14}, Text(4), Style::TaskPanelButton);
     return t;

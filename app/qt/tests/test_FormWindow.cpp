@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/qt/FormWindow.h"
+#include "app/qt/tests/PlantedResources.h"
 #include "app/qt/utSliderEdit.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -97,6 +98,40 @@ TEST(FormWindow, EveryRegisteredTemplateBuildsWithEachControlInItsPlace)
         EXPECT_FALSE(window.HasControl(-1));
         EXPECT_EQ(window.size(), window.TemplateSize());
     }
+}
+
+constexpr int kPictures = 60102;
+
+// Two pictures no library drew: one a drawing among the resources, one a damaged file.
+utDialogTemplate Pictures()
+{
+    utDialogTemplate t(kPictures, 100, 60);
+    t.AddImage(60171, {4, 4, 40, 24});
+    t.AddImage(60172, {50, 4, 28, 28});
+    return t;
+}
+
+TEST(FormWindow, APictureIsTheDrawingOfItsIdAtItsControlsSizeAndADamagedOneIsLeftOut)
+{
+    PlantedResources planted;
+    planted.Plant("pictures", "60171.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\" viewBox=\"0 0 40 20\">"
+                  "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#d35400\"/></svg>");
+    planted.Plant("pictures", "60172.svg", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"><path d=");
+    RegisterDialogTemplate(&Pictures);
+    utTaskPanelDlg form;
+    FormWindow window(form, kPictures);
+    ASSERT_TRUE(window.IsBuilt());
+    const std::shared_ptr<const utAlphaBitmap> drawn = LoadAlphaBitmap(60171);
+    ASSERT_TRUE(drawn);
+    const utRect place = DialogUnitsToPixels({4, 4, 40, 24}, window.BaseUnitX(), window.BaseUnitY());
+    EXPECT_EQ(drawn->width, place.Width());
+    EXPECT_EQ(drawn->height, place.Height());
+    // Kept in proportion and centred: the middle is the drawing's colour, the top row is clear.
+    EXPECT_EQ(drawn->At(drawn->width / 2, drawn->height / 2), 0xFFD35400u);
+    EXPECT_EQ(drawn->At(drawn->width / 2, 0) >> 24, 0u);
+    EXPECT_EQ(FindBitmapResource(60172), nullptr);
+    EXPECT_FALSE(RegisterFormPicture(60171, 10, 10)) << "a registered picture stays";
 }
 
 TEST(FormWindow, AnUnregisteredTemplateBuildsAnEmptyWindowThatAnswersNeutrally)

@@ -174,7 +174,7 @@ namespace {
 TEST(LayerFormWindows, TheLayersPaneAttachesToTheOpenJobAndFreesItsForm)
 {
     apptest::LayerJob job;
-    std::unique_ptr<QWidget> pane(MakeLayersViewWindow());
+    std::unique_ptr<QWidget> pane(MakeLayersViewWindow(0xF4ECE6u));
     ASSERT_NE(pane, nullptr);
     auto* list = pane->findChild<QtLayerListView*>();
     ASSERT_NE(list, nullptr);
@@ -183,6 +183,24 @@ TEST(LayerFormWindows, TheLayersPaneAttachesToTheOpenJobAndFreesItsForm)
     EXPECT_EQ(list->List().Rows()[0].stateImage, 0);
     pane.reset(); // the form goes with it (ASan would name a leak or a late call)
     job.Manager().ShowLayer(job.layers[0]);
+}
+
+TEST(LayerFormWindows, TheLayersPanePaintsInTheColourItIsGivenAndNeverInRed)
+{
+    apptest::LayerJob job;
+    std::unique_ptr<QWidget> pane(MakeLayersViewWindow(0xF4ECE6u)); // RGB(230, 236, 244)
+    ASSERT_NE(pane, nullptr);
+    pane->resize(pane->width(), pane->height() + 40);
+    const QImage picture = testsupport::GrabWidget(*pane);
+    int background = 0, red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
+            background += pixel == 0xE6ECF4u;
+            red += pixel == 0xFF0000u;
+        }
+    EXPECT_GT(background, 0);
+    EXPECT_EQ(red, 0);
 }
 
 } // namespace

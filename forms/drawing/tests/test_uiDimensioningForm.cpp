@@ -219,7 +219,8 @@ TEST_F(DimensioningForm, TheNamedLayerReceivesTheDimensions)
 }
 
 // The font chosen from each list: the stored name by its prefix, else "Times New Roman" or
-// "Century", else the first font; switching lists looks the current name up in the other.
+// "Century", else (TrueType) a face standing in for it or the first text face, else the first
+// font; switching lists looks the current name up in the other.
 TEST_F(DimensioningForm, FontsFallBackThroughTheirLists)
 {
     struct Case {
@@ -233,6 +234,11 @@ TEST_F(DimensioningForm, FontsFallBackThroughTheirLists)
         {{"Arial", "DejaVu Sans"}, {"Block", "DejaVu Sans Mono"}, "dejavu", "DejaVu Sans", "DejaVu Sans Mono"},
         {{"Arial", "DejaVu Sans"}, {}, "Missing", "Arial", ""},
         {{}, {"Block"}, "Arial", "", "Block"},
+        // Without "Times New Roman": a face that stands in for it, else the first that writes
+        // letters, never a symbol or mathematical face.
+        {{"Arial", "DejaVu Serif", "Liberation Serif"}, {"Block"}, "", "Liberation Serif", "Block"},
+        {{"cmex10", "cmsy10", "DejaVu Math TeX Gyre", "DejaVu Sans"}, {"Block"}, "", "DejaVu Sans", "Block"},
+        {{"Standard Symbols PS", "Webdings"}, {"Block"}, "", "Standard Symbols PS", "Block"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.storedName);

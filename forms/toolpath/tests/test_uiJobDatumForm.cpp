@@ -182,18 +182,48 @@ TEST(DatumPictures, EachMarksItsDatumInRedOnTheBlock)
 {
     uiJobDatumForm::RegisterDatumPictures();
     // Image per origin code: 998 lower left, 999 lower right, 1000 centre, 1001 upper left, 1002
-    // upper right; the block spans pixels 4 to 35 across and 4 to 25 down.
+    // upper right; the block's corners lie 9 pixels in from the picture's edges (105 by 63), and
+    // the mark is a ring 6 to 8 pixels around the datum.
     struct Case {
         int id, x, y;
-    } const cases[] = {{998, 4, 25}, {999, 35, 25}, {1000, 19, 14}, {1001, 4, 4}, {1002, 35, 4}};
+    } const cases[] = {{998, 9, 54}, {999, 96, 54}, {1000, 53, 32}, {1001, 9, 9}, {1002, 96, 9}};
     for (const Case& c : cases) {
         const auto picture = LoadAlphaBitmap(c.id);
         ASSERT_TRUE(picture) << c.id;
-        EXPECT_EQ(picture->At(c.x, c.y), 0xFFFF0000u) << c.id;
+        ASSERT_EQ(picture->width, 105);
+        ASSERT_EQ(picture->height, 63);
         for (const Case& other : cases) {
-            if (other.id != c.id) {
-                EXPECT_NE(picture->At(other.x, other.y), 0xFFFF0000u) << c.id << " marks " << other.id;
-            }
+            const bool ring = picture->At(other.x + 7, other.y) == 0xFFFF0000u;
+            EXPECT_EQ(ring, other.id == c.id) << c.id << " at the datum of " << other.id;
+        }
+    }
+}
+
+// The five radios stand on the block's corners and centre in the picture, each on the datum its
+// code names (0 lower left, 1 lower right, 2 upper right, 3 upper left, 4 centre), and the pictures
+// lie on each other.
+TEST(DatumPictures, TheRadiosStandOnTheirDatumsOnThePicture)
+{
+    // The datum controls the job setup form takes, and the toolpath position form's own.
+    const utDialogTemplate* position = FindDialogTemplate(594);
+    ASSERT_NE(position, nullptr);
+    for (const utDialogTemplate& t : {DatumTemplate(), *position}) {
+        SCOPED_TRACE(t.id);
+        const utDialogControl* picture = t.Find(998);
+        ASSERT_NE(picture, nullptr);
+        for (int id = 999; id <= 1002; ++id)
+            EXPECT_EQ(t.Find(id)->rect, picture->rect) << id;
+        const int left = picture->rect.x + Form::kBlockInset, top = picture->rect.y + Form::kBlockInset;
+        const int right = picture->rect.x + picture->rect.cx - Form::kBlockInset;
+        const int bottom = picture->rect.y + picture->rect.cy - Form::kBlockInset;
+        struct Corner {
+            int x, y;
+        } const corners[] = {
+            {left, bottom}, {right, bottom}, {right, top}, {left, top}, {(left + right) / 2, (top + bottom) / 2}};
+        for (int code = 0; code < 5; ++code) {
+            const utDialogUnitRect radio = t.Find(Form::DatumRadio0 + code)->rect;
+            EXPECT_EQ(radio.x + radio.cx / 2, corners[code].x) << code;
+            EXPECT_EQ(radio.y + radio.cy / 2, corners[code].y) << code;
         }
     }
 }

@@ -109,3 +109,28 @@ TEST_F(ProfileFormWindow, TheAdvancedLayoutWithItsPagesHoldsItsPicture)
 }
 
 } // namespace
+
+namespace {
+
+// The toolbox gives a form its colour after the form made its window and its pages; the page
+// shown first then takes that colour too, and nothing is left in the unset colour (pure red).
+TEST_F(ProfileFormWindow, ThePageShownFirstTakesTheColourTheToolboxGivesLater)
+{
+    ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
+    KorvaneCadDoc document(&manager);
+    F form(nullptr, 0, true);
+    FormWindow window(form, F::kTemplateAdvanced);
+    ASSERT_TRUE(window.IsBuilt());
+    ASSERT_TRUE(window.InitDialog());
+    form.SetBackgroundColour(0xF4ECE6u); // RGB(230, 236, 244)
+    window.resize(window.TemplateSize());
+    ASSERT_EQ(form.GetOptionTabs().GetCurrentIndex(), 0);
+    const QImage picture = testsupport::GrabWidget(window);
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            red += (picture.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+    EXPECT_EQ(red, 0);
+}
+
+} // namespace
