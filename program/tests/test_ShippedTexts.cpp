@@ -257,14 +257,17 @@ std::vector<unsigned> Values(std::string_view source, std::string_view scope, co
                 continue;
             i = SkipSpace(text, close + 1);
         }
-        bool list = false;
-        if (i < text.size() && text[i] == '=')
+        bool list = false, assigned = false;
+        if (i < text.size() && text[i] == '=') {
+            assigned = true;
             i = SkipSpace(text, i + 1);
+        }
         if (i < text.size() && text[i] == '{') {
             list = true;
             i = SkipSpace(text, i + 1);
         }
-        if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        // A number after the name alone ("command 3000" in a comment) defines nothing.
+        if ((assigned || list) && i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
             const std::size_t end = text.find_first_of(list ? "};" : ";,)}", i);
             for (const std::string& token : Tokens(text.substr(i, end - i)))
                 if (IsNumber(token))
