@@ -136,7 +136,8 @@ void kcCadContour::Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcC
     if (!parent)
         SelectPen(view, layer ? static_cast<uint32_t>(layer->GetColour()) : 0);
     std::vector<gePoint2>& points = view->GetPointBuffer();
-    const int count = m_contour->GetPolyline(points, DrawTolerance(view));
+    // Kept between zoom steps: the straight spans' points do not depend on the scale.
+    const int count = m_contour->GetPolylineKept(points, DrawTolerance(view));
     if (count > 0)
         view->DrawPointArray(points, count, false);
 

@@ -33,6 +33,41 @@ QRect ToQRect(const utPixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint
 // Lines longer than this are clipped to the window before they are stepped along.
 constexpr int64_t kLongLine = 1 << 15;
 
+// The pixels of the line from (x0, y0) towards (x1, y1) by Bresenham's rule, in order, the end
+// pixel left out unless includeEnd: plot(x, y) for each.
+template <class Plot> void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool includeEnd, Plot&& plot)
+{
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const int64_t adx = std::llabs(dx), ady = std::llabs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const int64_t steps = std::max(adx, ady);
+    int64_t x = x0, y = y0;
+    if (adx >= ady) {
+        int64_t error = 2 * ady - adx;
+        for (int64_t i = 0; i < steps; ++i) {
+            plot(x, y);
+            if (error > 0) {
+                y += sy;
+                error -= 2 * adx;
+            }
+            error += 2 * ady;
+            x += sx;
+        }
+    } else {
+        int64_t error = 2 * adx - ady;
+        for (int64_t i = 0; i < steps; ++i) {
+            plot(x, y);
+            if (error > 0) {
+                x += sx;
+                error -= 2 * ady;
+            }
+            error += 2 * adx;
+            y += sy;
+        }
+    }
+    if (includeEnd)
+        plot(x, y);
+}
+
 // One line from (x0, y0) towards (x1, y1), the end pixel left out unless includeEnd, stepped by
 // Bresenham's rule onto the pixels inside clip. phase carries the dotted pattern along a
 // polyline: 2 pixels on, 2 off.
@@ -93,8 +128,7 @@ struct LineWriter {
 
     void Line(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     {
-        int64_t dx = x1 - x0, dy = y1 - y0;
-        int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        int64_t steps = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
         if (steps == 0)
             return;
         if (std::max(x0, x1) < clip.left() || std::min(x0, x1) > clip.right() || std::max(y0, y1) < clip.top() ||
@@ -110,36 +144,79 @@ struct LineWriter {
             const int64_t nx1 = std::llround(bx), ny1 = std::llround(by);
             includeEnd = nx1 != x1 || ny1 != y1;
             x0 = std::llround(ax), y0 = std::llround(ay), x1 = nx1, y1 = ny1;
-            dx = x1 - x0, dy = y1 - y0;
-            steps = std::max(std::llabs(dx), std::llabs(dy));
         }
-        const int64_t adx = std::llabs(dx), ady = std::llabs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-        int64_t x = x0, y = y0;
+        StepLine(x0, y0, x1, y1, includeEnd, [this](int64_t x, int64_t y) { Plot(x, y); });
+    }
+
+    // The polyline when every point lies inside the clip and in one part, and the pen is solid:
+    // each line's pixels are those Line would plot, written without testing them.
+    bool Unclipped(const utPixelPoint* points, int count) const
+    {
+        if (dotted)
+            return false;
+        int32_t left = points[0].x, right = left, top = points[0].y, bottom = top;
+        for (int i = 1; i < count; ++i) {
+            left = std::min(left, points[i].x), right = std::max(right, points[i].x);
+            top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
+        }
+        const auto holds = [&](const QRect& r) {
+            return left >= r.left() && right <= r.right() && top >= r.top() && bottom <= r.bottom();
+        };
+        if (!holds(clip) || int64_t(right) - left > kLongLine || int64_t(bottom) - top > kLongLine)
+            return false;
+        if (parts->size() < 2)
+            return true;
+        return std::any_of(parts->begin(), parts->end(), holds);
+    }
+    // StepLine's pixels for a line inside the picture, walked by a pointer.
+    template <bool Xor> void LineUnclipped(int x0, int y0, int x1, int y1, QRgb value) const
+    {
+        const int dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx), ady = std::abs(dy);
+        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
+        uint32_t* pixel = bits + y0 * stride + x0;
+        const auto put = [&] { *pixel = Xor ? (*pixel ^ value) : value; };
         if (adx >= ady) {
-            int64_t error = 2 * ady - adx;
-            for (int64_t i = 0; i < steps; ++i) {
-                Plot(x, y);
+            int error = 2 * ady - adx;
+            for (int i = 0; i < adx; ++i) {
+                put();
                 if (error > 0) {
-                    y += sy;
+                    pixel += stepY;
                     error -= 2 * adx;
                 }
                 error += 2 * ady;
-                x += sx;
+                pixel += stepX;
             }
         } else {
-            int64_t error = 2 * adx - ady;
-            for (int64_t i = 0; i < steps; ++i) {
-                Plot(x, y);
+            int error = 2 * adx - ady;
+            for (int i = 0; i < ady; ++i) {
+                put();
                 if (error > 0) {
-                    x += sx;
+                    pixel += stepX;
                     error -= 2 * ady;
                 }
                 error += 2 * adx;
-                y += sy;
+                pixel += stepY;
             }
         }
-        if (includeEnd)
-            Plot(x, y);
+    }
+    template <bool Xor> void PolylineUnclipped(const utPixelPoint* points, int count) const
+    {
+        const QRgb value = Xor ? (colour & 0x00FFFFFFu) : colour;
+        for (int i = 1; i < count; ++i)
+            LineUnclipped<Xor>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+    }
+
+    void Polyline(const utPixelPoint* points, int count)
+    {
+        if (Unclipped(points, count)) {
+            if (xorMode)
+                PolylineUnclipped<true>(points, count);
+            else
+                PolylineUnclipped<false>(points, count);
+            return;
+        }
+        for (int i = 1; i < count; ++i)
+            Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     }
 };
 
@@ -214,8 +291,14 @@ QRect CadSurfaceView::Clip() const
 {
     if (m_offscreenActive)
         return m_offscreen.rect();
-    const QRect whole = m_buffered ? m_buffer.rect() : m_image.rect();
-    return m_painting ? m_paintClip & whole : whole;
+    const QImage& target = m_buffered && !m_bufferInPlace ? m_buffer : m_image;
+    if (!m_painting)
+        return target.rect();
+    // The parts being painted lie inside the picture (tested here without the library's call).
+    const QRect& r = m_paintClip;
+    if (!r.isEmpty() && r.left() >= 0 && r.top() >= 0 && r.right() < target.width() && r.bottom() < target.height())
+        return r;
+    return r & target.rect();
 }
 
 const std::vector<QRect>& CadSurfaceView::ClipParts() const
@@ -303,8 +386,7 @@ void CadSurfaceView::DrawPolyline(const utPixelPoint* points, int count)
                       ToRgb(m_penColour),
                       m_xor,
                       m_penDotted};
-    for (int i = 1; i < count; ++i)
-        writer.Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    writer.Polyline(points, count);
     Shown();
 }
 
@@ -493,14 +575,21 @@ void CadSurfaceView::BeginBuffer()
 {
     if (m_buffered || m_offscreenActive)
         return;
-    m_buffer = m_image; // shared until the first drawing copies it
     m_buffered = true;
+    // The picture is not shown while the invalid parts are drawn: it is its own buffer then.
+    m_bufferInPlace = m_painting;
+    if (!m_bufferInPlace)
+        m_buffer = m_image; // shared until the first drawing copies it
 }
 
 void CadSurfaceView::EndBuffer()
 {
     if (!m_buffered || m_offscreenActive)
         return;
+    if (m_bufferInPlace) {
+        m_buffered = m_bufferInPlace = false;
+        return;
+    }
     m_buffered = false;
     m_image.swap(m_buffer); // the whole copy back in one step
     m_buffer = QImage();
