@@ -148,33 +148,19 @@ struct LineWriter {
         StepLine(x0, y0, x1, y1, includeEnd, [this](int64_t x, int64_t y) { Plot(x, y); });
     }
 
-    // The polyline when every point lies inside the clip and in one part, and the pen is solid:
-    // each line's pixels are those Line would plot, written without testing them.
-    bool Unclipped(const utPixelPoint* points, int count) const
-    {
-        if (dotted)
-            return false;
-        int32_t left = points[0].x, right = left, top = points[0].y, bottom = top;
-        for (int i = 1; i < count; ++i) {
-            left = std::min(left, points[i].x), right = std::max(right, points[i].x);
-            top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
-        }
-        const auto holds = [&](const QRect& r) {
-            return left >= r.left() && right <= r.right() && top >= r.top() && bottom <= r.bottom();
-        };
-        if (!holds(clip) || int64_t(right) - left > kLongLine || int64_t(bottom) - top > kLongLine)
-            return false;
-        if (parts->size() < 2)
-            return true;
-        return std::any_of(parts->begin(), parts->end(), holds);
-    }
     // StepLine's pixels for a line inside the picture, walked by a pointer.
     template <bool Xor> void LineUnclipped(int x0, int y0, int x1, int y1, QRgb value) const
     {
         const int dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx), ady = std::abs(dy);
-        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
         uint32_t* pixel = bits + y0 * stride + x0;
         const auto put = [&] { *pixel = Xor ? (*pixel ^ value) : value; };
+        if (adx <= 1 && ady <= 1) {
+            // A step to a neighbour (most lines of a small or far-off drawing): its first pixel.
+            if (adx | ady)
+                put();
+            return;
+        }
+        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
         if (adx >= ady) {
             int error = 2 * ady - adx;
             for (int i = 0; i < adx; ++i) {
@@ -199,20 +185,35 @@ struct LineWriter {
             }
         }
     }
-    template <bool Xor> void PolylineUnclipped(const utPixelPoint* points, int count) const
+
+    // A solid line with both ends inside the clip needs no test of its pixels: they are those
+    // Line would plot.
+    template <bool Xor> void PolylineSolid(const utPixelPoint* points, int count)
     {
         const QRgb value = Xor ? (colour & 0x00FFFFFFu) : colour;
-        for (int i = 1; i < count; ++i)
-            LineUnclipped<Xor>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+        const bool shortLines = clip.width() <= kLongLine && clip.height() <= kLongLine;
+        const auto inside = [&](const utPixelPoint& p) {
+            return shortLines && p.x >= clip.left() && p.x <= clip.right() && p.y >= clip.top() && p.y <= clip.bottom();
+        };
+        bool fromInside = inside(points[0]);
+        for (int i = 1; i < count; ++i) {
+            const bool toInside = inside(points[i]);
+            if (fromInside && toInside)
+                LineUnclipped<Xor>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+            else
+                Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+            fromInside = toInside;
+        }
     }
 
+    // With several parts (a pan's two strips) or the dotted pen every line goes through Line.
     void Polyline(const utPixelPoint* points, int count)
     {
-        if (Unclipped(points, count)) {
+        if (!dotted && parts->size() < 2) {
             if (xorMode)
-                PolylineUnclipped<true>(points, count);
+                PolylineSolid<true>(points, count);
             else
-                PolylineUnclipped<false>(points, count);
+                PolylineSolid<false>(points, count);
             return;
         }
         for (int i = 1; i < count; ++i)
@@ -291,14 +292,10 @@ QRect CadSurfaceView::Clip() const
 {
     if (m_offscreenActive)
         return m_offscreen.rect();
-    const QImage& target = m_buffered && !m_bufferInPlace ? m_buffer : m_image;
-    if (!m_painting)
-        return target.rect();
-    // The parts being painted lie inside the picture (tested here without the library's call).
-    const QRect& r = m_paintClip;
-    if (!r.isEmpty() && r.left() >= 0 && r.top() >= 0 && r.right() < target.width() && r.bottom() < target.height())
-        return r;
-    return r & target.rect();
+    // While painting: the parts' bounds within the target, taken when the paint began.
+    if (m_painting)
+        return m_paintClip;
+    return (m_buffered && !m_bufferInPlace ? m_buffer : m_image).rect();
 }
 
 const std::vector<QRect>& CadSurfaceView::ClipParts() const
@@ -330,6 +327,7 @@ void CadSurfaceView::PaintPending()
     m_paintClip = invalid.boundingRect();
     if (m_paintParts.size() > 4)
         m_paintParts = {m_paintClip};
+    m_paintClip &= Target().rect();
     m_painting = true;
     if (m_view.GetCadDocument()) {
         std::vector<utPixelRect> parts;
