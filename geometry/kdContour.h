@@ -246,8 +246,9 @@ public:
     // and given again at another tolerance that makes the same points (straight spans at any,
     // arcs while their chord counts stay; a Bezier at the same tolerance alone). Kept until the
     // polygon is dropped or the span count changes; it fills a cache, so a contour is drawn from
-    // one thread at a time.
-    int GetPolylineKept(std::vector<gePoint2>& points, double tolerance) const;
+    // one thread at a time. Answers the array whose first count points are the polyline: the
+    // kept one, or points, written as GetPolyline writes it; count is GetPolyline's answer.
+    const std::vector<gePoint2>& GetPolylineKept(std::vector<gePoint2>& points, double tolerance, int& count) const;
     double GetPolylineLength() const; // 2D, at the contour's tolerance
 
     // Positive for anticlockwise; an open contour counts its closing edge. Cached; 0 (not cached)

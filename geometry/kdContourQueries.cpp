@@ -132,40 +132,43 @@ bool kdKeptPolyline::Serves(double wanted, std::size_t spans) const
     return true;
 }
 
-int kdContour::GetPolylineKept(std::vector<gePoint2>& points, double tolerance) const
+const std::vector<gePoint2>& kdContour::GetPolylineKept(std::vector<gePoint2>& points, double tolerance,
+                                                        int& count) const
 {
     // At the contour's own tolerance the polygon answers, as GetPolyline does.
-    if (tolerance == m_tolerance || !(tolerance > 0.0))
-        return GetPolyline(points, tolerance);
-    if (!m_keptPolyline || !m_keptPolyline->Serves(tolerance, m_spans.size())) {
-        const int count = WalkPolyline(points, tolerance);
-        try {
-            if (!m_keptPolyline)
-                m_keptPolyline = std::make_unique<kdKeptPolyline>();
-            kdKeptPolyline& kept = *m_keptPolyline;
-            kept.tolerance = tolerance;
-            kept.spanCount = m_spans.size();
-            kept.sameToleranceOnly = count == 0;
-            kept.arcs.clear();
-            for (const kdSpan* span : m_spans) {
-                if (span->GetWalkKind() == kdSpan::WalkLine)
-                    continue;
-                if (span->GetWalkKind() != kdSpan::WalkArc) {
-                    kept.sameToleranceOnly = true;
-                    continue;
-                }
-                double radius = 0.0;
-                const double sweep = static_cast<const kdArcSpan*>(span)->GetSweep(&radius);
-                kept.arcs.push_back({sweep, radius, arc_polygon::IntervalCount(sweep, radius, tolerance)});
-            }
-            kept.points.assign(points.begin(), points.begin() + count);
-        } catch (const std::bad_alloc&) {
-            m_keptPolyline.reset();
-        }
-        return count;
+    if (tolerance == m_tolerance || !(tolerance > 0.0)) {
+        count = GetPolyline(points, tolerance);
+        return points;
     }
-    const std::vector<gePoint2>& kept = m_keptPolyline->points;
-    return CopyPolyline(kept, points) ? static_cast<int>(kept.size()) : 0;
+    if (m_keptPolyline && m_keptPolyline->Serves(tolerance, m_spans.size())) {
+        count = static_cast<int>(m_keptPolyline->points.size());
+        return m_keptPolyline->points;
+    }
+    count = WalkPolyline(points, tolerance);
+    try {
+        if (!m_keptPolyline)
+            m_keptPolyline = std::make_unique<kdKeptPolyline>();
+        kdKeptPolyline& kept = *m_keptPolyline;
+        kept.tolerance = tolerance;
+        kept.spanCount = m_spans.size();
+        kept.sameToleranceOnly = count == 0;
+        kept.arcs.clear();
+        for (const kdSpan* span : m_spans) {
+            if (span->GetWalkKind() == kdSpan::WalkLine)
+                continue;
+            if (span->GetWalkKind() != kdSpan::WalkArc) {
+                kept.sameToleranceOnly = true;
+                continue;
+            }
+            double radius = 0.0;
+            const double sweep = static_cast<const kdArcSpan*>(span)->GetSweep(&radius);
+            kept.arcs.push_back({sweep, radius, arc_polygon::IntervalCount(sweep, radius, tolerance)});
+        }
+        kept.points.assign(points.begin(), points.begin() + count);
+    } catch (const std::bad_alloc&) {
+        m_keptPolyline.reset();
+    }
+    return points;
 }
 
 double kdContour::GetPolylineLength() const

@@ -409,7 +409,8 @@ void FillEveryCache(const kdContour& c)
 {
     std::vector<gePoint2> points;
     c.GetPolyline(points, c.GetTolerance());
-    c.GetPolylineKept(points, kDrawTolerance);
+    int count = 0;
+    c.GetPolylineKept(points, kDrawTolerance, count);
     c.GetSignedArea();
     c.GetBounds();
     c.GetCentroid();
@@ -436,8 +437,10 @@ void ExpectSameAsFresh(const kdContour& edited)
     std::vector<gePoint2> a, b;
     EXPECT_EQ(edited.GetPolyline(a, edited.GetTolerance()), fresh->GetPolyline(b, fresh->GetTolerance()));
     ExpectSamePoints(a, b);
-    EXPECT_EQ(edited.GetPolylineKept(a, kDrawTolerance), fresh->GetPolyline(b, kDrawTolerance));
-    ExpectSamePoints(a, b);
+    int count = 0;
+    const std::vector<gePoint2>& kept = edited.GetPolylineKept(a, kDrawTolerance, count);
+    EXPECT_EQ(count, fresh->GetPolyline(b, kDrawTolerance));
+    ExpectSamePoints({kept.begin(), kept.begin() + count}, {b.begin(), b.begin() + count});
     EXPECT_SAME_BITS(edited.GetPolylineLength(), fresh->GetPolylineLength());
     EXPECT_SAME_BITS(edited.ComputeSignedArea(), fresh->ComputeSignedArea());
     const gePoint2 ce = edited.ComputeCentroid(), cf = fresh->ComputeCentroid();
@@ -590,13 +593,14 @@ TEST(kdContourPolygon, KeptPolylineIsTheWalkAtEveryTolerance)
         SCOPED_TRACE(shape.name);
         const auto kept = shape.make();
         const auto walked = shape.make();
-        std::vector<gePoint2> a(3, gePoint2{7, 7}), b(3, gePoint2{7, 7});
+        std::vector<gePoint2> a, b;
         for (const double tolerance : tolerances) {
             SCOPED_TRACE(tolerance);
-            const int count = kept->GetPolylineKept(a, tolerance);
+            int count = -1;
+            const std::vector<gePoint2>& polyline = kept->GetPolylineKept(a, tolerance, count);
             ASSERT_EQ(count, walked->GetPolyline(b, tolerance));
-            // Written from index 0 and never shrunk, as GetPolyline writes the array.
-            ExpectSamePoints(a, b);
+            ASSERT_GE(polyline.size(), size_t(count));
+            ExpectSamePoints({polyline.begin(), polyline.begin() + count}, {b.begin(), b.begin() + count});
         }
     }
 }
