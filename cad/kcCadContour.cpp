@@ -135,8 +135,10 @@ void kcCadContour::Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcC
     // A group drawing its children has chosen the pen for them.
     if (!parent)
         SelectPen(view, layer ? static_cast<uint32_t>(layer->GetColour()) : 0);
-    std::vector<gePoint2>& points = view->GetPointBuffer();
-    const int count = m_contour->GetPolyline(points, DrawTolerance(view));
+    // Kept between zoom steps: the straight spans' points do not depend on the scale.
+    int count = 0;
+    const std::vector<gePoint2>& points =
+        m_contour->GetPolylineKept(view->GetPointBuffer(), DrawTolerance(view), count);
     if (count > 0)
         view->DrawPointArray(points, count, false);
 

@@ -93,6 +93,20 @@ inline constexpr double MaxStep = 0.15707963267948966;
 // interval count is bounded so that polygonising always ends.
 inline constexpr double MaxIntervals = 1 << 20;
 
+// The number of chords an arc of the sweep and |radius| is polygonised into at the tolerance
+// (1: the chord alone). For a radius below about 324 times the tolerance the step is the
+// largest, so the count does not change with the tolerance.
+inline int IntervalCount(double sweep, double radius, double tolerance)
+{
+    if (!(tolerance <= radius))
+        return 1;
+    const double step = std::min(2.0 * std::acos((radius - tolerance) / radius), MaxStep);
+    double count = std::ceil(sweep / step);
+    if (!(count <= MaxIntervals))
+        count = std::isnan(count) ? 1.0 : MaxIntervals;
+    return count > 1.0 ? int(count) : 1;
+}
+
 } // namespace arc_polygon
 
 template <class Visit> bool kdArcSpan::PolygonizeInline(Visit&& visit, bool endsOnly, double tolerance) const
@@ -105,14 +119,9 @@ template <class Visit> bool kdArcSpan::PolygonizeInline(Visit&& visit, bool ends
     const double sweep = GetSweep(&r);
     if (!visit(GetStart(), PositionFirst, TypeLine))
         return false;
-    if (tolerance <= r) {
-        const double step = std::min(2.0 * std::acos((r - tolerance) / r), arc_polygon::MaxStep);
-        double count = std::ceil(sweep / step);
-        if (!(count <= arc_polygon::MaxIntervals))
-            count = std::isnan(count) ? 1.0 : arc_polygon::MaxIntervals;
-        if (count > 1.0 && !PolygonizeInterior(visit, int(count)))
-            return false;
-    }
+    const int intervals = arc_polygon::IntervalCount(sweep, r, tolerance);
+    if (intervals > 1 && !PolygonizeInterior(visit, intervals))
+        return false;
     return visit(GetEnd(), PositionLast, TypeLine);
 }
 

@@ -171,7 +171,11 @@ void kdContour::InvalidateCaches()
     DropPolygon();
 }
 
-void kdContour::DropPolygon() const { m_polygon.reset(); }
+void kdContour::DropPolygon() const
+{
+    m_polygon.reset();
+    m_keptPolyline.reset();
+}
 
 const kdContourPolygon* kdContour::FilledPolygon() const
 {

@@ -55,6 +55,7 @@ class kdArcSpan;
 class kdBezierSpan;
 class kdContourIndex;
 class kdContourPolygon;
+struct kdKeptPolyline;
 
 class kdContour : public SerialObject, public kdVoronoiPathBuilder, public tfStreamObject {
     CALVORA_DECLARE_SERIAL(kdContour)
@@ -241,6 +242,13 @@ public:
     // growing the array when needed but never shrinking it; returns the count written, 0 on
     // failure.
     virtual int GetPolyline(std::vector<gePoint2>& points, double tolerance) const;
+    // GetPolyline for drawing, where the tolerance follows the view's scale: the polyline is kept
+    // and given again at another tolerance that makes the same points (straight spans at any,
+    // arcs while their chord counts stay; a Bezier at the same tolerance alone). Kept until the
+    // polygon is dropped or the span count changes; it fills a cache, so a contour is drawn from
+    // one thread at a time. Answers the array whose first count points are the polyline: the
+    // kept one, or points, written as GetPolyline writes it; count is GetPolyline's answer.
+    const std::vector<gePoint2>& GetPolylineKept(std::vector<gePoint2>& points, double tolerance, int& count) const;
     double GetPolylineLength() const; // 2D, at the contour's tolerance
 
     // Positive for anticlockwise; an open contour counts its closing edge. Cached; 0 (not cached)
@@ -418,8 +426,10 @@ private:
     // or none.
     const kdContourPolygon& Polygon() const;
     const kdContourPolygon* FilledPolygon() const;
-    // For the edits that move points but keep the other caches.
+    // For the edits that move points but keep the other caches (the kept polyline goes too).
     void DropPolygon() const;
+    // GetPolyline's walk over the spans.
+    int WalkPolyline(std::vector<gePoint2>& points, double tolerance) const;
 
     SpanList m_spans;
     int32_t m_id = -1;
@@ -436,6 +446,7 @@ private:
     int32_t m_orderIndex = -1;
     kdContourSnapData m_snapData{this};
     mutable std::unique_ptr<kdContourPolygon> m_polygon;
+    mutable std::unique_ptr<kdKeptPolyline> m_keptPolyline;
 
     // === Offset clean-ups, simplification and fitting, tabs and tool-depth paths ==============
     // (bodies in kdContourCleanup.cpp, kdContourSimplify.cpp, kdContourTabs.cpp and

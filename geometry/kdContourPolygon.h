@@ -101,3 +101,22 @@ private:
     std::vector<Restart> m_restarts;
     mutable std::unique_ptr<kdContourIndex> m_index;
 };
+
+// The polyline a contour was last drawn with (kdContour::GetPolylineKept) and what decides
+// whether another tolerance makes the same points: the chord count of each arc, with the sweep
+// and radius it comes from.
+struct kdKeptPolyline {
+    struct Arc {
+        double sweep;
+        double radius;
+        int intervals;
+    };
+    double tolerance = 0.0;
+    std::size_t spanCount = 0;
+    bool sameToleranceOnly = false; // a span that polygonises by its own rule (a Bezier)
+    std::vector<Arc> arcs;          // in span order
+    std::vector<gePoint2> points;
+
+    // Whether the polyline at the tolerance is the one kept.
+    bool Serves(double tolerance, std::size_t spans) const;
+};

@@ -71,22 +71,38 @@ bool kdContour::Polygonize(kdPolygonizeCallback callback, void* userData, bool e
                           endsOnly, tolerance);
 }
 
+namespace {
+
+// Written from index 0, the array grown but never shrunk, as the walk writes it; false when
+// memory ran out.
+bool CopyPolyline(const std::vector<gePoint2>& from, std::vector<gePoint2>& points)
+{
+    try {
+        const size_t overlap = std::min(from.size(), points.size());
+        std::copy(from.begin(), from.begin() + overlap, points.begin());
+        points.insert(points.end(), from.begin() + overlap, from.end());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int kdContour::GetPolyline(std::vector<gePoint2>& points, double tolerance) const
 {
-    size_t count = 0;
     if (tolerance == m_tolerance) {
         const kdContourPolygon& polygon = Polygon();
-        const std::vector<gePoint2>& cached = polygon.Points();
-        try {
-            // Written from index 0, the array grown but never shrunk, as the walk below writes it.
-            const size_t overlap = std::min(cached.size(), points.size());
-            std::copy(cached.begin(), cached.begin() + overlap, points.begin());
-            points.insert(points.end(), cached.begin() + overlap, cached.end());
-        } catch (const std::bad_alloc&) {
+        if (!CopyPolyline(polygon.Points(), points))
             return 0;
-        }
-        return polygon.IsComplete() ? static_cast<int>(cached.size()) : 0;
+        return polygon.IsComplete() ? static_cast<int>(polygon.Points().size()) : 0;
     }
+    return WalkPolyline(points, tolerance);
+}
+
+int kdContour::WalkPolyline(std::vector<gePoint2>& points, double tolerance) const
+{
+    size_t count = 0;
     const bool ok = PolygonizeWith(
         [&](const gePoint3& p, int position, const kdSpan*, int) {
             if (count != 0 && position == kdSpan::PositionFirst)
@@ -100,6 +116,59 @@ int kdContour::GetPolyline(std::vector<gePoint2>& points, double tolerance) cons
         },
         false, tolerance);
     return ok ? static_cast<int>(count) : 0;
+}
+
+bool kdKeptPolyline::Serves(double wanted, std::size_t spans) const
+{
+    if (spans != spanCount)
+        return false;
+    if (wanted == tolerance)
+        return true;
+    if (sameToleranceOnly || !(wanted > 0.0))
+        return false;
+    for (const Arc& arc : arcs)
+        if (arc_polygon::IntervalCount(arc.sweep, arc.radius, wanted) != arc.intervals)
+            return false;
+    return true;
+}
+
+const std::vector<gePoint2>& kdContour::GetPolylineKept(std::vector<gePoint2>& points, double tolerance,
+                                                        int& count) const
+{
+    // At the contour's own tolerance the polygon answers, as GetPolyline does.
+    if (tolerance == m_tolerance || !(tolerance > 0.0)) {
+        count = GetPolyline(points, tolerance);
+        return points;
+    }
+    if (m_keptPolyline && m_keptPolyline->Serves(tolerance, m_spans.size())) {
+        count = static_cast<int>(m_keptPolyline->points.size());
+        return m_keptPolyline->points;
+    }
+    count = WalkPolyline(points, tolerance);
+    try {
+        if (!m_keptPolyline)
+            m_keptPolyline = std::make_unique<kdKeptPolyline>();
+        kdKeptPolyline& kept = *m_keptPolyline;
+        kept.tolerance = tolerance;
+        kept.spanCount = m_spans.size();
+        kept.sameToleranceOnly = count == 0;
+        kept.arcs.clear();
+        for (const kdSpan* span : m_spans) {
+            if (span->GetWalkKind() == kdSpan::WalkLine)
+                continue;
+            if (span->GetWalkKind() != kdSpan::WalkArc) {
+                kept.sameToleranceOnly = true;
+                continue;
+            }
+            double radius = 0.0;
+            const double sweep = static_cast<const kdArcSpan*>(span)->GetSweep(&radius);
+            kept.arcs.push_back({sweep, radius, arc_polygon::IntervalCount(sweep, radius, tolerance)});
+        }
+        kept.points.assign(points.begin(), points.begin() + count);
+    } catch (const std::bad_alloc&) {
+        m_keptPolyline.reset();
+    }
+    return points;
 }
 
 double kdContour::GetPolylineLength() const

@@ -27,10 +27,8 @@ constexpr int kMaxTextLines = 20;
 // conversion is defined and a far point stays far off the window.
 int32_t ToPixel(double v)
 {
-    if (!(v < kcCadView::kPixelBound)) // NaN too
-        v = kcCadView::kPixelBound;
-    else if (v < -kcCadView::kPixelBound)
-        v = -kcCadView::kPixelBound;
+    v = v < kcCadView::kPixelBound ? v : kcCadView::kPixelBound; // NaN too
+    v = v < -kcCadView::kPixelBound ? -kcCadView::kPixelBound : v;
     return static_cast<int32_t>(v);
 }
 
@@ -775,8 +773,12 @@ void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
         return;
     std::vector<utPixelPoint>& scratch = PolygonScratch();
     scratch.resize(static_cast<size_t>(count));
+    // WorldToScreen, with the mapping held apart from the points written.
+    const double ox = m_origin.x, oy = m_origin.y, s = m_scale;
+    const int32_t bottom = m_height - 1;
+    utPixelPoint* out = scratch.data();
     for (int i = 0; i < count; ++i)
-        scratch[static_cast<size_t>(i)] = WorldToScreen(points[i]);
+        out[i] = {ToPixel((points[i].x - ox) * s + 0.5), bottom - ToPixel((points[i].y - oy) * s + 0.5)};
     StrokeScratch(count, xorMode);
 }
 

@@ -2,6 +2,10 @@
 // the same polylines drawn straight onto a QImage with QPainter (at most 1.5x), and a 3-pixel pan
 // (the picture scrolled in place, two strips drawn again) against one full copy of the view's
 // picture (at most 3x). Both pairs run in the same process on the same 1200 x 800 picture.
+// Then one wheel step of zoom on a job of 100,000 vectors at 1600 x 1000, in and out by turns at
+// the window's centre through the view's own zoom and the surface's paint (under 16 ms), against
+// QPainter drawing the same polylines, mapped beforehand at both scales (at most 1x); once for
+// octagons (straight spans) and once for circles (two arcs each, polygonised by the view).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
 #include "document/KorvaneCadDoc.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -23,6 +29,7 @@
 namespace {
 
 constexpr int kWidth = 1200, kHeight = 800;
+constexpr int kZoomWidth = 1600, kZoomHeight = 1000, kZoomVectors = 100000;
 
 // One application for the whole run, whichever benchmark comes first, and never destroyed: torn
 // down at exit after Qt's own statics it crashed now and then.
@@ -50,19 +57,38 @@ std::vector<gePoint2> Octagon(int i, int count)
     return corners;
 }
 
-// A job of count octagons and a view of all of it.
+// A circle of the same size and place as octagon i: two half-circle arcs.
+std::unique_ptr<kdContour> Circle(int i, int count)
+{
+    const std::vector<gePoint2> corners = Octagon(i, count);
+    const gePoint2 east = corners[0], west = corners[4];
+    auto contour = std::make_unique<kdContour>(0.01);
+    contour->MoveToXY(east.x, east.y);
+    contour->ArcTo2D(west, 1.0);
+    contour->ArcTo2D(east, 1.0);
+    return contour;
+}
+
+enum class Shapes { Octagons, Circles };
+
+// A job of count octagons (or circles) and a view of all of it.
 struct Job {
-    explicit Job(int count)
+    explicit Job(int count, int width = kWidth, int height = kHeight, Shapes shapes = Shapes::Octagons)
     {
         EnsureApplication();
         document = std::make_unique<KorvaneCadDoc>(&manager);
         for (int i = 0; i < count; ++i) {
-            auto contour = std::make_unique<kdContour>(0.01);
-            const std::vector<gePoint2> corners = Octagon(i, count);
-            contour->MoveToXY(corners[0].x, corners[0].y);
-            for (size_t k = 1; k < corners.size(); ++k)
-                contour->LineToXY(corners[k].x, corners[k].y);
-            contour->JoinEnds();
+            std::unique_ptr<kdContour> contour;
+            if (shapes == Shapes::Circles) {
+                contour = Circle(i, count);
+            } else {
+                contour = std::make_unique<kdContour>(0.01);
+                const std::vector<gePoint2> corners = Octagon(i, count);
+                contour->MoveToXY(corners[0].x, corners[0].y);
+                for (size_t k = 1; k < corners.size(); ++k)
+                    contour->LineToXY(corners[k].x, corners[k].y);
+                contour->JoinEnds();
+            }
             auto group = std::make_unique<kdContourGroup>();
             group->AddContour(std::move(contour));
             document->AddContourGroup(std::move(group), false, false, 0, false, nullptr, -1, GUID::Null());
@@ -70,7 +96,7 @@ struct Job {
         document->ActivateSelectTool();
         surface = std::make_unique<CadSurfaceView>();
         surface->View().SetDocument(document.get());
-        surface->ResizePicture(kWidth, kHeight);
+        surface->ResizePicture(width, height);
         surface->View().ZoomToBox(geBox2({0, 0}, {2400, 1600}), 0.02);
         surface->PaintPending();
     }
@@ -148,5 +174,63 @@ void BM_PictureCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
+
+// One wheel step at the centre of the window, in and out by turns, each painted as the window
+// would paint it.
+void BM_ZoomStep(benchmark::State& state)
+{
+    Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
+    kcCadView& view = job.surface->View();
+    bool in = true;
+    for (auto _ : state) {
+        view.OnMouseWheel(0, in ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
+        job.surface->PaintPending();
+        in = !in;
+        benchmark::DoNotOptimize(job.surface->Picture().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * kZoomVectors);
+}
+BENCHMARK(BM_ZoomStep)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles))->Unit(benchmark::kMillisecond);
+
+// The floor: the polylines the view draws at each of the two scales, mapped to pixels beforehand,
+// drawn with one QPainter onto a cleared picture of the same size.
+void BM_ZoomStepQPainter(benchmark::State& state)
+{
+    Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
+    kcCadView& view = job.surface->View();
+    std::vector<QPolygon> polylines[2];
+    for (int step = 0; step < 2; ++step) {
+        view.OnMouseWheel(0, step == 0 ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
+        const double tolerance = view.GetPickTolerance() / 4.0;
+        std::vector<gePoint2> points;
+        for (kcCadLayer* layer : job.document->GetLayers().GetLayers())
+            for (kcCadObject* object : layer->GetObjects()) {
+                auto* contour = dynamic_cast<kcCadContour*>(object);
+                if (!contour || !contour->GetContour())
+                    continue;
+                const int count = contour->GetContour()->GetPolyline(points, tolerance);
+                QPolygon polygon;
+                for (int k = 0; k < count; ++k) {
+                    const utPixelPoint p = view.WorldToScreen(points[size_t(k)]);
+                    polygon << QPoint(p.x, p.y);
+                }
+                polylines[step].push_back(polygon);
+            }
+    }
+    QImage image(kZoomWidth, kZoomHeight, QImage::Format_RGB32);
+    int step = 0;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 0));
+        for (const QPolygon& polyline : polylines[step])
+            painter.drawPolyline(polyline);
+        painter.end();
+        step = 1 - step;
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * kZoomVectors);
+}
+BENCHMARK(BM_ZoomStepQPainter)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles))->Unit(benchmark::kMillisecond);
 
 } // namespace

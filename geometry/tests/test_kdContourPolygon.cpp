@@ -402,16 +402,30 @@ std::unique_ptr<kdContour> Fresh(const kdContour& c)
     return fresh;
 }
 
+// A drawing tolerance away from the contours' own.
+constexpr double kDrawTolerance = 0.0371;
+
 void FillEveryCache(const kdContour& c)
 {
     std::vector<gePoint2> points;
     c.GetPolyline(points, c.GetTolerance());
+    int count = 0;
+    c.GetPolylineKept(points, kDrawTolerance, count);
     c.GetSignedArea();
     c.GetBounds();
     c.GetCentroid();
     c.GetPolylineLength();
     c.GetContainmentIndex();
     c.IsPointInside({1.0, 1.0});
+}
+
+void ExpectSamePoints(const std::vector<gePoint2>& a, const std::vector<gePoint2>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_SAME_BITS(a[i].x, b[i].x);
+        EXPECT_SAME_BITS(a[i].y, b[i].y);
+    }
 }
 
 // The uncached answers of the edited contour and of the fresh one, to the bit. Containment is
@@ -422,11 +436,11 @@ void ExpectSameAsFresh(const kdContour& edited)
     auto fresh = Fresh(edited);
     std::vector<gePoint2> a, b;
     EXPECT_EQ(edited.GetPolyline(a, edited.GetTolerance()), fresh->GetPolyline(b, fresh->GetTolerance()));
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_SAME_BITS(a[i].x, b[i].x);
-        EXPECT_SAME_BITS(a[i].y, b[i].y);
-    }
+    ExpectSamePoints(a, b);
+    int count = 0;
+    const std::vector<gePoint2>& kept = edited.GetPolylineKept(a, kDrawTolerance, count);
+    EXPECT_EQ(count, fresh->GetPolyline(b, kDrawTolerance));
+    ExpectSamePoints({kept.begin(), kept.begin() + count}, {b.begin(), b.begin() + count});
     EXPECT_SAME_BITS(edited.GetPolylineLength(), fresh->GetPolylineLength());
     EXPECT_SAME_BITS(edited.ComputeSignedArea(), fresh->ComputeSignedArea());
     const gePoint2 ce = edited.ComputeCentroid(), cf = fresh->ComputeCentroid();
@@ -554,6 +568,41 @@ const std::vector<Edit>& Edits()
          }},
     };
     return edits;
+}
+
+// Zooming in and out by wheel steps: the kept polyline is, point for point, the walk at each
+// tolerance, for straight spans, arcs whose chord count stays (small radii) or changes (a large
+// circle), Beziers and contours that do not polygonise.
+TEST(kdContourPolygon, KeptPolylineIsTheWalkAtEveryTolerance)
+{
+    std::vector<Shape> shapes = Shapes();
+    shapes.push_back({"LargeCircle", [] { return CreateCircleContour(0, 0, 400.0, 0.01, 0.0); }});
+    shapes.push_back({"Bezier", [] {
+                          auto c = std::make_unique<kdContour>(0.01);
+                          c->AddBezier2D({0, 0}, {10, 0}, {3, 8}, {7, -8});
+                          c->LineTo2D({10, 5});
+                          return c;
+                      }});
+    std::vector<double> tolerances;
+    for (int k = -14; k <= 14; ++k)
+        tolerances.push_back(0.05 * std::pow(1.25, k));
+    for (int k = 14; k >= -14; k -= 3)
+        tolerances.push_back(0.05 * std::pow(1.25, k));
+    tolerances.insert(tolerances.end(), {0.01, 0.0, -1.0, 0.05});
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const auto kept = shape.make();
+        const auto walked = shape.make();
+        std::vector<gePoint2> a, b;
+        for (const double tolerance : tolerances) {
+            SCOPED_TRACE(tolerance);
+            int count = -1;
+            const std::vector<gePoint2>& polyline = kept->GetPolylineKept(a, tolerance, count);
+            ASSERT_EQ(count, walked->GetPolyline(b, tolerance));
+            ASSERT_GE(polyline.size(), size_t(count));
+            ExpectSamePoints({polyline.begin(), polyline.begin() + count}, {b.begin(), b.begin() + count});
+        }
+    }
 }
 
 TEST(kdContourPolygon, EveryEditDropsThePolygonAndTheIndex)

@@ -33,6 +33,41 @@ QRect ToQRect(const utPixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint
 // Lines longer than this are clipped to the window before they are stepped along.
 constexpr int64_t kLongLine = 1 << 15;
 
+// The pixels of the line from (x0, y0) towards (x1, y1) by Bresenham's rule, in order, the end
+// pixel left out unless includeEnd: plot(x, y) for each.
+template <class Plot> void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool includeEnd, Plot&& plot)
+{
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const int64_t adx = std::llabs(dx), ady = std::llabs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const int64_t steps = std::max(adx, ady);
+    int64_t x = x0, y = y0;
+    if (adx >= ady) {
+        int64_t error = 2 * ady - adx;
+        for (int64_t i = 0; i < steps; ++i) {
+            plot(x, y);
+            if (error > 0) {
+                y += sy;
+                error -= 2 * adx;
+            }
+            error += 2 * ady;
+            x += sx;
+        }
+    } else {
+        int64_t error = 2 * adx - ady;
+        for (int64_t i = 0; i < steps; ++i) {
+            plot(x, y);
+            if (error > 0) {
+                x += sx;
+                error -= 2 * ady;
+            }
+            error += 2 * adx;
+            y += sy;
+        }
+    }
+    if (includeEnd)
+        plot(x, y);
+}
+
 // One line from (x0, y0) towards (x1, y1), the end pixel left out unless includeEnd, stepped by
 // Bresenham's rule onto the pixels inside clip. phase carries the dotted pattern along a
 // polyline: 2 pixels on, 2 off.
@@ -93,8 +128,7 @@ struct LineWriter {
 
     void Line(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     {
-        int64_t dx = x1 - x0, dy = y1 - y0;
-        int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        int64_t steps = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
         if (steps == 0)
             return;
         if (std::max(x0, x1) < clip.left() || std::min(x0, x1) > clip.right() || std::max(y0, y1) < clip.top() ||
@@ -110,36 +144,80 @@ struct LineWriter {
             const int64_t nx1 = std::llround(bx), ny1 = std::llround(by);
             includeEnd = nx1 != x1 || ny1 != y1;
             x0 = std::llround(ax), y0 = std::llround(ay), x1 = nx1, y1 = ny1;
-            dx = x1 - x0, dy = y1 - y0;
-            steps = std::max(std::llabs(dx), std::llabs(dy));
         }
-        const int64_t adx = std::llabs(dx), ady = std::llabs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-        int64_t x = x0, y = y0;
+        StepLine(x0, y0, x1, y1, includeEnd, [this](int64_t x, int64_t y) { Plot(x, y); });
+    }
+
+    // StepLine's pixels for a line inside the picture, walked by a pointer.
+    template <bool Xor> void LineUnclipped(int x0, int y0, int x1, int y1, QRgb value) const
+    {
+        const int dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx), ady = std::abs(dy);
+        uint32_t* pixel = bits + y0 * stride + x0;
+        const auto put = [&] { *pixel = Xor ? (*pixel ^ value) : value; };
+        if (adx <= 1 && ady <= 1) {
+            // A step to a neighbour (most lines of a small or far-off drawing): its first pixel.
+            if (adx | ady)
+                put();
+            return;
+        }
+        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
         if (adx >= ady) {
-            int64_t error = 2 * ady - adx;
-            for (int64_t i = 0; i < steps; ++i) {
-                Plot(x, y);
+            int error = 2 * ady - adx;
+            for (int i = 0; i < adx; ++i) {
+                put();
                 if (error > 0) {
-                    y += sy;
+                    pixel += stepY;
                     error -= 2 * adx;
                 }
                 error += 2 * ady;
-                x += sx;
+                pixel += stepX;
             }
         } else {
-            int64_t error = 2 * adx - ady;
-            for (int64_t i = 0; i < steps; ++i) {
-                Plot(x, y);
+            int error = 2 * adx - ady;
+            for (int i = 0; i < ady; ++i) {
+                put();
                 if (error > 0) {
-                    x += sx;
+                    pixel += stepX;
                     error -= 2 * ady;
                 }
                 error += 2 * adx;
-                y += sy;
+                pixel += stepY;
             }
         }
-        if (includeEnd)
-            Plot(x, y);
+    }
+
+    // A solid line with both ends inside the clip needs no test of its pixels: they are those
+    // Line would plot.
+    template <bool Xor> void PolylineSolid(const utPixelPoint* points, int count)
+    {
+        const QRgb value = Xor ? (colour & 0x00FFFFFFu) : colour;
+        const bool shortLines = clip.width() <= kLongLine && clip.height() <= kLongLine;
+        const auto inside = [&](const utPixelPoint& p) {
+            return shortLines && p.x >= clip.left() && p.x <= clip.right() && p.y >= clip.top() && p.y <= clip.bottom();
+        };
+        bool fromInside = inside(points[0]);
+        for (int i = 1; i < count; ++i) {
+            const bool toInside = inside(points[i]);
+            if (fromInside && toInside)
+                LineUnclipped<Xor>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+            else
+                Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+            fromInside = toInside;
+        }
+    }
+
+    // With several parts (a pan's two strips) or the dotted pen every line goes through Line.
+    void Polyline(const utPixelPoint* points, int count)
+    {
+        if (!dotted && parts->size() < 2) {
+            if (xorMode)
+                PolylineSolid<true>(points, count);
+            else
+                PolylineSolid<false>(points, count);
+            return;
+        }
+        for (int i = 1; i < count; ++i)
+            Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     }
 };
 
@@ -214,8 +292,10 @@ QRect CadSurfaceView::Clip() const
 {
     if (m_offscreenActive)
         return m_offscreen.rect();
-    const QRect whole = m_buffered ? m_buffer.rect() : m_image.rect();
-    return m_painting ? m_paintClip & whole : whole;
+    // While painting: the parts' bounds within the target, taken when the paint began.
+    if (m_painting)
+        return m_paintClip;
+    return (m_buffered && !m_bufferInPlace ? m_buffer : m_image).rect();
 }
 
 const std::vector<QRect>& CadSurfaceView::ClipParts() const
@@ -247,6 +327,7 @@ void CadSurfaceView::PaintPending()
     m_paintClip = invalid.boundingRect();
     if (m_paintParts.size() > 4)
         m_paintParts = {m_paintClip};
+    m_paintClip &= Target().rect();
     m_painting = true;
     if (m_view.GetCadDocument()) {
         std::vector<utPixelRect> parts;
@@ -303,8 +384,7 @@ void CadSurfaceView::DrawPolyline(const utPixelPoint* points, int count)
                       ToRgb(m_penColour),
                       m_xor,
                       m_penDotted};
-    for (int i = 1; i < count; ++i)
-        writer.Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    writer.Polyline(points, count);
     Shown();
 }
 
@@ -493,14 +573,21 @@ void CadSurfaceView::BeginBuffer()
 {
     if (m_buffered || m_offscreenActive)
         return;
-    m_buffer = m_image; // shared until the first drawing copies it
     m_buffered = true;
+    // The picture is not shown while the invalid parts are drawn: it is its own buffer then.
+    m_bufferInPlace = m_painting;
+    if (!m_bufferInPlace)
+        m_buffer = m_image; // shared until the first drawing copies it
 }
 
 void CadSurfaceView::EndBuffer()
 {
     if (!m_buffered || m_offscreenActive)
         return;
+    if (m_bufferInPlace) {
+        m_buffered = m_bufferInPlace = false;
+        return;
+    }
     m_buffered = false;
     m_image.swap(m_buffer); // the whole copy back in one step
     m_buffer = QImage();

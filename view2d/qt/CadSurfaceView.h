@@ -89,7 +89,7 @@ protected:
 
 private:
     // The picture drawing goes into: the buffer inside BeginBuffer, else the window's picture.
-    QImage& Target() { return m_offscreenActive ? m_offscreen : m_buffered ? m_buffer : m_image; }
+    QImage& Target() { return m_offscreenActive ? m_offscreen : m_buffered && !m_bufferInPlace ? m_buffer : m_image; }
     // The part of the target drawing may touch: its bounds, and while the invalid parts are drawn
     // those parts (a pixel must lie in one of them when there are more than one).
     QRect Clip() const;
@@ -106,6 +106,7 @@ private:
     QImage m_image;
     QImage m_buffer;
     bool m_buffered = false;
+    bool m_bufferInPlace = false; // buffered inside a paint: drawn straight into the picture
     QRegion m_invalid;
     QRect m_paintClip; // while the invalid parts are drawn: their bounds, and the parts
     std::vector<QRect> m_paintParts;

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,43 @@ TEST(CadSurfaceView, PolylinesDrawTheirEndPixelAndNothingForOnePoint)
     EXPECT_EQ(bare.At(2, 20), qRgb(135, 135, 235) & 0xFFFFFFu) << "the start corner";
     EXPECT_EQ(bare.At(8, 26), qRgb(135, 135, 235) & 0xFFFFFFu);
     EXPECT_EQ(bare.At(5, 23), 0xFFFFFFu);
+}
+
+// Lines inside the picture are stepped without tests of their pixels, lines across its edge with
+// them: a polyline of every slope and of lengths from none to many pixels, drawn whole inside and
+// again moved half out over the left edge, shows the same pixels where both lie in the picture.
+TEST(CadSurfaceView, LinesInsideAndAcrossTheEdgeStepTheSamePixels)
+{
+    std::vector<utPixelPoint> star;
+    for (int k = 0; k < 48; ++k) {
+        const double angle = k * M_PI / 24 + 0.1;
+        const int length = std::array{0, 1, 2, 3, 7, 30}[k % 6];
+        star.push_back({0, 0});
+        star.push_back({int(std::lround(length * std::cos(angle))), int(std::lround(length * std::sin(angle)))});
+    }
+    star.push_back({0, 0});
+    const auto moved = [&](int dx, int dy) {
+        std::vector<utPixelPoint> points = star;
+        for (utPixelPoint& p : points)
+            p = {p.x + dx, p.y + dy};
+        return points;
+    };
+    const std::vector<utPixelPoint> inside = moved(100, 40), across = moved(10, 40);
+    for (const bool xorMode : {false, true}) {
+        SCOPED_TRACE(xorMode ? "inverted" : "solid");
+        BareSurface whole(150, 80), cut(150, 80);
+        whole.surface.View().SetPen(Rgb(120, 30, 200), false, false);
+        cut.surface.View().SetPen(Rgb(120, 30, 200), false, false);
+        whole.surface.View().DrawPixelPolyline(inside.data(), int(inside.size()), xorMode);
+        cut.surface.View().DrawPixelPolyline(across.data(), int(across.size()), xorMode);
+        int drawn = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 60; ++x) {
+                EXPECT_EQ(cut.At(x, y), whole.At(x + 90, y)) << x << ", " << y;
+                drawn += cut.At(x, y) != 0xFFFFFFu;
+            }
+        EXPECT_GT(drawn, 40);
+    }
 }
 
 TEST(CadSurfaceView, AnInvertedRubberBandDrawnTwiceLeavesThePictureAsItWas)
