@@ -22,7 +22,13 @@ int _call_pstill_conv(const char* command, int length, char* buffer, int size);
 // at most kConverterMemory bytes, what it starts included (past that its allocations fail, and
 // Ghostscript says so).
 inline constexpr int kConversionCancelled = 4;
+#if defined(__SANITIZE_ADDRESS__)
+// Built with the address checker, the converter reserves terabytes of address space for its
+// shadow memory at start, which a data limit refuses: the checked build leaves it unlimited.
+inline constexpr unsigned long long kConverterMemory = 0;
+#else
 inline constexpr unsigned long long kConverterMemory = 4ull << 30;
+#endif
 int ConvertPostScript(const char* command, int length, char* buffer, int size, const std::function<bool()>& keepGoing);
 // Keeps the folder (ANSI, here UTF-8) whose Type 1 fonts later conversions hand Ghostscript.
 void _call_pstill_instfonts(const char* folder);
