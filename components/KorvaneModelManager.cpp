@@ -209,6 +209,7 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     m_displayTexture = std::move(display);
     m_baseInDisplay = true;
     m_colourOwnerMap = std::move(owners);
+    ShowMaterialPlate();
     k3dDisplayList::Get().Add(m_compositeRelief.get(), true, false);
     if (open3dView && !document->Has3dView())
         document->Show3dView();
@@ -380,6 +381,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         composite.SetOrigin(originX, originY, zBase);
         composite.OnModified(false);
     }
+    ShowMaterialPlate();
     composite.GetBounds();
 
     timer.Stop();
@@ -487,6 +489,22 @@ bool KorvaneModelManager::RecolourSelection(bool redraw, bool ownersUnmarked)
     if (redraw)
         document->Invalidate3dView();
     return true;
+}
+
+void KorvaneModelManager::ShowMaterialPlate()
+{
+    if (!m_compositeRelief)
+        return;
+    const mcMaterialBlockInfo* block = GetJobMaterialBlockInfo();
+    const gePoint3 corner = block ? block->GetMinCorner() : gePoint3();
+    if (!block || block->GetWidth() <= 0.0 || block->GetHeight() <= 0.0 || !std::isfinite(corner.z)) {
+        m_compositeRelief->ClearMaterialPlate();
+        return;
+    }
+    const bool wasShown = m_compositeRelief->IsPlateShown();
+    m_compositeRelief->SetMaterialPlate(corner.z, corner.z + block->Thickness());
+    if (wasShown || m_compositeRelief->IsPlateShown())
+        k3dDisplayList::Get().Redraw(m_compositeRelief.get());
 }
 
 void KorvaneModelManager::SetTextureFileName(const std::string& name)

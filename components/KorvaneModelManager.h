@@ -26,6 +26,7 @@
 
 #include "components/cmCombineMode.h"
 #include "components/cmModelTree.h"
+#include "foundation/services/kcAppMonitor.h"
 
 class KorvaneImage;
 class cmActiveComponentNode;
@@ -113,6 +114,12 @@ public:
     // Marks the cells of selected top-level components and blends the display texture toward the
     // tint there; no height changes. False without the owner map or an active document.
     bool UpdateSelectionColours(bool redraw);
+
+    // The composite shows the material block as it stands now (its box from the job's block
+    // info) while it holds no height, so that an empty job's 3D view shows its block in the
+    // material's colours; the 3D view draws it again. Runs with every composite update and after
+    // every change of the job setup.
+    void ShowMaterialPlate();
 
     void SetTextureFileName(const std::string& name);
     const std::string& GetTextureFileName() const { return m_textureFileName; }
@@ -459,6 +466,16 @@ private:
     void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }
     // An update multiplies the rendered heights by the Z multiplier.
     bool MultipliesHeights() const { return m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f; }
+
+    // Follows the job setup's changes of the material block.
+    class SetupMonitor : public kcAppMonitor {
+    public:
+        explicit SetupMonitor(KorvaneModelManager& manager) : m_manager(manager) {}
+        void OnJobSetupChanged() override { m_manager.ShowMaterialPlate(); }
+
+    private:
+        KorvaneModelManager& m_manager;
+    } m_setupMonitor{*this};
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;

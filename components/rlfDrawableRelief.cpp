@@ -258,8 +258,16 @@ void rlfDrawableRelief::ComputeBounds()
     if (IsEmpty() || extent.isUnset())
         return;
     float lowest = 0, highest = 0;
-    if (!GetTrueMinMaxZ(lowest, highest))
+    const bool heights = GetTrueMinMaxZ(lowest, highest);
+    if (!heights)
         lowest = highest = 0;
+    m_plateShown = m_plate && !heights;
+    if (m_plateShown) {
+        m_lowestHeight = float(m_plateBottom - GetZBase());
+        SetCachedBounds(geBox3(gePoint3(extent.min.x, extent.min.y, m_plateBottom - 0.00001),
+                               gePoint3(extent.max.x, extent.max.y, m_plateTop + 0.00001)));
+        return;
+    }
     m_lowestHeight = lowest;
     double bottom = GetZBase() + lowest, top = GetZBase() + highest;
     if (m_thickness > 0.0f) {
@@ -269,6 +277,30 @@ void rlfDrawableRelief::ComputeBounds()
     }
     SetCachedBounds(geBox3(gePoint3(extent.min.x, extent.min.y, bottom - 0.00001),
                            gePoint3(extent.max.x, extent.max.y, top + 0.00001)));
+}
+
+void rlfDrawableRelief::SetMaterialPlate(double bottomZ, double topZ)
+{
+    if (m_plate && m_plateBottom == bottomZ && m_plateTop == topZ)
+        return;
+    m_plate = true;
+    m_plateBottom = std::min(bottomZ, topZ);
+    m_plateTop = std::max(bottomZ, topZ);
+    InvalidateBounds();
+}
+
+void rlfDrawableRelief::ClearMaterialPlate()
+{
+    if (!m_plate)
+        return;
+    m_plate = false;
+    InvalidateBounds();
+}
+
+bool rlfDrawableRelief::IsPlateShown()
+{
+    k3dDrawable::GetBounds();
+    return m_plateShown;
 }
 
 bool rlfDrawableRelief::ToggleAmbientShadow()

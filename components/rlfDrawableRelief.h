@@ -111,6 +111,15 @@ public:
     // The Z range of the cells with height (relative to the Z base), widened for the slab when
     // there is a material thickness; false without height.
     bool GetSlabZRange(float& lowest, float& highest) const;
+    // The material block, from world Z bottom to top, that the relief shows while it holds no
+    // height at all (an empty job's composite): drawn and picked as cells at the top over the
+    // whole grid, in the cells' colours, its sides down to the bottom. The cells and their Z
+    // range stay without height.
+    void SetMaterialPlate(double bottomZ, double topZ);
+    void ClearMaterialPlate();
+    bool HasMaterialPlate() const { return m_plate; }
+    // True while the plate is what the relief shows (known with the bounds).
+    bool IsPlateShown();
 
     // Computes the ambient shadow when there is none, else drops it; true when one is held after.
     bool ToggleAmbientShadow();
@@ -177,6 +186,9 @@ private:
     std::unique_ptr<rlfAmbientShadow> m_ambientShadow;
     bool m_noInlay = false;
     float m_lowestHeight = 0.0f; // the grid's, as the bounds found it
+    bool m_plate = false;
+    bool m_plateShown = false; // as the bounds found it
+    double m_plateBottom = 0.0, m_plateTop = 0.0;
     std::unique_ptr<k3dRenderParameters> m_renderParameters;
     k3dLightParameters m_surfaceLighting{0.55, 0.6, 7, 0.4, 140};
     k3dLightParameters m_materialLighting{0.7, 0.8, 7, 0.3, 140};

@@ -82,7 +82,8 @@ struct rlfDrawableRelief::Cast {
     int columns = 0, rows = 0;
     double cellX = 1, cellY = 1, originX = 0, originY = 0, zBase = 0;
     const float* cells = nullptr;
-    float lowest = 0; // the grid's lowest height, relative
+    float lowest = 0;      // the grid's lowest height, relative
+    float empty = NoValue; // what a cell without height reads as: the plate's top, relative, while shown
     // In the cells' own precision, so that a cell at the top less 0.001 is at the threshold.
     float low = -999999.9f, topThreshold = 0;
     geBox3 bounds, clip;
@@ -111,6 +112,8 @@ struct rlfDrawableRelief::Cast {
         bounds = r.k3dDrawable::GetBounds();
         // Found with the bounds: a pick or a small region must not pass over every cell.
         lowest = r.m_lowestHeight;
+        if (r.m_plateShown)
+            empty = float(r.m_plateTop - zBase);
         clip = bounds;
         if (!clip.isUnset()) {
             clip.min.z = std::min(clip.min.z, double(topThreshold));
@@ -119,7 +122,8 @@ struct rlfDrawableRelief::Cast {
     }
 
     bool Inside(int c, int r) const { return c >= 0 && c < columns && r >= 0 && r < rows; }
-    float Height(int c, int r) const { return cells[c + int64_t(r) * columns]; }
+    float Value(float h) const { return h == NoValue ? empty : h; }
+    float Height(int c, int r) const { return Value(cells[c + int64_t(r) * columns]); }
     int ColumnOf(double x) const { return CellIndex((x - originX) / cellX); }
     int RowOf(double y) const { return CellIndex((y - originY) / cellY); }
     // floor(v), and -1 (outside every grid) for a point too far off to count in ints.
@@ -153,7 +157,7 @@ struct rlfDrawableRelief::Cast {
             const float* cell = cells + c0 + int64_t(r0) * columns;
             const int64_t rowStep = int64_t(sr) * columns;
             for (int i = 0; i < n - 1; ++i, z += dz) {
-                const float h = *cell;
+                const float h = Value(*cell);
                 if (h != NoValue && z <= h) {
                     const int64_t at = cell - cells;
                     hitColumn = int(at % columns);
@@ -170,7 +174,7 @@ struct rlfDrawableRelief::Cast {
                     cell += rowStep;
                 }
             }
-            const float h = *cell;
+            const float h = Value(*cell);
             if (h != NoValue && (z <= h || z - h < 0.0001)) {
                 hitColumn = c1;
                 hitRow = r1;
@@ -397,6 +401,11 @@ bool rlfDrawableRelief::RenderRows(int x0, int y0, int x1, int y1, const int* st
             if (!lighting)
                 return cellColour(hit.column, hit.row);
             gePoint3 normal;
+            // The plate's top is flat inside its border.
+            const bool plateTop = cast.empty != NoValue && hit.column > 0 && hit.column < cast.columns - 1 &&
+                                  hit.row > 0 && hit.row < cast.rows - 1;
+            if (plateTop)
+                return surface.ShadeColour(gePoint3(0, 0, 1), cellColour(hit.column, hit.row));
             if (GetNormal(hit.column, hit.row, normal, true)) {
                 if (inlay && float(hit.height) <= cast.topThreshold)
                     return material.Shade(normal);

@@ -75,6 +75,9 @@ bool ModelFitsMaterial()
     rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr;
     if (!block || !relief)
         return false;
+    // A composite without height holds no model (its box is then the block's own).
+    if (relief->IsPlateShown())
+        return true;
     return ModelFitsMaterial(relief->GetBounds(), GetMaterialThickness(), block->GetZOrigin());
 }
 

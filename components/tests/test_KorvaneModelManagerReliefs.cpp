@@ -8,9 +8,11 @@
 #include "components/rlfDrawableRelief.h"
 #include "components/tests/JobFixtures.h"
 #include "components/tests/ProgressFixtures.h"
+#include "components/tests/ReliefViewFixtures.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/kcAppMonitor.h"
 #include "geometry/kdContour.h"
 
 namespace {
@@ -77,6 +79,62 @@ TEST(ModelResolution, LevelsAndBudgets)
                                             {5999999, 2}, {6000000, 3}, {11999999, 3}, {12000000, 4}, {99999999, 4}};
     for (auto [cells, level] : readBack)
         EXPECT_EQ(KorvaneModelManager::GetModelResolutionLevel(cells), level) << cells;
+}
+
+// An empty job's 3D view: the composite, as a new job makes it, shows the block in the job's
+// colour at its size and Z, and follows the job setup.
+TEST_F(ReliefTest, AnEmptyJobShowsItsBlockInTheMaterialColourAndFollowsTheSetup)
+{
+    manager.SetDefaultColour(0x2080C0); // red 192, green 128, blue 32
+    ASSERT_TRUE(manager.CreateWorkingModel(KorvaneModelManager::GetModelResolutionCellCount(0), false, false));
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    rlfDrawableRelief* composite = manager.GetCompositeRelief();
+    ASSERT_NE(composite, nullptr);
+    EXPECT_TRUE(k3dDisplayList::Get().IsShown(composite));
+    EXPECT_TRUE(composite->IsPlateShown());
+    auto expectBox = [&](double bottom, double top) {
+        const geBox3& box = composite->k3dDrawable::GetBounds();
+        ASSERT_FALSE(box.isUnset());
+        EXPECT_NEAR(box.min.x, 10, 1e-4);
+        EXPECT_NEAR(box.min.y, 20, 1e-4);
+        EXPECT_NEAR(box.max.x, 30, 0.05);
+        EXPECT_NEAR(box.max.y, 30, 0.05);
+        EXPECT_NEAR(box.min.z, bottom, 1e-4);
+        EXPECT_NEAR(box.max.z, top, 1e-4);
+    };
+    // What the 3D view shows from above the block's middle: the colour, and the top it picks.
+    auto expectSeen = [&](int32_t rgb, double top) {
+        relieftest::ReliefView view(15, 15);
+        view.LookOrtho(gePoint3(20, 25, 100), gePoint3(20, 25, 0), gePoint3(0, 1, 0), 15.0);
+        composite->SetLightingOn(false);
+        ASSERT_TRUE(composite->Render(view));
+        const uint8_t* p = view.GetPixelImage()->GetPixel(7, 7);
+        EXPECT_EQ((p[0] << 16) | (p[1] << 8) | p[2], rgb);
+        gePoint3 point;
+        int cx = -1, cy = -1;
+        ASSERT_TRUE(composite->Pick(&view, 7, 7, point, cx, cy, nullptr));
+        EXPECT_NEAR(point.z, top, 1e-4);
+        composite->SetLightingOn(true);
+    };
+    expectBox(-5, 0);
+    expectSeen(0xC08020, 0);
+    EXPECT_TRUE(std::all_of(composite->GetData(), composite->GetData() + composite->GetCellCount(),
+                            [](float h) { return h == N; }));
+
+    // The setup gives the block 8 of thickness on the machine bed and another colour.
+    block.thickness = 8;
+    block.corner.z = 0;
+    block.zOrigin = 2;
+    kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
+    kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
+    manager.SetDefaultColour(0x00FF00);
+    expectBox(0, 8);
+    expectSeen(0x00FF00, 8);
+
+    // Once the composite holds a height, it shows that and not the block.
+    composite->SetHeight(10, 10, 2.0f);
+    composite->InvalidateMinMax();
+    EXPECT_FALSE(composite->IsPlateShown());
 }
 
 TEST_F(ReliefTest, WorkingResolutionIsLimitedAndMadeWithItsEditBaseAndPreview)
