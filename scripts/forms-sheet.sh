@@ -92,6 +92,8 @@ for entry in "${forms[@]}"; do
   fi
 done
 mkdir -p "$(dirname "$sheet")"
-gm montage -font DejaVu-Sans -pointsize 18 -background '#303848' -fill white "${labelled[@]}" \
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+[ -e "$font" ] || font=DejaVu-Sans
+gm montage -font "$font" -pointsize 18 -background '#303848' -fill white "${labelled[@]}" \
   -tile 6x -geometry 800x515+6+6 "$sheet"
 echo "$sheet"
