@@ -94,6 +94,6 @@ done
 mkdir -p "$(dirname "$sheet")"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -e "$font" ] || font=DejaVu-Sans
-gm montage -font "$font" -pointsize 18 -background '#303848' -fill white "${labelled[@]}" \
-  -tile 6x -geometry 800x515+6+6 "$sheet"
+gm montage -font "$font" -pointsize 18 -background '#303848' -fill white -tile 6x -geometry 800x515+6+6 \
+  "${labelled[@]}" "$sheet"
 echo "$sheet"
