@@ -810,8 +810,8 @@ bool KorvaneApp::IsModellingToolboxVisible() const { return m_frame && m_frame->
 
 void KorvaneApp::FitModellingToolbox()
 {
-    if (m_frame && m_frame->fitModellingToolbox)
-        m_frame->fitModellingToolbox();
+    if (m_frame)
+        m_frame->FitModellingToolbox();
 }
 
 void KorvaneApp::ShowDesignPanes()

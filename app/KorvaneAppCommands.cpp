@@ -834,8 +834,8 @@ void KorvaneAppCommands::SaveToolpaths()
     if (IsWorking() || !HaveJobOrBeep())
         return;
     if (ShowToolpathPanelForm(kSaveForm, MakeToolpathPanelForm(kSaveForm, 0)))
-        if (MainFrame* frame = m_app.GetMainFrame(); frame && frame->updateToolpathSplitter)
-            frame->updateToolpathSplitter(true);
+        if (MainFrame* frame = m_app.GetMainFrame())
+            frame->UpdateToolpathSplitter(true);
 }
 
 void KorvaneAppCommands::PreviewToolpaths()
@@ -863,8 +863,7 @@ void KorvaneAppCommands::ShowSimulationForm()
     toolpaths->ShowForm(std::move(form), kPreviewForm.group, kPreviewForm.caption, kPreviewForm.icon);
     if (toolpaths->GetForm() == shown)
         shown->SetClearToolbox(!operationsVisible);
-    if (frame->updateToolpathSplitter)
-        frame->updateToolpathSplitter(true);
+    frame->UpdateToolpathSplitter(true);
 }
 
 void KorvaneAppCommands::CloseToolpathForm()

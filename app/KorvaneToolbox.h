@@ -13,6 +13,7 @@
 // itself (utTaskPanelDlg::PostNcDestroy). Destroying the toolbox removes everything (RemoveAll).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,13 +83,31 @@ public:
     virtual void Reposition() {}
     // Scrolls the panel so that the group shows.
     virtual void EnsureVisible(const KorvaneTaskPanelGroup& group) { (void)group; }
+    // The height the panel's groups take as last laid out, margins included; 0 before a layout.
+    virtual int GetContentHeight() const { return 0; }
 };
 
 // The program's splitter as a toolbox inside it sees it: a full-height form hides the other pane.
+// The main frame sizes its rows through it (the toolbox on top at the height its content needs).
 class KorvaneToolboxSplitter {
 public:
     virtual ~KorvaneToolboxSplitter() = default;
     virtual void ShowOtherPane(bool show) = 0;
+    // The height of the client area in pixels; 0 before the splitter has a window or a size.
+    virtual int GetClientHeight() const { return 0; }
+    // Whether both rows show (a full-height form in the toolbox hides the lower one).
+    virtual bool ShowsBothRows() const { return true; }
+    // The upper row at its ideal height (never below its minimum), the lower one at its ideal but
+    // never below its minimum, and the rows laid out again.
+    virtual void SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum)
+    {
+        (void)topIdeal;
+        (void)topMinimum;
+        (void)bottomIdeal;
+        (void)bottomMinimum;
+    }
+    // Called after the splitter's size changed and after its rows came back (the frame fits them).
+    std::function<void()> onResized;
 };
 
 // The painter of the panels: the colours it gives the shown form, and the metrics of the form's
@@ -215,6 +234,17 @@ public:
     // Control forms added before the host came get their windows from it.
     void SetHost(KorvaneTaskPanelHost* host);
     void SetSplitter(KorvaneToolboxSplitter* splitter) { m_splitter = splitter; }
+    // The height the toolbox needs to show its content without scrolling (its host's last layout;
+    // 0 without a host).
+    int GetContentHeight() const { return m_host ? m_host->GetContentHeight() : 0; }
+    // The host calls it when a layout gave the content another height (a form shown or gone, a
+    // group folded); it runs onContentHeightChanged.
+    void ContentHeightChanged()
+    {
+        if (onContentHeightChanged)
+            onContentHeightChanged();
+    }
+    std::function<void()> onContentHeightChanged;
     void SetPaintManager(KorvaneTaskPanelPaintManager* painter) { m_painter = painter; }
     const KorvaneTaskPanelPaintManager& GetPaintManager() const;
     // Set by the main frame before the toolbox is shown: the command toolboxes' compact margins, or

@@ -101,7 +101,13 @@ MainFrame::MainFrame(IMainFrameWindow& window) : m_window(window), m_document([]
     RegisterCommands();
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame()
+{
+    // The splitters belong to the window, which outlives the frame: they must not call it back.
+    for (KorvaneToolboxSplitter* splitter : m_splitters)
+        if (splitter)
+            splitter->onResized = nullptr;
+}
 
 // -- Creation
 
@@ -189,6 +195,7 @@ void MainFrame::SetToolbox(Toolbox which, std::unique_ptr<KorvaneAppToolbox> too
     m_toolboxes[index] = std::move(toolbox);
     if (m_splitters[index])
         SetSplitter(which, m_splitters[index]);
+    WatchForFitting(which);
 }
 
 void MainFrame::SetSplitter(Toolbox which, KorvaneToolboxSplitter* splitter)
@@ -196,9 +203,67 @@ void MainFrame::SetSplitter(Toolbox which, KorvaneToolboxSplitter* splitter)
     const int index = ToolboxIndex(which);
     if (index < 0)
         return;
+    // One replaced is not touched: it may be gone already (the window tells the frame as it goes).
     m_splitters[index] = splitter;
     if (auto* model = dynamic_cast<KorvaneToolbox*>(m_toolboxes[index].get()))
         model->SetSplitter(splitter);
+    WatchForFitting(which);
+}
+
+void MainFrame::WatchForFitting(Toolbox which)
+{
+    if (which != Toolbox::Modelling && which != Toolbox::Toolpaths)
+        return;
+    const int index = ToolboxIndex(which);
+    const auto fit = [this, which] { FitSplitter(which); };
+    if (auto* model = dynamic_cast<KorvaneToolbox*>(m_toolboxes[index].get()))
+        model->onContentHeightChanged = fit;
+    if (m_splitters[index])
+        m_splitters[index]->onResized = fit;
+}
+
+// -- Fitting the splitters
+
+std::optional<int> MainFrame::FittedTopHeight(int clientHeight, int contentHeight, int firstTimeHeight)
+{
+    if (clientHeight <= 100)
+        return std::nullopt;
+    const int needed = (contentHeight > 0 ? contentHeight : firstTimeHeight) + kFitMargin;
+    return std::min(needed, clientHeight - kLowerRowRoom);
+}
+
+int MainFrame::FirstTimeHeight(Toolbox which, int verticalResolution, bool detailedSummary)
+{
+    const int step = verticalResolution <= 110 ? 0 : verticalResolution <= 130 ? 1 : 2;
+    if (which == Toolbox::Toolpaths)
+        return (step == 0 ? 281 : step == 1 ? 311 : 331) + (detailedSummary ? 24 : 0);
+    return step == 0 ? 332 : step == 1 ? 362 : 382;
+}
+
+void MainFrame::FitSplitter(Toolbox which)
+{
+    KorvaneToolboxSplitter* splitter = GetSplitter(which);
+    auto* toolbox = dynamic_cast<KorvaneToolbox*>(GetToolbox(which));
+    // A full-height form has the whole splitter to itself.
+    if (!m_fitSplitters || m_fitting || !splitter || !toolbox || !splitter->ShowsBothRows())
+        return;
+    const bool detailed = which == Toolbox::Toolpaths && ProfileGetBool("Toolpaths", "ShowDetailedSummary", false);
+    const std::optional<int> top = FittedTopHeight(splitter->GetClientHeight(), toolbox->GetContentHeight(),
+                                                   FirstTimeHeight(which, m_window.GetResolutionY(), detailed));
+    if (!top)
+        return;
+    m_fitting = true;
+    splitter->SetRowHeights(*top, *top, kLowerRowIdeal, kLowerRowMinimum);
+    m_fitting = false;
+}
+
+void MainFrame::FitModellingToolbox() { FitSplitter(Toolbox::Modelling); }
+
+void MainFrame::UpdateToolpathSplitter(bool refreshList)
+{
+    FitSplitter(Toolbox::Toolpaths);
+    if (refreshList && refreshToolpathList)
+        refreshToolpathList();
 }
 
 KorvaneToolboxSplitter* MainFrame::GetSplitter(Toolbox which) const
@@ -352,13 +417,11 @@ void MainFrame::OnPaneFirstShown(int pane)
     case kPaneDrawing: BuildIfEmpty(Toolbox::Drawing); break;
     case kPaneToolpaths:
         BuildIfEmpty(Toolbox::Toolpaths);
-        if (updateToolpathSplitter)
-            updateToolpathSplitter(false);
+        UpdateToolpathSplitter(false);
         break;
     case kPaneModelling:
         BuildIfEmpty(Toolbox::Modelling);
-        if (fitModellingToolbox)
-            fitModellingToolbox();
+        FitModellingToolbox();
         break;
     default: break;
     }
@@ -628,14 +691,8 @@ void MainFrame::RegisterCommands()
         if (customiseCommandBars)
             customiseCommandBars();
     });
-    m_commands.On(kCommandFitModelling, [this] {
-        if (fitModellingToolbox)
-            fitModellingToolbox();
-    });
-    m_commands.On(kCommandUpdateToolpathSplitter, [this] {
-        if (updateToolpathSplitter)
-            updateToolpathSplitter(true);
-    });
+    m_commands.On(kCommandFitModelling, [this] { FitModellingToolbox(); });
+    m_commands.On(kCommandUpdateToolpathSplitter, [this] { UpdateToolpathSplitter(true); });
     m_commands.On(kCommandRebuildStartPage, [this] {
         if (!IsWorking() && buildStartPage)
             buildStartPage();

@@ -136,11 +136,37 @@ public:
     bool IsToolpathToolboxVisible() const;
     // The content of a pane made on its first show (the window tells it).
     void OnPaneFirstShown(int pane);
-    // Hooks of the pane contents' own parts (the splitters' fitting, the start page), for the
+    // Hooks of the pane contents' own parts (the toolpath list's refresh, the start page), for the
     // window and the later parts of the shell; none does nothing.
-    std::function<void()> fitModellingToolbox;
-    std::function<void(bool refreshList)> updateToolpathSplitter;
+    std::function<void()> refreshToolpathList;
     std::function<void()> buildStartPage;
+
+    // -- Fitting the splitters: the toolbox on top at the height its content needs, the companion
+    // pane below taking the rest. They run again by themselves when the toolbox's content changes
+    // height (a form shown or closed) and when the splitter is resized.
+
+    void FitModellingToolbox();
+    // With refreshList the toolpath list is then refreshed.
+    void UpdateToolpathSplitter(bool refreshList);
+    // While off the splitters keep the rows as they are (on at first).
+    void SetFitSplitters(bool fit) { m_fitSplitters = fit; }
+    bool GetFitSplitters() const { return m_fitSplitters; }
+    // The lower row's minimum and what a fitted upper row leaves below it at least (the divider
+    // and the lower row's minimum).
+    static constexpr int kLowerRowMinimum = 65;
+    static constexpr int kLowerRowIdeal = 2999;
+    static constexpr int kLowerRowRoom = 85;
+    // What the fit adds to the toolbox's content height.
+    static constexpr int kFitMargin = 10;
+    // The upper row's height for a splitter of clientHeight: the toolbox's content height, or the
+    // first-time height while the toolbox has not been laid out (content 0), plus 10, at most the
+    // client height less 85 (the lower row keeps its minimum). None when the client is 100 high
+    // or less.
+    static std::optional<int> FittedTopHeight(int clientHeight, int contentHeight, int firstTimeHeight);
+    // The height a toolbox's rows start from before its content is known, by the screen's
+    // vertical resolution: the modelling toolbox 332 up to 110 pixels per inch, 362 up to 130,
+    // 382 above; the toolpaths toolbox 281, 311, 331, 24 more with the detailed material summary.
+    static int FirstTimeHeight(Toolbox which, int verticalResolution, bool detailedSummary);
     // Opens start page entry n (commands 33400 + n).
     std::function<void(int entry)> openStartPageEntry;
     // The tab of the open job's 2D (false) or 3D view (true); 0 for none.
@@ -221,6 +247,9 @@ private:
     KorvaneCadDoc* Document() const;
     void ReadHiddenButtons();
     void WriteHiddenButtons();
+    void FitSplitter(Toolbox which);
+    // The frame's fitting follows the toolbox's content and the splitter's size.
+    void WatchForFitting(Toolbox which);
 
     IMainFrameWindow& m_window;
     std::unique_ptr<KorvaneAppToolbox> m_toolboxes[4]; // start page, drawing, modelling, toolpaths
@@ -231,6 +260,8 @@ private:
     KorvaneAppToolbox* m_rememberedToolbox = nullptr;
     int m_toolboxWidth = kDefaultToolboxWidth;
     bool m_startPageMode = false;
+    bool m_fitSplitters = true;
+    bool m_fitting = false; // a fit resizes the rows, which must not start another
     std::set<int> m_hiddenButtons;
     CommandMap m_commands;
     std::function<KorvaneCadDoc*()> m_document;

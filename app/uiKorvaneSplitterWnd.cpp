@@ -55,6 +55,14 @@ void uiKorvaneSplitterWnd::ShowPane(WindowHandle pane)
     // Back in its own row: the first window above the second, as Setup placed them.
     m_rows = {m_first, m_second};
     Apply();
+    if (onResized)
+        onResized();
+}
+
+void uiKorvaneSplitterWnd::SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum)
+{
+    if (m_host && ShowsBothRows())
+        m_host->SetRowHeights(topIdeal, topMinimum, bottomIdeal, bottomMinimum);
 }
 
 void uiKorvaneSplitterWnd::Apply()
@@ -68,8 +76,11 @@ void uiKorvaneSplitterWnd::OnSize(int width, int height)
     const bool wasEmpty = m_lastWidth <= 0 || m_lastHeight <= 0;
     if (wasEmpty && width > 0 && height > 0 && m_showCommand != 0)
         PostMainWindowCommand(m_showCommand);
+    const bool changed = width != m_lastWidth || height != m_lastHeight;
     m_lastWidth = width;
     m_lastHeight = height;
+    if (changed && onResized)
+        onResized();
 }
 
 int uiKorvaneSplitterWnd::ClampDivider(int position, int height) const

@@ -19,6 +19,15 @@ public:
     virtual void SetRows(const std::vector<WindowHandle>& rows) = 0;
     virtual WindowHandle GetActivePane() const = 0;
     virtual void SetActivePane(WindowHandle pane) = 0;
+    // The client area's height in pixels, and the two rows' heights (see SetRowHeights below).
+    virtual int GetClientHeight() const { return 0; }
+    virtual void SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum)
+    {
+        (void)topIdeal;
+        (void)topMinimum;
+        (void)bottomIdeal;
+        (void)bottomMinimum;
+    }
 };
 
 class uiKorvaneSplitterWnd : public KorvaneToolboxSplitter {
@@ -50,6 +59,10 @@ public:
     void ShowOtherPane();
     // -- KorvaneToolboxSplitter: a full-height form hides the companion pane.
     void ShowOtherPane(bool show) override { show ? ShowOtherPane() : HideOtherPane(); }
+    int GetClientHeight() const override { return m_host ? m_host->GetClientHeight() : 0; }
+    bool ShowsBothRows() const override { return m_rows.size() == 2; }
+    // Only while both rows show: a single row takes the whole height.
+    void SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum) override;
 
     // Hiding a window: nothing unless both exist and it is not hidden already; the other one is
     // shown first when hidden, takes the activation when the hidden one had it, and becomes row 0.
@@ -59,7 +72,7 @@ public:
     const std::vector<WindowHandle>& Rows() const { return m_rows; }
 
     // After the widget resized: the first positive size after a zero width or height posts the show
-    // command (when one is set) to the main window.
+    // command (when one is set) to the main window; a new size runs onResized.
     void OnSize(int width, int height);
     // The divider's position while dragged within a splitter height high: kept the pane size away
     // from the top and from the bottom (when the splitter is too small for both, the top wins).

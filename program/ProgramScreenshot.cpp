@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/services/AppOpenFileDialog.h"
 
@@ -117,6 +119,44 @@ QImage Framed(QWidget& window)
     return picture;
 }
 
+// The program's windows as the screen shows them: the main window framed, and over it every other
+// window of the program that is open (modeless ones such as the batch dialog, a floating pane,
+// then a modal dialog on top), each framed alike where it stands. The picture grows to take in a
+// window that reaches past the main window, the desktop's colour around them.
+QImage ScreenPicture(QWidget& main)
+{
+    std::vector<QWidget*> others;
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget == &main || widget == modal || !widget->isVisible() ||
+            (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
+            continue;
+        others.push_back(widget);
+    }
+    if (modal && modal != &main && modal->isVisible())
+        others.push_back(modal);
+    const QPoint origin = main.mapToGlobal(QPoint(0, 0));
+    const QImage framedMain = Framed(main);
+    std::vector<std::pair<QPoint, QImage>> pictures;
+    QRect bounds(QPoint(0, 0), framedMain.size());
+    for (QWidget* window : others) {
+        QImage framed = Framed(*window);
+        const QPoint at = window->mapToGlobal(QPoint(0, 0)) - origin;
+        bounds |= QRect(at, framed.size());
+        pictures.emplace_back(at, std::move(framed));
+    }
+    QImage picture(bounds.size(), QImage::Format_RGB32);
+    picture.fill(QColor(58, 68, 88));
+    QPainter painter(&picture);
+    painter.translate(-bounds.topLeft());
+    painter.drawImage(QPoint(0, 0), framedMain);
+    for (const auto& [at, framed] : pictures)
+        painter.drawImage(at, framed);
+    painter.end();
+    return picture;
+}
+
 } // namespace
 
 ProgramScreenshot::ProgramScreenshot(ProgramScreenshotSettings settings, QWidget* window, std::function<void(int)> post)
@@ -173,15 +213,7 @@ void ProgramScreenshot::OnIdle()
     m_done = true;
     int code = 0;
     if (!m_settings.file.isEmpty()) {
-        QImage picture = Framed(*m_window);
-        // A modal dialog open over the window (a command's editor) is part of what the user sees:
-        // it goes over the picture where it stands, framed alike.
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != m_window && modal->isVisible()) {
-            const QPoint at = modal->mapToGlobal(QPoint(0, 0)) - m_window->mapToGlobal(QPoint(0, 0));
-            QPainter painter(&picture);
-            painter.drawImage(at, Framed(*modal));
-        }
+        QImage picture = ScreenPicture(*m_window);
         std::fprintf(stderr, "calvora: main window %dx%d\n", picture.width(), picture.height());
         if (!picture.save(m_settings.file, "PNG")) {
             std::fprintf(stderr, "calvora: cannot write %s\n", qPrintable(m_settings.file));

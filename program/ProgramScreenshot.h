@@ -2,8 +2,9 @@
 // The program's picture of itself, for scripts and tests: CALVORA_SCREENSHOT names a PNG file and
 // CALVORA_QUIT_AFTER_MS a time in milliseconds (3000 when only the file is named). Once that time
 // has passed the next idle pass grabs the main window, under a caption with its icon and title as a
-// window manager frames it (with a modal dialog that is open drawn over it, framed alike, where it
-// stands), into the file and ends the program with
+// window manager frames it (with every other window of the program that is open, modeless or modal,
+// drawn over it, framed alike, where it stands; the picture grows to take in one that reaches past
+// the main window), into the file and ends the program with
 // exit code 0 (1 when the file cannot be written). CALVORA_SCREENSHOT_COMMANDS, command ids
 // separated by commas, are posted in order once start-up is done, so that the picture can show a
 // form (without the other two the program then runs on). With CALVORA_QUIT_AFTER_MS alone the

@@ -125,3 +125,5 @@ model="$(mktemp -d)"
 CALVORA_SCREENSHOT_OPEN_FILE="$model/house.stl" CALVORA_SCREENSHOT_COMMANDS=32917,33211 CALVORA_SCREENSHOT="$picturemodel" CALVORA_QUIT_AFTER_MS=4000 "${run[@]}" "$dir/calvora" "$job" >&2
 rm -rf "$model"
 echo "$picturemodel"
+# A contact sheet of every form and dialog, each opened on the example job.
+bash "$root/scripts/forms-sheet.sh" "$dir/calvora" "$job" "$out/forms-sheet.png"

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSplitterHandle>
+#include <algorithm>
 
 #include "app/CommonControls.h"
 #include "app/qt/QtColourRef.h"
@@ -76,6 +77,9 @@ void QtKorvaneSplitterWnd::SetRows(const std::vector<WindowHandle>& rows)
         if (std::find(rows.begin(), rows.end(), pane) == rows.end())
             if (QWidget* widget = WidgetOf(pane))
                 widget->hide();
+    // A new height goes to the lower row until the rows are fitted again.
+    for (int i = 0; i < count(); ++i)
+        setStretchFactor(i, i == 0 ? 0 : 1);
     if (rows.size() == 2 && height() > 0)
         TakeIdealHeights();
 }
@@ -87,6 +91,19 @@ void QtKorvaneSplitterWnd::SetActivePane(WindowHandle pane)
     m_active = WidgetOf(pane);
     if (m_active)
         m_active->setFocus();
+}
+
+int QtKorvaneSplitterWnd::GetClientHeight() const { return contentsRect().height(); }
+
+void QtKorvaneSplitterWnd::SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum)
+{
+    if (count() < 2)
+        return;
+    const int rows = contentsRect().height() - handleWidth();
+    const int top = std::max(topIdeal, topMinimum);
+    const int bottom = std::max(bottomMinimum, std::min(bottomIdeal, rows - top));
+    setSizes({top, bottom});
+    m_sized = true;
 }
 
 void QtKorvaneSplitterWnd::TakeIdealHeights()

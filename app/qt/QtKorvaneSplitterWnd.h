@@ -25,6 +25,8 @@ public:
     void SetRows(const std::vector<WindowHandle>& rows) override;
     WindowHandle GetActivePane() const override;
     void SetActivePane(WindowHandle pane) override;
+    int GetClientHeight() const override;
+    void SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum) override;
 
 protected:
     QSplitterHandle* createHandle() override;
@@ -32,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The upper row at the pane size, the lower one the rest.
+    // The upper row at the pane size, the lower one the rest (until the frame fits them).
     void TakeIdealHeights();
 
     uiKorvaneSplitterWnd m_model;

@@ -76,19 +76,13 @@ std::unique_ptr<KorvaneAppToolbox> MakeToolbox(IKorvaneAppShell::Toolbox which)
     return toolbox;
 }
 
-// A pane's caption: the splitters' texts where the frame names them, names of our own elsewhere.
+// A pane's caption (its dock's title and tab): the text of the id the frame names for the two
+// splitters (553, 4003), and of the pane's own id for the others.
 std::string PaneCaption(int pane)
 {
+    const unsigned id = pane == MainFrame::kPaneModelling ? 553u : static_cast<unsigned>(pane);
     std::string text;
-    switch (pane) {
-    case MainFrame::kPaneStartPage: return "Start";
-    case MainFrame::kPaneDrawing: return "Drawing";
-    case MainFrame::kPaneModelling: return LookupString(553, text) ? text : "Modeling";
-    case MainFrame::kPaneToolpaths: return LookupString(4003, text) ? text : "Toolpaths";
-    case MainFrame::kPaneLayers: return "Layers";
-    case MainFrame::kPaneClipart: return "Clipart";
-    default: return std::to_string(pane);
-    }
+    return LookupString(id, text) ? text : std::to_string(pane);
 }
 
 // The monitors' rectangles in desktop pixels.
@@ -100,6 +94,16 @@ std::vector<utPixelRect> MonitorRects()
         rects.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
     }
     return rects;
+}
+
+// The frame fits the splitter's rows until the splitter goes.
+void JoinSplitter(KorvaneApp& app, MainFrame& frame, IKorvaneAppShell::Toolbox which, QtKorvaneSplitterWnd& splitter)
+{
+    frame.SetSplitter(which, &splitter.Model());
+    QObject::connect(&splitter, &QObject::destroyed, [&app, which] {
+        if (MainFrame* now = app.GetMainFrame())
+            now->SetSplitter(which, nullptr);
+    });
 }
 
 } // namespace
@@ -183,7 +187,7 @@ QtShell::QtShell()
                 if (QWidget* joined = MakeToolpathSplitter(*frame, *toolbox))
                     return joined;
             if (pane == MainFrame::kPaneModelling)
-                if (QWidget* joined = MakeModellingSplitter(*toolbox))
+                if (QWidget* joined = MakeModellingSplitter(*frame, *toolbox))
                     return joined;
             return toolbox->Area();
         };
@@ -240,16 +244,15 @@ QWidget* QtShell::MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox)
         delete splitter;
         return nullptr;
     }
-    frame.SetSplitter(IKorvaneAppShell::Toolbox::Toolpaths, &splitter->Model());
-    KorvaneApp* app = m_app.get();
-    QObject::connect(splitter, &QObject::destroyed, [app] {
-        if (MainFrame* now = app->GetMainFrame())
-            now->SetSplitter(IKorvaneAppShell::Toolbox::Toolpaths, nullptr);
-    });
+    JoinSplitter(*m_app, frame, IKorvaneAppShell::Toolbox::Toolpaths, *splitter);
+    frame.refreshToolpathList = [this] {
+        if (auto* shown = dynamic_cast<CToolpathListDialog*>(m_toolpathList.get()))
+            shown->Refresh();
+    };
     return splitter;
 }
 
-QWidget* QtShell::MakeModellingSplitter(QtToolbox& toolbox)
+QWidget* QtShell::MakeModellingSplitter(MainFrame& frame, QtToolbox& toolbox)
 {
     // The component tree pane below the modelling toolbox, in the toolbox's background colour.
     if (!m_componentTree)
@@ -269,11 +272,17 @@ QWidget* QtShell::MakeModellingSplitter(QtToolbox& toolbox)
     if (auto* monitor = dynamic_cast<cmModelTreeMonitor*>(m_componentTree.get()))
         if (KorvaneCadDoc* job = m_app->GetActiveDocument(); job && !monitor->GetTree())
             monitor->AttachTree(job->GetModelManager());
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(toolbox.Area());
-    splitter->addWidget(tree);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    tree->setMinimumHeight(MainFrame::kLowerRowMinimum);
+    auto* splitter = new QtKorvaneSplitterWnd;
+    // As in the toolpath pane: the tree is the pane a full-height form takes the place of.
+    splitter->Model().SetSwapped(true);
+    if (!splitter->Setup(tree, toolbox.Area(), QString::fromStdString(PaneCaption(MainFrame::kPaneModelling)),
+                         MainFrame::kCommandFitModelling)) {
+        delete tree;
+        delete splitter;
+        return nullptr;
+    }
+    JoinSplitter(*m_app, frame, IKorvaneAppShell::Toolbox::Modelling, *splitter);
     return splitter;
 }
 

@@ -70,7 +70,7 @@ private:
     // The toolpath pane's content: the toolbox above the toolpath list, in the program's splitter,
     // which the frame gives the toolbox; none when the list's window cannot be made.
     QWidget* MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox);
-    QWidget* MakeModellingSplitter(QtToolbox& toolbox);
+    QWidget* MakeModellingSplitter(MainFrame& frame, QtToolbox& toolbox);
 
     std::unique_ptr<QtTimerHost> m_timers;
     // The toolpath list of the toolpath pane; it outlives the main window, which shows it.

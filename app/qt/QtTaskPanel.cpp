@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "app/StartupTaskPanelPaintManager.h"
 #include "app/qt/FormWindow.h"
@@ -202,7 +203,7 @@ void QtTaskPanel::Layout()
         m_places.push_back(std::move(place));
         y += margins.groupSpacing;
     }
-    m_contentHeight = y + margins.bottom;
+    const int contentBefore = std::exchange(m_contentHeight, y + margins.bottom);
     setMinimumHeight(m_contentHeight);
     // The form's window sits in its item's place.
     if (m_formWindow)
@@ -221,6 +222,9 @@ void QtTaskPanel::Layout()
                 }
         window->setVisible(placed);
     }
+    // Last, once the form's window stands in its place: the splitter around the toolbox fits it.
+    if (m_contentHeight != contentBefore)
+        m_toolbox.ContentHeightChanged();
 }
 
 QSize QtTaskPanel::sizeHint() const { return QSize(245, std::max(120, m_contentHeight)); }

@@ -51,6 +51,7 @@ public:
     void DestroyControlWindow(utTaskPanelDlg& form) override;
     void Reposition() override;
     void EnsureVisible(const KorvaneTaskPanelGroup& group) override;
+    int GetContentHeight() const override { return m_contentHeight; }
 
     QSize sizeHint() const override;
 

@@ -508,11 +508,11 @@ TEST_F(Commands, TheToolpathToolboxsOtherFormsComeThroughTheirFactories)
     InstallFormFactories({{"ToolpathSaveForm", factory("ToolpathSaveForm")},
                           {"uiTabForm", factory("uiTabForm")},
                           {"CSimulationForm", factory("CSimulationForm")}});
-    int splitterUpdates = 0;
-    app->GetMainFrame()->updateToolpathSplitter = [&](bool) { ++splitterUpdates; };
+    int listRefreshes = 0;
+    app->GetMainFrame()->refreshToolpathList = [&] { ++listRefreshes; };
     toolpaths->shown.clear();
     app->GetRouter().Execute(32902);
-    EXPECT_EQ(splitterUpdates, 1) << "the save form fits the toolbox's splitter";
+    EXPECT_EQ(listRefreshes, 1) << "the save form fits the toolbox's splitter and refreshes the list";
     app->GetRouter().Execute(33063);
     EXPECT_EQ(toolpaths->shown, (std::vector<apptest::FakeToolbox::Shown>{{207, 142, 207}, {275, 347, 275}}));
     // The preview replaces the toolbox's operations unless they stay visible with it.

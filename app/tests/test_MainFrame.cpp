@@ -4,6 +4,9 @@
 // proportional resizing of the child frames.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "app/KorvaneToolbox.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppTexts.h"
@@ -218,8 +221,15 @@ public:
     void SetRows(const std::vector<WindowHandle>& shown) override { rows = shown; }
     WindowHandle GetActivePane() const override { return active; }
     void SetActivePane(WindowHandle pane) override { active = pane; }
+    int GetClientHeight() const override { return clientHeight; }
+    void SetRowHeights(int topIdeal, int topMinimum, int bottomIdeal, int bottomMinimum) override
+    {
+        heights.push_back({topIdeal, topMinimum, bottomIdeal, bottomMinimum});
+    }
     std::vector<WindowHandle> rows;
     WindowHandle active = nullptr;
+    int clientHeight = 0;
+    std::vector<std::array<int, 4>> heights;
 };
 
 struct TallForm : utTaskPanelDlg {
@@ -271,6 +281,130 @@ TEST_F(Frame, AFullHeightFormHidesTheToolpathListThroughTheFramesSplitter)
         EXPECT_EQ(host.rows, c.rows) << "a splitter gone is not reached";
         frame->SetToolbox(Toolbox::Toolpaths, nullptr);
     }
+}
+
+// A panel whose groups are as high as the test says and whose form adds its height, telling the
+// toolbox when a layout changed the content's height as the panel widget does.
+class SizedPanelHost : public KorvaneTaskPanelHost {
+public:
+    explicit SizedPanelHost(KorvaneToolbox& toolbox) : m_toolbox(toolbox) { toolbox.SetHost(this); }
+    bool CreateFormWindow(utTaskPanelDlg&, int, int& width, int& height) override
+    {
+        width = 240;
+        height = formHeight;
+        return true;
+    }
+    void DestroyFormWindow(utTaskPanelDlg&) override {}
+    void Reposition() override
+    {
+        const int now = groupsHeight + (m_toolbox.HasForm() ? formHeight : 0);
+        if (now != content) {
+            content = now;
+            m_toolbox.ContentHeightChanged();
+        }
+    }
+    int GetContentHeight() const override { return content; }
+    int groupsHeight = 0, formHeight = 0, content = 0;
+
+private:
+    KorvaneToolbox& m_toolbox;
+};
+
+TEST(FrameFitting, TheTopRowTakesTheContentHeightPlusTenLeavingTheLowerRowItsRoom)
+{
+    struct Case {
+        int client, content, firstTime;
+        std::optional<int> top;
+    };
+    for (const Case& c :
+         {Case{700, 0, 332, 342}, Case{700, 400, 332, 410}, Case{700, 605, 332, 615}, Case{700, 650, 332, 615},
+          Case{101, 40, 332, 16}, Case{100, 40, 332, std::nullopt}, Case{0, 0, 281, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message() << c.client << " " << c.content);
+        EXPECT_EQ(MainFrame::FittedTopHeight(c.client, c.content, c.firstTime), c.top);
+    }
+    struct Resolution {
+        int dpi;
+        int modelling, toolpaths, detailed;
+    };
+    for (const Resolution& r :
+         {Resolution{96, 332, 281, 305}, Resolution{110, 332, 281, 305}, Resolution{111, 362, 311, 335},
+          Resolution{130, 362, 311, 335}, Resolution{131, 382, 331, 355}}) {
+        SCOPED_TRACE(r.dpi);
+        EXPECT_EQ(MainFrame::FirstTimeHeight(Toolbox::Modelling, r.dpi, false), r.modelling);
+        EXPECT_EQ(MainFrame::FirstTimeHeight(Toolbox::Toolpaths, r.dpi, false), r.toolpaths);
+        EXPECT_EQ(MainFrame::FirstTimeHeight(Toolbox::Toolpaths, r.dpi, true), r.detailed);
+    }
+}
+
+TEST_F(Frame, TheSplittersFitTheirToolboxWhenAFormComesOrGoesAndWhenResized)
+{
+    Make();
+    CommandRouter router;
+    router.SetFrameTarget(&frame->Commands());
+    int refreshed = 0;
+    frame->refreshToolpathList = [&] { ++refreshed; };
+    const auto pane = [](std::intptr_t n) { return reinterpret_cast<WindowHandle>(n); };
+    for (const auto& [which, command] : {std::pair{Toolbox::Modelling, MainFrame::kCommandFitModelling},
+                                         std::pair{Toolbox::Toolpaths, MainFrame::kCommandUpdateToolpathSplitter}}) {
+        SCOPED_TRACE(command);
+        RecordingSplitterHost host;
+        uiKorvaneSplitterWnd splitter;
+        splitter.SetSwapped(true);
+        ASSERT_TRUE(splitter.Setup(pane(2), pane(1), &host, "", command));
+        auto made = std::make_unique<KorvaneToolbox>();
+        KorvaneToolbox* toolbox = made.get();
+        frame->SetToolbox(which, std::move(made));
+        frame->SetSplitter(which, &splitter);
+        SizedPanelHost panel(*toolbox);
+        panel.groupsHeight = 150;
+        panel.formHeight = 380;
+        using Heights = std::vector<std::array<int, 4>>;
+
+        // Too small a splitter is left alone; before its first layout the toolbox starts at its
+        // first-time height.
+        host.clientHeight = 90;
+        splitter.OnSize(240, 90);
+        EXPECT_TRUE(host.heights.empty());
+        host.clientHeight = 700;
+        splitter.OnSize(240, 700);
+        const int first = MainFrame::FirstTimeHeight(which, 96, false) + 10;
+        EXPECT_EQ(host.heights, (Heights{{first, first, 2999, 65}}));
+
+        host.heights.clear();
+        toolbox->ShowForm(std::make_unique<TallForm>(false), 604, 0, 0);
+        EXPECT_EQ(host.heights, (Heights{{540, 540, 2999, 65}})) << "the form's height and the groups'";
+        host.heights.clear();
+        host.clientHeight = 500;
+        splitter.OnSize(240, 500);
+        EXPECT_EQ(host.heights, (Heights{{415, 415, 2999, 65}})) << "a smaller pane keeps the lower row's room";
+        host.heights.clear();
+        toolbox->RemoveForm();
+        EXPECT_EQ(host.heights, (Heights{{160, 160, 2999, 65}})) << "the groups again";
+
+        // A full-height form has the splitter to itself; the rows come back fitted.
+        toolbox->ShowForm(std::make_unique<TallForm>(true), 604, 0, 0);
+        EXPECT_EQ(host.rows, std::vector<WindowHandle>{pane(1)});
+        host.heights.clear();
+        host.clientHeight = 520;
+        splitter.OnSize(240, 520);
+        EXPECT_TRUE(host.heights.empty());
+        toolbox->RemoveForm();
+        ASSERT_FALSE(host.heights.empty());
+        EXPECT_EQ(host.heights.back(), (std::array<int, 4>{160, 160, 2999, 65}));
+
+        host.heights.clear();
+        router.Execute(command);
+        EXPECT_EQ(host.heights.size(), 1u) << "the pane's caption command fits it again";
+        frame->SetFitSplitters(false);
+        router.Execute(command);
+        splitter.OnSize(240, 600);
+        EXPECT_EQ(host.heights.size(), 1u) << "not while fitting is off";
+        frame->SetFitSplitters(true);
+
+        frame->SetSplitter(which, nullptr);
+        toolbox->SetHost(nullptr);
+    }
+    EXPECT_EQ(refreshed, 2) << "the toolpath command also refreshes the list";
 }
 
 // A toolpath form opened from the menu while the toolpaths pane was hidden: the pane's first show

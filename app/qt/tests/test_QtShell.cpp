@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/KorvaneApp.h"
@@ -25,6 +27,7 @@
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
 #include "app/qt/QtTaskPanel.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcdFileImporters.h"
 #include "document/kcdVersionRecord.h"
@@ -33,6 +36,7 @@
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/text/utStringTable.h"
 #include "output/forms/OutputForms.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
@@ -119,6 +123,45 @@ TEST(QtShell, TheToolpathPaneSplitsTheToolboxFromTheListThatATallFormHides)
     EXPECT_EQ(splitter->widget(0), box);
     EXPECT_EQ(splitter->widget(1), list);
     EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
+}
+
+TEST(QtShell, ThePanesAreNamedFromTheTextTable)
+{
+    // The English table with the five pane names replaced, as a translated table gives them.
+    const std::map<unsigned, std::string> names{
+        {4000, "Zeichnen"}, {553, "Modellieren"}, {4008, "Ebenen"}, {873, "Cliparts"}, {4003, "Werkzeugwege"}};
+    std::string table;
+    for (const std::filesystem::path& file : StringTableCandidates("ENU")) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const unsigned long id = std::strtoul(line.c_str(), nullptr, 10);
+            if (!names.count(unsigned(id)))
+                table += line + "\n";
+        }
+        if (!table.empty())
+            break;
+    }
+    ASSERT_FALSE(table.empty());
+    for (const auto& [id, name] : names)
+        table += std::to_string(id) + "\t\t" + name + "\n";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "panes-DEU.tsv";
+    std::ofstream(file) << table;
+    ASSERT_TRUE(LoadStringTableFile(file));
+    {
+        Shell s;
+        const char* argv[] = {"calvora", nullptr};
+        ASSERT_TRUE(s.shell.Start(1, argv));
+        s.shell.App().NewJob();
+        QCoreApplication::processEvents();
+        for (const auto& [pane, name] :
+             {std::pair{MainFrame::kPaneDrawing, "Zeichnen"}, std::pair{MainFrame::kPaneModelling, "Modellieren"},
+              std::pair{MainFrame::kPaneLayers, "Ebenen"}, std::pair{MainFrame::kPaneClipart, "Cliparts"},
+              std::pair{MainFrame::kPaneToolpaths, "Werkzeugwege"}})
+            EXPECT_EQ(s.shell.Window()->Pane(pane)->windowTitle().toStdString(), name) << pane;
+    }
+    for (const std::filesystem::path& english : StringTableCandidates("ENU"))
+        if (LoadStringTableFile(english))
+            break;
 }
 
 TEST(QtShell, ADamagedJobFileOnTheCommandLineHasItsMessageAndTheStartPageShows)
@@ -365,6 +408,99 @@ TEST(QtShell, TheToolDatabaseCommandRunsTheRegisteredEditorModally)
     EXPECT_TRUE(shownModally);
     s.shell.Finish();
     InstallFormFactories(saved);
+}
+
+// Last: it shows the main window, which the tests before it keep hidden.
+constexpr int kFormTemplate = 9103;
+constexpr int kFormBottomButton = 2;
+
+// A form of the toolboxes' width, taller than the splitters' first heights, its button at its foot.
+struct BottomButtonForm : utTaskPanelDlg {
+    BottomButtonForm() : utTaskPanelDlg(kFormTemplate) {}
+};
+
+// Where the form's last button lies in its toolbox's visible area: whether it shows whole there.
+bool ButtonShows(QtToolbox& toolbox)
+{
+    auto* panel = qobject_cast<QtTaskPanel*>(toolbox.Area()->widget());
+    FormWindow* form = panel ? panel->GetFormWindow() : nullptr;
+    QWidget* button = form ? form->Control(kFormBottomButton) : nullptr;
+    if (!button || !button->isVisible())
+        return false;
+    QWidget* view = toolbox.Area()->viewport();
+    const QRect shown(button->mapTo(view, QPoint(0, 0)), button->size());
+    return view->rect().contains(shown);
+}
+
+TEST(QtShell, AFormInTheModellingOrToolpathPaneGetsItsHeightAndTheLowerPaneTheRest)
+{
+    if (!FindDialogTemplate(kFormTemplate))
+        RegisterDialogTemplate([] {
+            utDialogTemplate form(kFormTemplate, 120, 130);
+            form.Add(utControlKind::Button, kFormBottomButton, {35, 110, 50, 14});
+            return form;
+        });
+    RegisterOutputForms();
+    // A stand-in for the component tree below the modelling toolbox (dialog 629).
+    static constexpr int kComponentTree = 629;
+    if (!FindDialogTemplate(kComponentTree))
+        RegisterDialogTemplate([] { return utDialogTemplate(kComponentTree, 120, 100); });
+    const ComponentTreePaneFactory before =
+        InstallComponentTreePaneFactory([] { return std::make_unique<utTaskPanelDlg>(kComponentTree); });
+    struct Restore {
+        ComponentTreePaneFactory factory;
+        ~Restore() { InstallComponentTreePaneFactory(std::move(factory)); }
+    } restore{before};
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    KorvaneApp& app = s.shell.App();
+    app.NewJob();
+    MainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(frame);
+    QtMainWindow* window = s.shell.Window();
+    window->resize(1280, 800);
+    window->show();
+    for (const auto& [pane, which] : {std::pair{MainFrame::kPaneModelling, IKorvaneAppShell::Toolbox::Modelling},
+                                      std::pair{MainFrame::kPaneToolpaths, IKorvaneAppShell::Toolbox::Toolpaths}}) {
+        SCOPED_TRACE(pane);
+        if (pane == MainFrame::kPaneModelling)
+            frame->ShowModellingToolbox(false);
+        else
+            frame->ShowToolpathPane(false);
+        QCoreApplication::processEvents();
+        auto* splitter = qobject_cast<QtKorvaneSplitterWnd*>(window->Pane(pane)->widget());
+        ASSERT_TRUE(splitter);
+        ASSERT_EQ(splitter->count(), 2);
+        auto* toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(which));
+        ASSERT_TRUE(toolbox);
+        QWidget* lower = splitter->widget(1);
+
+        // As the modelling and toolpath commands do, the form takes the place of the groups.
+        toolbox->RemoveAll();
+        toolbox->ShowForm(std::make_unique<BottomButtonForm>(), kFormTemplate, 0, -1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(toolbox->HasForm());
+        EXPECT_TRUE(ButtonShows(*toolbox)) << "the form's button is out of sight";
+        EXPECT_TRUE(lower->isVisible());
+        EXPECT_GE(lower->height(), MainFrame::kLowerRowMinimum) << "the lower pane keeps its room";
+        EXPECT_EQ(splitter->sizes().at(0) + splitter->sizes().at(1) + splitter->handleWidth(),
+                  splitter->contentsRect().height())
+            << "the lower pane takes the rest";
+
+        const int withForm = splitter->sizes().at(0);
+        // A smaller main window: the button is still in sight, or the lower pane is at its least.
+        window->resize(1280, 700);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ButtonShows(*toolbox) || lower->height() <= MainFrame::kLowerRowMinimum + 25);
+
+        window->resize(1280, 800);
+        toolbox->RemoveForm();
+        QCoreApplication::processEvents();
+        EXPECT_LT(splitter->sizes().at(0), withForm) << "the form gone, the lower pane takes its place";
+    }
+    window->hide();
+    EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
 }
 
 } // namespace
