@@ -180,10 +180,7 @@ void KorvaneApp::FillShellServices(ShellServices& s)
 
     utAppHooks app = s.appHooks.IsSet() ? s.appHooks.Get() : Installed(&InstallAppHooks);
     app.setActiveDocumentModified = [this] { SetActiveDocumentModified(); };
-    app.closeToolpathForm = [this] {
-        if (KorvaneAppToolbox* toolpaths = GetToolbox(Toolbox::Toolpaths))
-            toolpaths->RemoveForm();
-    };
+    app.closeToolpathForm = [this] { m_appCommands->CloseToolpathForm(); };
     s.appHooks = std::move(app);
 
     const auto toolpaths = [this] { return GetToolbox(Toolbox::Toolpaths); };
@@ -317,6 +314,9 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return true;
     case 37:
+        // The main window is ready: the splash goes, however it came to be shown.
+        if (m_splashShown)
+            HideSplashScreen();
         m_splashShown = false;
         SetCrashDumpFolder(GetAppDataFolder().string());
         return true;
@@ -406,12 +406,13 @@ bool KorvaneApp::CreateMainFrame()
 void KorvaneApp::SetUpStartPageAndToolboxes(MainFrame& frame)
 {
     // The toolboxes' command groups come from their tables; a frame setup may replace them.
-    frame.SetGroupBuilder([](Toolbox which, KorvaneAppToolbox& toolbox) {
+    frame.SetGroupBuilder([&frame](Toolbox which, KorvaneAppToolbox& toolbox) {
         switch (which) {
         case Toolbox::Drawing: KorvaneToolboxGroups::BuildDrawing(toolbox, KorvaneToolboxGroups::ControlMaker()); break;
         case Toolbox::Modelling: KorvaneToolboxGroups::BuildModelling(toolbox); break;
         case Toolbox::Toolpaths:
-            KorvaneToolboxGroups::BuildToolpaths(toolbox, false, KorvaneToolboxGroups::ControlMaker());
+            KorvaneToolboxGroups::BuildToolpaths(toolbox, frame.IsBuildingReducedToolpaths(),
+                                                 KorvaneToolboxGroups::ControlMaker());
             break;
         default: break;
         }
@@ -439,7 +440,10 @@ bool KorvaneApp::ProcessShellCommand(const utCommandLineInfo& commandLine)
     case CommandLineInfo::FileNew: NewJob(); return HasActiveDocument();
     case CommandLineInfo::FileOpen:
     case CommandLineInfo::FilePrint:
-    case CommandLineInfo::FilePrintTo: return OpenDocumentFile(commandLine.fileName) != nullptr;
+    case CommandLineInfo::FilePrintTo:
+        // A file that does not open has had its message; the program goes on at its start page.
+        OpenDocumentFile(commandLine.fileName);
+        return true;
     default: return true;
     }
 }
@@ -638,6 +642,10 @@ bool KorvaneApp::CloseActiveJob(bool close)
 
 KorvaneCadDoc* KorvaneApp::OpenDocumentFile(const std::string& path)
 {
+    // A file that is missing or of no kind that opens is refused before the open job is asked to
+    // close, so that the job stays as it was.
+    if (!KorvaneCadDoc::CheckOpenable(path))
+        return nullptr;
     if (!CloseActiveJob(true))
         return nullptr;
     m_document = std::make_unique<KorvaneCadDoc>();
@@ -671,6 +679,12 @@ KorvaneCadDoc* KorvaneApp::OpenDocumentFile(const std::string& path)
         }
     }
     return document;
+}
+
+void KorvaneApp::ExitProgram()
+{
+    if (m_window)
+        m_window->RequestClose();
 }
 
 bool KorvaneApp::SaveAllModified()

@@ -206,6 +206,8 @@ public:
     void NewJob();
     // Command 57602: refused while busy; a drawing form is removed first and the close posted again.
     void CloseJob();
+    // Command 57665: the main window is asked to close, as by its close button.
+    void ExitProgram();
     // Called by the job document's destructor (through the shell's OnJobDestroyed).
     void OnJobDestroyed() override;
     bool CloseDrawingFormAndRepost(int command) override;

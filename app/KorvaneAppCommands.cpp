@@ -147,6 +147,7 @@ constexpr C::Row kRows[] = {
     {57601, R::NotBusyNoSetup, &C::OpenJob},
     {57602, R::JobNotBusy, &C::CloseJob},
     {57664, R::Framework, &C::ShowAbout},
+    {57665, R::Framework, &C::ExitProgram},
     {57666, R::Framework, nullptr},
     {57668, R::Framework, nullptr},
     {57670, R::Framework, nullptr},
@@ -601,6 +602,8 @@ void KorvaneAppCommands::ShowAbout()
         m_hooks.showAbout();
 }
 
+void KorvaneAppCommands::ExitProgram() { m_app.ExitProgram(); }
+
 void KorvaneAppCommands::ShowProgramOptions()
 {
     if (m_hooks.showProgramOptions) {
@@ -849,7 +852,8 @@ void KorvaneAppCommands::ShowSimulationForm()
     // With the toolpath operations kept beside the preview, the toolbox keeps its groups.
     const bool operationsVisible = GetToolpathOpsVisibleWithPreview();
     std::unique_ptr<utTaskPanelDlg> form = MakeToolpathPanelForm(kPreviewForm, operationsVisible ? 0 : 1);
-    frame->BuildToolpathToolbox();
+    if (operationsVisible)
+        frame->BuildToolpathToolbox(true);
     if (!form)
         return;
     utTaskPanelDlg* shown = form.get();
@@ -859,6 +863,24 @@ void KorvaneAppCommands::ShowSimulationForm()
         shown->SetClearToolbox(!operationsVisible);
     if (frame->updateToolpathSplitter)
         frame->updateToolpathSplitter(true);
+}
+
+void KorvaneAppCommands::CloseToolpathForm()
+{
+    KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
+    MainFrame* frame = m_app.GetMainFrame();
+    if (!frame || !toolpaths)
+        return;
+    if (toolpaths->HasForm()) {
+        // The preview kept the reduced operations beside it: they go, so the full set comes back.
+        if (toolpaths->ShowsFormOf(kPreviewForm.formClass) && GetToolpathOpsVisibleWithPreview())
+            toolpaths->RemoveAll();
+        else
+            toolpaths->RemoveForm();
+    }
+    if (!toolpaths->HasForm())
+        frame->BuildToolpathToolbox();
+    frame->GetWindow().FocusActiveView();
 }
 
 void KorvaneAppCommands::ShowTabs()

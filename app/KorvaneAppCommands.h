@@ -134,6 +134,7 @@ public:
     void OpenDataFolder();
     void OpenHelpDocument(int document);
     void ShowAbout();
+    void ExitProgram();
     void ShowProgramOptions();
     void ShowToolDatabase();
     void ShowBatchDialog();
@@ -159,6 +160,10 @@ public:
     // The preview form in the toolpath toolbox, beside the toolpath operations when the program
     // keeps them visible with the preview.
     void ShowSimulationForm();
+    // Removes the form the toolpath toolbox shows and brings back its toolpath operations (the
+    // full set, also after the preview shown beside the reduced one); the active view takes the
+    // keyboard.
+    void CloseToolpathForm();
     void ShowTabs();
     // Shows the toolpath toolbox, or hides it while it shows.
     void ToggleToolpathPanel();

@@ -15,6 +15,7 @@
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "tools/mcStarterTools.h"
 
 namespace {
 
@@ -221,8 +222,10 @@ bool EnsureDataLocation(const std::filesystem::path& folder, const std::function
         ProfileSetString("Settings", kDataLocationValue, folder.string());
     if (ProfileGetInt("Settings", "SkipUserFolderCreation", 0) == 0)
         EnsurePublicFolders();
-    // A first start finds the post processors the program comes with.
+    // A first start finds the post processors and the tools the program comes with; the tool
+    // database's folder is there for the editor to save into.
     CopyShippedPostProcessors();
+    (void)CopyShippedToolDatabase(GetToolDatabaseFolder() / "tools.tool_db");
     return true;
 }
 

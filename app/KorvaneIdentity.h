@@ -85,7 +85,8 @@ inline constexpr const char* kDataLocationFailed = "Failed to create data locati
 // There is no installer to make the folder here: a folder the program has never made (the profile's
 // "Settings"/"DataLocation" names another, or none) is made without a word, as an installer would;
 // the message and the Ctrl rule are for a folder made before and gone since. The folder made is
-// recorded there.
+// recorded there. The post processors the program comes with, and its starter tool database in the
+// "ToolDatabase" folder (made when missing), are put there while the user has none of them.
 bool EnsureDataLocation(const std::filesystem::path& folder, const std::function<bool()>& ctrlDown);
 inline constexpr const char* kDataLocationValue = "DataLocation";
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/KorvaneToolbox.h"
 #include "cad/kcCadLayer.h"
@@ -239,10 +240,14 @@ void MainFrame::BuildModellingToolbox()
         m_groupBuilder(Toolbox::Modelling, *toolbox);
 }
 
-void MainFrame::BuildToolpathToolbox()
+void MainFrame::BuildToolpathToolbox(bool reduced)
 {
-    if (KorvaneAppToolbox* toolbox = GetToolbox(Toolbox::Toolpaths); toolbox && m_groupBuilder)
-        m_groupBuilder(Toolbox::Toolpaths, *toolbox);
+    KorvaneAppToolbox* toolbox = GetToolbox(Toolbox::Toolpaths);
+    if (!toolbox || !m_groupBuilder)
+        return;
+    const bool before = std::exchange(m_buildingReducedToolpaths, reduced);
+    m_groupBuilder(Toolbox::Toolpaths, *toolbox);
+    m_buildingReducedToolpaths = before;
 }
 
 void MainFrame::BuildIfEmpty(Toolbox which)

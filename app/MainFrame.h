@@ -107,7 +107,9 @@ public:
     const GroupBuilder& GetGroupBuilder() const { return m_groupBuilder; }
     void BuildDrawingToolbox();
     void BuildModellingToolbox();
-    void BuildToolpathToolbox();
+    // With reduced, the set the preview form shows beside it (the builder asks while it runs).
+    void BuildToolpathToolbox(bool reduced = false);
+    bool IsBuildingReducedToolpaths() const { return m_buildingReducedToolpaths; }
 
     // The toolbox that last showed a form (the toolboxes tell it), and the editing toolbox to go
     // back to from the toolpaths (the application sets it).
@@ -224,6 +226,7 @@ private:
     std::unique_ptr<KorvaneAppToolbox> m_toolboxes[4]; // start page, drawing, modelling, toolpaths
     KorvaneToolboxSplitter* m_splitters[4] = {};
     GroupBuilder m_groupBuilder;
+    bool m_buildingReducedToolpaths = false;
     KorvaneAppToolbox* m_lastFormToolbox = nullptr;
     KorvaneAppToolbox* m_rememberedToolbox = nullptr;
     int m_toolboxWidth = kDefaultToolboxWidth;

@@ -72,6 +72,9 @@ public:
     virtual void RestoreFromMinimised() = 0;
     // Ends the window (the program's end, after the frame agreed to close).
     virtual void DestroyWindow() = 0;
+    // Asks the window to close as its close button does: the frame is asked first (a changed job
+    // is offered for saving) and the program ends when it agrees.
+    virtual void RequestClose() {}
     // Horizontal and vertical pixels per inch of the screen.
     virtual int GetResolutionX() const = 0;
     virtual int GetResolutionY() const = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "components/KorvaneModelManager.h"
 #include "document/DocumentClasses.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
@@ -109,5 +110,25 @@ void BM_ExampleJobOpen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExampleJobOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Rebuild composite" on the example job, as the command runs it (both flags), beside the open of
+// the same job above: run pinned to one core (taskset -c N) for what a one-core user waits.
+void BM_ExampleJobRebuildComposite(benchmark::State& state)
+{
+    ExampleScope scope;
+    mcToolpathManager manager;
+    KorvaneCadDoc document(&manager);
+    samplejob::PreviewView view(document);
+    if (!scope.BuildAndSave(document, state))
+        return;
+    KorvaneModelManager* models = document.GetModelManager();
+    if (!models) {
+        state.SkipWithError("the example job has no model manager");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(models->UpdateCompositeModel(true, true));
+}
+BENCHMARK(BM_ExampleJobRebuildComposite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -3,7 +3,7 @@
 // with bulged segments, held in memory. The bare parse is dxflib reading the text into callbacks
 // that keep nothing; the import is our read (the checking first pass, dxflib, the drawing in
 // memory) and the vectorisation into a layer manager. Goal: the import at most 1.5 x the parse
-// (the counter "ratio").
+// (the counter "ratio"). Then a DWG sample through the whole DWG route.
 #include <benchmark/benchmark.h>
 
 #include <dxflib/dl_creationadapter.h>
@@ -11,14 +11,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "import/DxfDrawing.h"
 #include "import/ExSimpleView.h"
 #include "import/OdGiConveyorGeometryDumper.h"
+#include "import/odaOpenDwgReader.h"
 
 namespace {
 
@@ -132,5 +135,32 @@ void BM_DxfImportAgainstBareParse(benchmark::State& state)
     state.counters["ratio"] = import / parse;
 }
 BENCHMARK(BM_DxfImportAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A DWG drawing through node and LibreDWG's WebAssembly build, the whole read into a layer
+// manager: example_2000 of the shared DWG samples (the folder CALVORA_DWG_SAMPLES names), 67
+// entities with a polyline of 3,635 vertices and fit-point splines.
+void BM_DwgImport(benchmark::State& state)
+{
+    const char* samples = std::getenv("CALVORA_DWG_SAMPLES");
+    if (!samples) {
+        state.SkipWithError("CALVORA_DWG_SAMPLES names no folder of DWG samples");
+        return;
+    }
+    const std::string file = std::string(samples) + "/example_2000.dwg";
+    size_t contours = 0;
+    for (auto _ : state) {
+        kcCadLayerManager layers;
+        odaOpenDwgReader reader;
+        if (!reader.ReadDrawing(file, &layers, false)) {
+            state.SkipWithError(reader.GetFailure().c_str());
+            return;
+        }
+        contours = 0;
+        for (kcCadLayer* layer : layers.GetLayers())
+            contours += layer->GetObjects().GetCount();
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_DwgImport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -2,8 +2,9 @@
 // same picture in the same run: the relief's software cast of a 1000 x 1000 grid into 1920 x 1080
 // beside the grid drawn as 2 M lit triangles from a vertex buffer; the restore of a 3840 x 2160
 // cached frame (colour and depth) beside a colour-only glDrawPixels; 200 toolpaths of 5,000 segments
-// each over the cached frame beside the same vertices from vertex arrays. Every GL figure ends with
-// glFinish. Run with LP_NUM_THREADS=3 and OMP_NUM_THREADS=3.
+// each over the cached frame beside the same vertices from vertex arrays; the main view turning a
+// 2000 x 2000 relief (the frame of each drag step, and the full frame after the drag). Every GL
+// figure ends with glFinish. Run with LP_NUM_THREADS=3 and OMP_NUM_THREADS=3 (the turn on 2 cores).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,8 @@
 #include "components/tests/ReliefViewFixtures.h"
 #include "foundation/imaging/k3dImageBuffer.h"
 #include "foundation/imaging/utFloatGrid.h"
+#include "foundation/services/k3dDisplayList.h"
+#include "view3d/gl/k3dGlMainView.h"
 #include "view3d/gl/k3dGlRenderer.h"
 #include "view3d/gl/tests/EglContext.h"
 
@@ -235,5 +238,87 @@ void BM_ToolpathsOverTheCachedFrame(benchmark::State& state)
     state.counters["segments"] = 200.0 * 5000.0;
 }
 BENCHMARK(BM_ToolpathsOverTheCachedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// The main view turning a 2000 x 2000 relief in a 1600 x 1000 window: the frame drawn for each
+// step of a left-button drag, and the full frame drawn when the button comes up. Run on 2 cores
+// (taskset -c A,B with LP_NUM_THREADS=2 and OMP_NUM_THREADS=2) for the frames a second of a turn.
+constexpr int kTurnGrid = 2000, kTurnWidth = 1600, kTurnHeight = 1000;
+
+struct TurningView {
+    rlfDrawableRelief relief{kTurnGrid, kTurnGrid, 100.0, 100.0};
+    k3dDisplayList list;
+    k3dGlMainView view;
+    TurningView()
+    {
+        relief.SetOrigin(-50, -50, 0);
+        for (int r = 0; r < kTurnGrid; ++r)
+            for (int c = 0; c < kTurnGrid; ++c)
+                relief.SetHeight(c, r, Height(c / 2, r / 2));
+        relief.SetMaterial(6.0f, 8.0f, false);
+        list.Add(&relief, false, false);
+        view.SetDisplayList(&list);
+        view.SetViewStripVisible(false);
+        view.InitialiseContext();
+        view.OnSize(kTurnWidth, kTurnHeight);
+        view.OnCommand(kCmdViewIso);
+    }
+};
+
+TurningView* TheTurningView()
+{
+    static std::unique_ptr<TurningView> made;
+    if (!made && Target(kTurnWidth, kTurnHeight))
+        made = std::make_unique<TurningView>();
+    return made.get();
+}
+
+void BM_TurnReliefFrame(benchmark::State& state)
+{
+    TurningView* turning = TheTurningView();
+    if (!turning) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    k3dGlMainView& view = turning->view;
+    view.PaintFrame();
+    view.OnLButtonDown(kMkLButton, kTurnWidth / 2, kTurnHeight / 2);
+    int x = kTurnWidth / 2;
+    for (auto _ : state) {
+        x = x >= kTurnWidth / 2 + 200 ? kTurnWidth / 2 - 200 : x + 4;
+        view.OnMouseMove(kMkLButton, x, kTurnHeight / 2 + 10);
+        view.PaintFrame();
+        glFinish();
+    }
+    view.OnLButtonUp(0, x, kTurnHeight / 2 + 10);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TurnReliefFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The full frame after the drag: the button released, the frame drawn afresh.
+void BM_TurnReliefFrameAfterTheDrag(benchmark::State& state)
+{
+    TurningView* turning = TheTurningView();
+    if (!turning) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    k3dGlMainView& view = turning->view;
+    int x = kTurnWidth / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.OnLButtonDown(kMkLButton, x, kTurnHeight / 2);
+        x = x >= kTurnWidth / 2 + 200 ? kTurnWidth / 2 - 200 : x + 4;
+        view.OnMouseMove(kMkLButton, x, kTurnHeight / 2 + 10);
+        view.OnLButtonUp(0, x, kTurnHeight / 2 + 10);
+        state.ResumeTiming();
+        view.PaintFrame();
+        glFinish();
+    }
+}
+BENCHMARK(BM_TurnReliefFrameAfterTheDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

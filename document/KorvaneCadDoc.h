@@ -553,6 +553,9 @@ public:
     bool LoadJobFile(const std::string& path);
     // Opens a file by its kind: a job file, or an outside drawing imported into this new job.
     bool OnOpenDocument(const std::string& path);
+    // What opening can tell before anything is read: false, with the message opening shows, for a
+    // missing file and for one of a kind that is not opened (one that cannot be read is of none).
+    static bool CheckOpenable(const std::string& path);
     // The Save command: the job's own ".kjb3d" file, else Save As.
     bool SaveJob();
     // The Save As command: a ".kjb" name saves the 2D copy (after the question) and leaves the

@@ -661,45 +661,66 @@ bool KorvaneCadDoc::Keep2dObject(const kcCadObject& object) const
 
 // -- Opening a file
 
-bool KorvaneCadDoc::OnOpenDocument(const std::string& path)
+namespace {
+
+bool IsPostScriptExtension(const std::string& extension)
+{
+    return extension == ".EPS" || extension == ".AI" || extension == ".PDF";
+}
+
+bool IsDrawingExtension(const std::string& extension) { return extension == ".DWG" || extension == ".DXF"; }
+
+} // namespace
+
+bool KorvaneCadDoc::CheckOpenable(const std::string& path)
 {
     if (path.empty())
         return false;
     // The reader is chosen by the file name's own extension, never by a folder's name.
     const std::string extension = FileExtension(path);
-    geBox2 extents;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         ShowMessage(mcFormatText(LoadStringId(TextFileMissing), {path}));
         return false;
     }
-    bool isJob = false;
     if (IsCompoundFile(path)) {
         if (extension == ".K3D" || extension == ".K3M" || extension == ".FLN") {
             ShowMessageId(TextImportNotOpen);
             return false;
         }
-        if (!LoadJobFile(path))
-            return false;
-        isJob = true;
-    } else if (extension == ".EPS" || extension == ".AI" || extension == ".PDF") {
-        if (!ImportPostScriptFile(path, nullptr, &extents, nullptr))
-            return false;
-    } else if (extension == ".DWG" || extension == ".DXF") {
-        if (!ImportDxfDwgFile(path, &extents, false))
-            return false;
-    } else if (extension == ".SKP") {
-        if (!ImportSketchUpFile(path, extents))
-            return false;
-    } else if (extension == ".3DCLIP") {
+        return true;
+    }
+    if (IsPostScriptExtension(extension) || IsDrawingExtension(extension) || extension == ".SKP")
+        return true;
+    if (extension == ".3DCLIP") {
         ShowMessageId(TextClipartNotJob);
-        return false;
     } else if (extension == ".BMP" || extension == ".JPG" || extension == ".GIF" || extension == ".PNG" ||
                extension == ".TIFF" || extension == ".TIF" || extension == ".JPEG") {
         ShowMessageId(TextPictureNotJob);
-        return false;
     } else {
         ShowMessage(mcFormatText(LoadStringId(TextCannotOpen), {path}));
+    }
+    return false;
+}
+
+bool KorvaneCadDoc::OnOpenDocument(const std::string& path)
+{
+    if (!CheckOpenable(path))
+        return false;
+    const std::string extension = FileExtension(path);
+    geBox2 extents;
+    bool isJob = false;
+    if (IsCompoundFile(path)) {
+        if (!LoadJobFile(path))
+            return false;
+        isJob = true;
+    } else if (IsPostScriptExtension(extension)) {
+        if (!ImportPostScriptFile(path, nullptr, &extents, nullptr))
+            return false;
+    } else if (IsDrawingExtension(extension)) {
+        if (!ImportDxfDwgFile(path, &extents, false))
+            return false;
+    } else if (!ImportSketchUpFile(path, extents)) {
         return false;
     }
 

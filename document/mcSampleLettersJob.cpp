@@ -228,12 +228,21 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
 
 bool mcSampleLettersJob::WriteMachineFile(const std::string& postPath, const std::string& path, std::string& error)
 {
+    if (mcWriteMachineFile(*m_manager, postPath, path, error))
+        return true;
+    error += Shown(m_hooks->messages);
+    return false;
+}
+
+bool mcWriteMachineFile(mcToolpathManager& manager, const std::string& postPath, const std::string& path,
+                        std::string& error)
+{
     mcConfigPostProcessor pp(postPath);
     if (pp.LoadFailed()) {
         error = "the post processor did not read: " + postPath;
         return false;
     }
-    const int count = m_manager->GetCount();
+    const int count = manager.GetCount();
     if (count == 0) {
         error = "there are no toolpaths to write";
         return false;
@@ -241,7 +250,7 @@ bool mcSampleLettersJob::WriteMachineFile(const std::string& postPath, const std
     utParameterList published;
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
-        mcToolpath* toolpath = m_manager->GetToolpath(i);
+        mcToolpath* toolpath = manager.GetToolpath(i);
         mcToolpathInfo info;
         ok = info.SetFromToolpath(toolpath);
         info.SetFileName(path);
@@ -253,7 +262,7 @@ bool mcSampleLettersJob::WriteMachineFile(const std::string& postPath, const std
     // End runs also after a failed walk: it drops the unfinished file.
     const bool ended = pp.End();
     if (!ok || !ended) {
-        error = "cannot write " + path + Shown(m_hooks->messages);
+        error = "cannot write " + path;
         return false;
     }
     return true;

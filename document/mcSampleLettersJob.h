@@ -66,6 +66,12 @@ private:
     mcToolpath* m_pocket = nullptr;
 };
 
+// Every toolpath of the manager in its order into one machine file through the post processor at
+// postPath; false (error says why) when the post does not read, there is nothing to write or the
+// file is not written.
+bool mcWriteMachineFile(mcToolpathManager& manager, const std::string& postPath, const std::string& path,
+                        std::string& error);
+
 // An output that keeps every move the walk hands it, arcs whole.
 class mcRecordingOutput : public mcToolpathOutput {
 public:

@@ -1487,14 +1487,14 @@ void K3mAndPreviewSeeds(const fs::path& root)
     fs::remove_all(scratch, error);
 }
 
-// The DXF import starts from the fixtures its tests read (scripts/make_dxf_fixtures.py), the
-// damaged ones too.
+// The DXF import starts from the fixtures its tests read (scripts/make_dxf_fixtures.py and
+// make_dxf_outside.py: ezdxf's files, the damaged ones, and the DXF forms of the DWG samples).
 void DxfSeeds(const fs::path& folder)
 {
 #ifdef CALVORA_DXF_FIXTURES
     fs::create_directories(folder);
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(CALVORA_DXF_FIXTURES, error))
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(CALVORA_DXF_FIXTURES, error))
         if (entry.path().extension() == ".dxf")
             fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing, error);
 #else
@@ -1727,6 +1727,7 @@ int main(int argc, char** argv)
     PostScriptHeaderSeeds(root / "fuzz_psheader");
     GreyPictureSeeds(root / "fuzz_greypicture");
     DxfSeeds(root / "fuzz_dxf");
+    DxfSeeds(root / "fuzz_dxfprepass");
     DefaultToolSeeds(root / "fuzz_defaulttools");
     ToolpathRecordSeeds(root / "fuzz_toolpathrecords");
     return 0;

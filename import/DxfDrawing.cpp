@@ -51,6 +51,23 @@ constexpr int32_t kStandardColours[256] = {
 };
 
 constexpr double kLargest = 1e12;
+// dxflib reads a line into a buffer of 1,024 characters and never gets past a longer one.
+constexpr size_t kLongestLine = 1023;
+
+// Group codes of the counts dxflib sizes its buffers from: vertices, knots, control and fit
+// points, loops and edges.
+bool IsSizingCount(const std::string& type, int code)
+{
+    if (type == "LWPOLYLINE")
+        return code == 90;
+    if (type == "SPLINE")
+        return code >= 71 && code <= 74;
+    if (type == "LEADER")
+        return code == 76;
+    if (type == "HATCH")
+        return code == 91 || code == 93 || (code >= 95 && code <= 98);
+    return false;
+}
 
 // Group codes whose value is a real number: points, distances, scales and angles.
 bool IsRealCode(int code)
@@ -165,7 +182,39 @@ struct EntityRecord {
     size_t start = 0, end = 0;
     std::string problem, value, validation;
     int code = 0;
+    // The groups it holds, and the largest count dxflib would size a buffer from.
+    size_t groups = 0;
+    long long count = 0;
+    int countCode = 0;
+    std::string countText;
+    bool hasVertexCount = false;
+    // Points of its kinds: 10 vertices or control points, 11 fit points, 40 knots.
+    size_t points10 = 0, points11 = 0, values40 = 0;
+    double tangents[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}; // 12, 22, 32, 13, 23, 33
 };
+
+} // namespace
+
+// What the first pass learns of each polyline and spline that dxflib cannot be trusted to say:
+// dxflib hands every polyline through one callback with a vertex count left over from the last
+// lightweight one, and knows no end tangents.
+struct DxfPolylineFacts {
+    bool light = false;
+    double height = 0.0; // a heavy polyline's
+    size_t vertices = 0; // a lightweight polyline's
+};
+struct DxfSplineFacts {
+    size_t controls = 0, fits = 0, knots = 0;
+    DxfPoint start, end;
+};
+struct DxfFacts {
+    std::vector<DxfPolylineFacts> polylines;
+    std::vector<DxfSplineFacts> splines;
+    // The angle in degrees of each MTEXT kept, in file order.
+    std::vector<double> mtextAngles;
+};
+
+namespace {
 
 // The first pass over the groups: checks, the end marker, the heights of heavy polylines, and the
 // text without the damaged entities.
@@ -187,9 +236,13 @@ public:
             if (!NextLine(at, codeLine))
                 break;
             ++line;
+            if (codeLine.size() > kLongestLine)
+                return LineTooLong(line);
             // A lone last line is the end of a file cut short.
             if (!NextLine(at, value))
                 break;
+            if (value.size() > kLongestLine)
+                return LineTooLong(line + 1);
             codeLine = Stripped(codeLine);
             value = Stripped(value);
             int code = 0;
@@ -200,9 +253,13 @@ public:
             if (code == 0) {
                 if (!Close(groupStart))
                     return false;
-                m_current = EntityRecord{std::string(value), line, groupStart, groupStart, {}, {}, {}, 0};
+                m_current = EntityRecord{};
+                m_current.type = std::string(value);
+                m_current.line = line;
+                m_current.start = m_current.end = groupStart;
                 if (value == "EOF") {
                     m_ended = true;
+                    m_end = at;
                     break;
                 }
             } else {
@@ -215,7 +272,7 @@ public:
             return false;
         }
         if (m_dropped > 0) {
-            m_kept.append(m_text, m_copiedUpTo, std::string::npos);
+            m_kept.append(m_text, m_copiedUpTo, m_end - m_copiedUpTo);
             m_reports.push_back(odaAuditReport{
                 false, std::to_string(m_dropped) + " damaged entities were left out of the drawing", {}, {}, {}});
         }
@@ -223,13 +280,21 @@ public:
     }
 
     // The text dxflib is to read: the file's own when nothing was left out.
-    const std::string& Text() const { return m_dropped > 0 ? m_kept : m_text; }
-    const std::vector<double>& PolylineHeights() const { return m_heights; }
-    // The angle in degrees of each MTEXT kept, in file order.
-    const std::vector<double>& MTextAngles() const { return m_mtextAngles; }
+    // dxflib reads on past the end marker to the end of the stream, so the text ends there.
+    std::string_view Text() const
+    {
+        return m_dropped > 0 ? std::string_view(m_kept) : std::string_view(m_text).substr(0, m_end);
+    }
+    const DxfFacts& Facts() const { return m_facts; }
     std::string why;
 
 private:
+    bool LineTooLong(int line)
+    {
+        why = "The file holds a line longer than " + std::to_string(kLongestLine) + " characters at line " +
+              std::to_string(line);
+        return false;
+    }
     static std::string_view Stripped(std::string_view text)
     {
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
@@ -268,6 +333,36 @@ private:
     void Examine(int code, std::string_view value)
     {
         EntityRecord& e = m_current;
+        ++e.groups;
+        // The codes first: most groups are none of these, and comparing the type costs.
+        if (((code >= 71 && code <= 76) || (code >= 90 && code <= 98)) && IsSizingCount(e.type, code)) {
+            const long long count = std::strtoll(std::string(value).c_str(), nullptr, 10);
+            if (code == 90)
+                e.hasVertexCount = true;
+            // The largest count, or the first one below 0.
+            if (e.count >= 0 && (count < 0 || count > e.count)) {
+                e.count = count < 0 ? -1 : count;
+                e.countCode = code;
+                e.countText = std::string(value);
+            }
+        }
+        if (code == 10)
+            ++e.points10;
+        else if (code == 11)
+            ++e.points11;
+        else if (code == 40)
+            ++e.values40;
+        if ((code % 10 == 2 || code % 10 == 3) && code >= 12 && code <= 33 && e.type == "SPLINE") {
+            const int at = code == 12   ? 0
+                           : code == 22 ? 1
+                           : code == 32 ? 2
+                           : code == 13 ? 3
+                           : code == 23 ? 4
+                           : code == 33 ? 5
+                                        : -1;
+            if (at >= 0)
+                e.tangents[at] = std::strtod(std::string(value).c_str(), nullptr);
+        }
         if (e.type == "SECTION" && code == 2) {
             // Only the drawing's entities are checked: the header's extents, say, may hold 1e20.
             m_inEntities = value == "ENTITIES" || value == "BLOCKS";
@@ -299,10 +394,29 @@ private:
 
     // The entity that ends where the next group starts. A heavy polyline, its vertices and its
     // end marker are kept or left out together.
+    // A count beyond the groups of its entity, or below 0: dxflib would size a buffer from it.
+    static void CheckCounts(EntityRecord& e)
+    {
+        if (!e.problem.empty())
+            return;
+        if (e.count < 0 || static_cast<unsigned long long>(e.count) > e.groups) {
+            e.problem = "A count beyond what the entity holds";
+            e.validation = "a count of at most " + std::to_string(e.groups);
+            e.value = e.countText;
+            e.code = e.countCode;
+        } else if (e.type == "LWPOLYLINE" && !e.hasVertexCount && e.points10 > 0) {
+            e.problem = "Vertices without their count";
+            e.validation = "a vertex count (group 90)";
+            e.value = std::to_string(e.points10) + " vertices";
+            e.code = 90;
+        }
+    }
+
     bool Close(size_t end)
     {
         EntityRecord& e = m_current;
         e.end = end;
+        CheckCounts(e);
         if (m_polyline && (e.type == "VERTEX" || e.type == "SEQEND")) {
             if (m_polyline->problem.empty() && !e.problem.empty()) {
                 m_polyline->problem = e.problem;
@@ -330,10 +444,18 @@ private:
             if (!Settle(e))
                 return false;
             if (e.problem.empty())
-                m_mtextAngles.push_back(x != 0.0 || y != 0.0 ? std::atan2(y, x) * 180.0 / M_PI : degrees);
+                m_facts.mtextAngles.push_back(x != 0.0 || y != 0.0 ? std::atan2(y, x) * 180.0 / M_PI : degrees);
             return true;
         }
-        return Settle(e);
+        if (!Settle(e))
+            return false;
+        if (e.problem.empty() && e.type == "LWPOLYLINE")
+            m_facts.polylines.push_back(DxfPolylineFacts{true, 0.0, e.points10});
+        if (e.problem.empty() && e.type == "SPLINE")
+            m_facts.splines.push_back(DxfSplineFacts{e.points10, e.points11, e.values40,
+                                                     Point(e.tangents[0], e.tangents[1], e.tangents[2]),
+                                                     Point(e.tangents[3], e.tangents[4], e.tangents[5])});
+        return true;
     }
 
     bool SettlePolyline()
@@ -343,7 +465,7 @@ private:
         if (!Settle(whole))
             return false;
         if (whole.problem.empty())
-            m_heights.push_back(m_polylineHeight);
+            m_facts.polylines.push_back(DxfPolylineFacts{false, m_polylineHeight, 0});
         return true;
     }
 
@@ -370,11 +492,11 @@ private:
     EntityRecord m_current;
     std::optional<EntityRecord> m_polyline;
     double m_pendingHeight = 0.0, m_polylineHeight = 0.0;
-    std::vector<double> m_heights;
     double m_pendingTurn[3] = {0.0, 0.0, 0.0}; // direction x, y; angle
-    std::vector<double> m_mtextAngles;
+    DxfFacts m_facts;
     std::string m_kept;
     size_t m_copiedUpTo = 0;
+    size_t m_end = 0; // just past the end marker's group
     size_t m_dropped = 0;
     bool m_ended = false;
     bool m_inEntities = false;
@@ -383,9 +505,13 @@ private:
 // Collects the drawing from dxflib's callbacks.
 class Collector : public DL_CreationAdapter {
 public:
-    Collector(DxfDrawing& drawing, const std::vector<double>& polylineHeights, const std::vector<double>& mtextAngles)
-        : m_drawing(drawing), m_heights(polylineHeights), m_mtextAngles(mtextAngles)
+    Collector(DxfDrawing& drawing, const DxfFacts& facts) : m_drawing(drawing), m_facts(facts) {}
+
+    void setVariableInt(const std::string& key, int value, int code) override
     {
+        (void)code;
+        if (key == "$INSUNITS")
+            m_drawing.units = value;
     }
 
     void setVariableString(const std::string& key, const std::string& value, int code) override
@@ -447,18 +573,18 @@ public:
         e.endAngle = d.angle2;
         Store(std::move(e));
     }
-    // dxflib hands a lightweight polyline with its vertex count, then its vertices; a heavy one
-    // without a count, then a vertex for each VERTEX and the end of the sequence.
+    // dxflib hands a lightweight polyline, then as many of its vertices as its count and the file
+    // both hold; a heavy one, then a vertex for each VERTEX and the end of the sequence. Which of
+    // the two it is, the first pass says: dxflib's count may be left over from an earlier one.
     void addPolyline(const DL_PolylineData& d) override
     {
         FinishPolyline();
-        const bool light = d.number > 0;
-        double height = 0.0;
-        if (!light) {
-            if (m_nextHeight < m_heights.size())
-                height = m_heights[m_nextHeight];
-            ++m_nextHeight;
-        }
+        DxfPolylineFacts facts;
+        if (m_nextPolyline < m_facts.polylines.size())
+            facts = m_facts.polylines[m_nextPolyline];
+        ++m_nextPolyline;
+        const bool light = facts.light;
+        const double height = light ? 0.0 : facts.height;
         // Meshes and polyface meshes are not vectors.
         m_skipVertices = !light && (d.flags & (16 | 64)) != 0;
         if (m_skipVertices)
@@ -467,7 +593,11 @@ public:
         e.closed = (d.flags & 1) != 0;
         e.elevation = light ? d.elevation : height;
         m_polyline = std::make_unique<DxfEntity>(std::move(e));
-        m_lightweightLeft = light ? d.number : 0;
+        if (light) {
+            m_lightweightLeft = std::min<size_t>(d.number, facts.vertices);
+            if (m_lightweightLeft == 0)
+                FinishPolyline();
+        }
     }
     void addVertex(const DL_VertexData& d) override
     {
@@ -479,14 +609,31 @@ public:
     }
     void endSequence() override { FinishPolyline(); }
 
+    // dxflib's counts of a spline's points may be left over from an earlier spline when the file
+    // gives none: the first pass's counts of what the entity holds bound them.
     void addSpline(const DL_SplineData& d) override
     {
+        FinishSpline();
+        DxfSplineFacts facts;
+        if (m_nextSpline < m_facts.splines.size())
+            facts = m_facts.splines[m_nextSpline];
+        ++m_nextSpline;
         DxfEntity e = Make(DxfEntity::Spline);
         e.degree = static_cast<int>(d.degree);
         e.closed = (d.flags & 1) != 0;
+        e.startTangent = facts.start;
+        e.endTangent = facts.end;
         m_spline = std::make_unique<DxfEntity>(std::move(e));
-        m_splineControls = d.nControl;
-        m_splineKnots = d.nKnots;
+        m_splineControls = std::min<size_t>(d.nControl, facts.controls);
+        m_splineKnots = std::min<size_t>(d.nKnots, facts.knots);
+        m_splineFits = std::min<size_t>(d.nFit, facts.fits);
+        MaybeFinishSpline();
+    }
+    void addFitPoint(const DL_FitPointData& d) override
+    {
+        if (!m_spline)
+            return;
+        m_spline->fitPoints.push_back(Point(d.x, d.y, d.z));
         MaybeFinishSpline();
     }
     void addControlPoint(const DL_ControlPointData& d) override
@@ -538,13 +685,16 @@ public:
     }
     void addMText(const DL_MTextData& d) override
     {
-        const double angle = m_nextAngle < m_mtextAngles.size() ? m_mtextAngles[m_nextAngle] : 0.0;
+        const double angle = m_nextAngle < m_facts.mtextAngles.size() ? m_facts.mtextAngles[m_nextAngle] : 0.0;
         ++m_nextAngle;
         // Attachment 1 to 9: top left to bottom right, row by row.
         const int attachment = std::clamp(d.attachmentPoint, 1, 9) - 1;
-        StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, angle, d.text, d.style, attachment % 3,
-                  3 - attachment / 3);
+        StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, angle, m_mtextChunks + d.text, d.style,
+                  attachment % 3, 3 - attachment / 3);
+        m_mtextChunks.clear();
     }
+    // A long MTEXT comes in chunks before its last part.
+    void addMTextChunk(const std::string& text) override { m_mtextChunks += text; }
 
     void addHatch(const DL_HatchData&) override { m_hatch = std::make_unique<DxfEntity>(Make(DxfEntity::Hatch)); }
     void addHatchEdge(const DL_HatchEdgeData& d) override
@@ -590,7 +740,11 @@ public:
         }
     }
 
-    void Finish() { FinishPolyline(); }
+    void Finish()
+    {
+        FinishPolyline();
+        FinishSpline();
+    }
 
 private:
     DxfEntity Make(DxfEntity::Kind kind)
@@ -660,6 +814,11 @@ private:
         for (const double w : e.weights)
             if (!std::isfinite(w))
                 return false;
+        for (const DxfPoint& p : e.fitPoints)
+            if (!finite(p))
+                return false;
+        if (!finite(e.startTangent) || !finite(e.endTangent))
+            return false;
         for (const DxfHatchEdge& edge : e.edges)
             if (!finite(edge.start) || !finite(edge.end) || !finite(edge.centre) || !std::isfinite(edge.radius) ||
                 !std::isfinite(edge.startAngle) || !std::isfinite(edge.endAngle))
@@ -692,24 +851,31 @@ private:
     }
     void MaybeFinishSpline()
     {
-        if (!m_spline || m_spline->vertices.size() < m_splineControls || m_spline->knots.size() < m_splineKnots)
+        if (!m_spline || m_spline->vertices.size() < m_splineControls || m_spline->knots.size() < m_splineKnots ||
+            m_spline->fitPoints.size() < m_splineFits)
+            return;
+        FinishSpline();
+    }
+    void FinishSpline()
+    {
+        if (!m_spline)
             return;
         Store(std::move(*m_spline));
         m_spline.reset();
     }
 
     DxfDrawing& m_drawing;
-    const std::vector<double>& m_heights;
-    const std::vector<double>& m_mtextAngles;
+    const DxfFacts& m_facts;
     size_t m_nextAngle = 0;
-    size_t m_nextHeight = 0;
+    size_t m_nextPolyline = 0, m_nextSpline = 0;
+    std::string m_mtextChunks;
     TextDecoder m_decode;
     bool m_inBlock = false;
     std::unique_ptr<DxfEntity> m_polyline;
     bool m_skipVertices = false;
-    unsigned m_lightweightLeft = 0;
+    size_t m_lightweightLeft = 0;
     std::unique_ptr<DxfEntity> m_spline;
-    size_t m_splineControls = 0, m_splineKnots = 0;
+    size_t m_splineControls = 0, m_splineKnots = 0, m_splineFits = 0;
     std::unique_ptr<DxfEntity> m_hatch;
 };
 
@@ -730,6 +896,53 @@ bool IsBinaryDxf(const char* bytes, size_t size)
     return size >= length && std::memcmp(bytes, kSentinel, length) == 0;
 }
 
+namespace {
+
+struct DxfUnit {
+    const char* name;
+    double millimetres;
+};
+
+// $INSUNITS 1 to 24 as DXF defines them.
+constexpr DxfUnit kUnits[] = {
+    {"inches", 25.4},
+    {"feet", 304.8},
+    {"miles", 1609344.0},
+    {"millimetres", 1.0},
+    {"centimetres", 10.0},
+    {"metres", 1000.0},
+    {"kilometres", 1e6},
+    {"microinches", 25.4e-6},
+    {"mils", 0.0254},
+    {"yards", 914.4},
+    {"angstroms", 1e-7},
+    {"nanometres", 1e-6},
+    {"microns", 1e-3},
+    {"decimetres", 100.0},
+    {"decametres", 1e4},
+    {"hectometres", 1e5},
+    {"gigametres", 1e12},
+    {"astronomical units", 1.495978707e14},
+    {"light years", 9.4607304725808e18},
+    {"parsecs", 3.0856775814913673e19},
+    {"US survey feet", 1200000.0 / 3937.0},
+    {"US survey inches", 100000.0 / 3937.0},
+    {"US survey yards", 3600000.0 / 3937.0},
+    {"US survey miles", 6336000000.0 / 3937.0},
+};
+
+} // namespace
+
+double DxfUnitMillimetres(int units)
+{
+    return units >= 1 && units <= static_cast<int>(std::size(kUnits)) ? kUnits[units - 1].millimetres : 0.0;
+}
+
+std::string DxfUnitName(int units)
+{
+    return units >= 1 && units <= static_cast<int>(std::size(kUnits)) ? kUnits[units - 1].name : std::string();
+}
+
 int32_t DxfLayerColour(const DxfLayer& layer)
 {
     int32_t rgb = layer.trueColour;
@@ -741,6 +954,18 @@ int32_t DxfLayerColour(const DxfLayer& layer)
     if (red == 255 && green == 255 && blue == 255)
         return 0;
     return red + 256 * green + 65536 * blue;
+}
+
+bool CheckDxfText(const std::string& text, bool lenient, std::string& kept, std::vector<odaAuditReport>& reports,
+                  std::string& why)
+{
+    Prepass prepass(text, lenient, reports);
+    if (!prepass.Run()) {
+        why = prepass.why;
+        return false;
+    }
+    kept = std::string(prepass.Text());
+    return true;
 }
 
 DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing, std::vector<odaAuditReport>& reports)
@@ -757,9 +982,9 @@ DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing
         result.why = prepass.why;
         return result;
     }
-    Collector collector(drawing, prepass.PolylineHeights(), prepass.MTextAngles());
+    Collector collector(drawing, prepass.Facts());
     DL_Dxf dxf;
-    std::istringstream stream(prepass.Text());
+    std::istringstream stream{std::string(prepass.Text())};
     bool read = false;
     try {
         read = dxf.in(stream, &collector);

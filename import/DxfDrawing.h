@@ -66,6 +66,10 @@ struct DxfEntity {
     std::vector<DxfVertex> vertices; // polylines, face corners, spline control points
     std::vector<double> knots, weights;
     int degree = 3;
+    // Spline: the points a spline without control points passes through, and its end tangents
+    // (a zero tangent is none given).
+    std::vector<DxfPoint> fitPoints;
+    DxfPoint startTangent, endTangent;
     std::string text, style;
     // Texts: where the point lies on the text's box. Column 0 left, 1 centre, 2 right; row 0 the
     // first baseline, 1 bottom, 2 middle, 3 top.
@@ -105,6 +109,7 @@ struct DxfDrawing {
     std::vector<std::pair<std::string, std::string>> styles;
     std::string version;  // $ACADVER
     std::string codePage; // $DWGCODEPAGE
+    int units = 0;        // $INSUNITS: 0 none named, 1 inches, 4 millimetres, ...
 
     const DxfBlock* FindBlock(const std::string& name) const;
 };
@@ -119,8 +124,21 @@ struct DxfReadResult {
 // each with one report, in place of failing.
 DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing, std::vector<odaAuditReport>& reports);
 
+// The first pass of ReadDxfDrawing alone, before dxflib sees the text: false, with why, when the
+// read must fail (a damaged group code, a line longer than dxflib reads, no end marker, or a strict
+// read's damaged entity); else kept holds the text dxflib is to read, every line of it within what
+// dxflib reads and every count it sizes a buffer from within the groups of its entity.
+bool CheckDxfText(const std::string& text, bool lenient, std::string& kept, std::vector<odaAuditReport>& reports,
+                  std::string& why);
+
 // True when the bytes open as a binary DXF file ("AutoCAD Binary DXF", CR, LF, SUB, NUL).
 bool IsBinaryDxf(const char* bytes, size_t size);
+
+// The length of one drawing unit of $INSUNITS in millimetres; 0 for none named or a code DXF does
+// not define.
+double DxfUnitMillimetres(int units);
+// The name of a drawing unit of $INSUNITS ("inches", "millimetres", ...); empty for none.
+std::string DxfUnitName(int units);
 
 // The colour of a layer as the job keeps it: red + 256 x green + 65536 x blue of the true colour,
 // else of the standard 256-colour table's entry; white is 0.

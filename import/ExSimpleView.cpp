@@ -121,6 +121,152 @@ private:
     std::vector<std::array<double, 4>> m_points;
 };
 
+// The cubic spline through a spline's fit points as CAD programs build it: parameters by chord
+// length and the curve twice differentiable at every fit point. At an end with a tangent the curve
+// leaves along it (a unit derivative in the chord parameter); at an end without one it does not
+// bend (second derivative 0). A closed one runs on through its first point again, smooth there too.
+class FitSpline {
+public:
+    explicit FitSpline(const DxfEntity& e)
+    {
+        for (const DxfPoint& p : e.fitPoints)
+            if (m_points.empty() || Distance(P3(p), m_points.back()) > 1e-12)
+                m_points.push_back(P3(p));
+        bool closed = e.closed;
+        if (closed && m_points.size() > 2 && Distance(m_points.front(), m_points.back()) <= 1e-9)
+            m_points.pop_back();
+        closed = closed && m_points.size() > 2;
+        if (m_points.size() < 2)
+            return;
+        const size_t n = m_points.size();
+        const size_t segments = closed ? n : n - 1;
+        m_breaks.assign(1, 0.0);
+        std::vector<double> h(segments);
+        for (size_t i = 0; i < segments; ++i) {
+            h[i] = Distance(m_points[i], m_points[(i + 1) % n]);
+            m_breaks.push_back(m_breaks.back() + h[i]);
+        }
+        if (closed)
+            m_points.push_back(m_points.front());
+        const auto slope = [&](size_t i) { // the chord's slope of segment i
+            const gePoint3& p = m_points[i];
+            const gePoint3& q = m_points[i + 1];
+            return Vec{(q.x - p.x) / h[i], (q.y - p.y) / h[i], (q.z - p.z) / h[i]};
+        };
+        // The derivatives at the fit points: h(i) m(i-1) + 2 (h(i-1) + h(i)) m(i) + h(i-1) m(i+1) =
+        // 3 (h(i) d(i-1) + h(i-1) d(i)), d the chords' slopes.
+        const size_t unknowns = n;
+        std::vector<double> below(unknowns), diagonal(unknowns), above(unknowns);
+        std::vector<Vec> right(unknowns);
+        const auto interior = [&](size_t i, size_t before) {
+            below[i] = h[i];
+            diagonal[i] = 2.0 * (h[before] + h[i]);
+            above[i] = h[before];
+            const Vec d0 = slope(before), d1 = slope(i);
+            for (int c = 0; c < 3; ++c)
+                right[i][c] = 3.0 * (h[i] * d0[c] + h[before] * d1[c]);
+        };
+        if (closed) {
+            for (size_t i = 0; i < n; ++i)
+                interior(i, (i + n - 1) % n);
+            m_slopes = SolveCyclic(below, diagonal, above, right);
+        } else {
+            for (size_t i = 1; i + 1 < n; ++i)
+                interior(i, i - 1);
+            const auto end = [&](size_t i, const DxfPoint& tangent, size_t segment, bool first) {
+                const gePoint3 t = P3(tangent);
+                const double length = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+                if (length > 1e-12) {
+                    diagonal[i] = 1.0;
+                    right[i] = Vec{t.x / length, t.y / length, t.z / length};
+                    return;
+                }
+                diagonal[i] = 2.0;
+                (first ? above : below)[i] = 1.0;
+                const Vec d = slope(segment);
+                for (int c = 0; c < 3; ++c)
+                    right[i][c] = 3.0 * d[c];
+            };
+            end(0, e.startTangent, 0, true);
+            end(n - 1, e.endTangent, n - 2, false);
+            m_slopes = Solve(below, diagonal, above, right);
+        }
+    }
+    bool IsValid() const { return m_breaks.size() >= 2 && m_breaks.back() > 0.0; }
+    const std::vector<double>& Breaks() const { return m_breaks; }
+    gePoint3 At(double s) const
+    {
+        const size_t i = std::min<size_t>(std::upper_bound(m_breaks.begin(), m_breaks.end(), s) - m_breaks.begin(),
+                                          m_breaks.size() - 1) -
+                         1;
+        const double h = m_breaks[i + 1] - m_breaks[i];
+        const double t = std::clamp((s - m_breaks[i]) / h, 0.0, 1.0), t2 = t * t, t3 = t2 * t;
+        const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+        const gePoint3& p = m_points[i];
+        const gePoint3& q = m_points[i + 1];
+        const Vec& m0 = m_slopes[i];
+        const Vec& m1 = m_slopes[(i + 1) % m_slopes.size()];
+        return {h00 * p.x + h10 * h * m0[0] + h01 * q.x + h11 * h * m1[0],
+                h00 * p.y + h10 * h * m0[1] + h01 * q.y + h11 * h * m1[1],
+                h00 * p.z + h10 * h * m0[2] + h01 * q.z + h11 * h * m1[2]};
+    }
+
+private:
+    using Vec = std::array<double, 3>;
+    static double Distance(const gePoint3& p, const gePoint3& q)
+    {
+        return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    }
+    // A tridiagonal system (row i: below m(i-1) + diagonal m(i) + above m(i+1)), diagonally
+    // dominant, by elimination.
+    static std::vector<Vec> Solve(const std::vector<double>& below, std::vector<double> diagonal,
+                                  const std::vector<double>& above, std::vector<Vec> right)
+    {
+        const size_t n = diagonal.size();
+        for (size_t i = 1; i < n; ++i) {
+            const double w = below[i] / diagonal[i - 1];
+            diagonal[i] -= w * above[i - 1];
+            for (int c = 0; c < 3; ++c)
+                right[i][c] -= w * right[i - 1][c];
+        }
+        std::vector<Vec> x(n);
+        for (size_t i = n; i-- > 0;)
+            for (int c = 0; c < 3; ++c)
+                x[i][c] = (right[i][c] - (i + 1 < n ? above[i] * x[i + 1][c] : 0.0)) / diagonal[i];
+        return x;
+    }
+    // The same with the corners below[0] (row 0, column n-1) and above[n-1] (row n-1, column 0),
+    // by the Sherman-Morrison formula.
+    static std::vector<Vec> SolveCyclic(const std::vector<double>& below, const std::vector<double>& diagonal,
+                                        const std::vector<double>& above, const std::vector<Vec>& right)
+    {
+        const size_t n = diagonal.size();
+        const double corner0 = below[0], cornerN = above[n - 1], gamma = -diagonal[0];
+        std::vector<double> inner = diagonal;
+        inner[0] -= gamma;
+        inner[n - 1] -= cornerN * corner0 / gamma;
+        std::vector<double> sub = below, super = above;
+        sub[0] = 0.0;
+        super[n - 1] = 0.0;
+        std::vector<Vec> x = Solve(sub, inner, super, right);
+        std::vector<Vec> u(n, Vec{0.0, 0.0, 0.0});
+        u[0] = Vec{gamma, gamma, gamma};
+        u[n - 1] = Vec{cornerN, cornerN, cornerN};
+        const std::vector<Vec> z = Solve(sub, inner, super, u);
+        for (int c = 0; c < 3; ++c) {
+            const double factor =
+                (x[0][c] + corner0 * x[n - 1][c] / gamma) / (1.0 + z[0][c] + corner0 * z[n - 1][c] / gamma);
+            for (size_t i = 0; i < n; ++i)
+                x[i][c] -= factor * z[i][c];
+        }
+        return x;
+    }
+
+    std::vector<gePoint3> m_points;
+    std::vector<double> m_breaks;
+    std::vector<Vec> m_slopes;
+};
+
 double DistanceToChord(const gePoint3& p, const gePoint3& a, const gePoint3& b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -215,7 +361,11 @@ ExSimpleView::~ExSimpleView() = default;
 
 bool ExSimpleView::Update()
 {
-    const Context top;
+    Context top;
+    if (m_scale != 1.0) {
+        top.transform.a = top.transform.d = top.transform.zScale = m_scale;
+        top.identity = false;
+    }
     for (const DxfEntity& entity : m_drawing.entities)
         if (!Draw(entity, top))
             return false;
@@ -252,7 +402,7 @@ bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
 {
     // Arrays of nested inserts multiply: a small file can ask for more geometry than any machine
     // holds, so the walk has a budget of entities and points.
-    if (!Spend(1 + e.vertices.size()))
+    if (!Spend(1 + e.vertices.size() + e.fitPoints.size()))
         return false;
     m_dumper.SetCurrentLayer(e.layer == "0" && !context.layer.empty() ? context.layer : e.layer);
     const odaTransform& t = context.transform;
@@ -406,6 +556,30 @@ bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
         break;
     }
     case DxfEntity::Spline: {
+        // Four pieces a knot span at least, so that no turn of the curve is skipped.
+        const auto sample = [&](const auto& at, const std::vector<double>& breaks) {
+            const auto curve = [&](double u) { return world(at(u)); };
+            const double deviation = 0.5 * m_deviation;
+            std::vector<gePoint3> points{curve(breaks.front())};
+            for (size_t i = 0; i + 1 < breaks.size(); ++i)
+                for (int k = 0; k < 4; ++k) {
+                    const double a = breaks[i] + (breaks[i + 1] - breaks[i]) * k / 4.0;
+                    const double b = k == 3 ? breaks[i + 1] : breaks[i] + (breaks[i + 1] - breaks[i]) * (k + 1) / 4.0;
+                    Subdivide(curve, a, b, points.back(), curve(b), deviation, 0, points);
+                }
+            m_work += points.size();
+            m_dumper.SimplifiedPolyline(points);
+        };
+        if (e.vertices.empty() && !e.fitPoints.empty()) {
+            const FitSpline fit(e);
+            if (fit.IsValid())
+                sample([&](double s) { return fit.At(s); }, fit.Breaks());
+            else
+                m_reports.push_back(odaAuditReport{true, "SPLINE on layer \"" + e.layer + "\"",
+                                                   std::to_string(e.fitPoints.size()) + " distinct fit points",
+                                                   "two fit points or more", "Entity left out"});
+            break;
+        }
         const Nurbs nurbs(e);
         std::vector<gePoint3> points;
         if (!nurbs.IsValid()) {
@@ -413,20 +587,7 @@ bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
             for (const DxfVertex& v : e.vertices)
                 points.push_back(P3(v.point));
         } else {
-            const auto curve = [&](double u) { return world(nurbs.At(u)); };
-            const double deviation = 0.5 * m_deviation;
-            const std::vector<double> breaks = nurbs.Breaks();
-            points.push_back(curve(breaks.front()));
-            for (size_t i = 0; i + 1 < breaks.size(); ++i) {
-                // Four pieces a knot span at least, so that no turn of the curve is skipped.
-                for (int k = 0; k < 4; ++k) {
-                    const double a = breaks[i] + (breaks[i + 1] - breaks[i]) * k / 4.0;
-                    const double b = k == 3 ? breaks[i + 1] : breaks[i] + (breaks[i + 1] - breaks[i]) * (k + 1) / 4.0;
-                    Subdivide(curve, a, b, points.back(), curve(b), deviation, 0, points);
-                }
-            }
-            m_work += points.size();
-            m_dumper.SimplifiedPolyline(points);
+            sample([&](double u) { return nurbs.At(u); }, nurbs.Breaks());
             break;
         }
         emit(points);

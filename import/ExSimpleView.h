@@ -4,7 +4,8 @@
 // of the drawing:
 //   LWPOLYLINE and 2D POLYLINE: a polyline with bulges; CIRCLE and ARC: by centre, radius and
 //   normal; LINE and 3D POLYLINE: simplified polylines; 3DFACE, SOLID and TRACE: shells;
-//   ELLIPSE, SPLINE, TEXT and MTEXT: simplified polylines within the deviation (texts in the
+//   ELLIPSE, SPLINE, TEXT and MTEXT: simplified polylines within the deviation (a spline of fit
+//   points alone as the cubic through them that CAD programs build; texts in the
 //   style's font, else DejaVu Sans); HATCH: skipped while "IgnoreHatching" is set, else its edges;
 //   INSERT: its block with the insert's transform (scale, rotation, columns and rows), nested to
 //   a depth of 16, entities on layer "0" taking the insert's layer. A scale that is not uniform
@@ -43,6 +44,8 @@ public:
     ExSimpleView(const ExSimpleView&) = delete;
     ExSimpleView& operator=(const ExSimpleView&) = delete;
     const std::string& Failure() const { return m_failure; }
+    // The length of a drawing unit in the job's units: the whole drawing is scaled by it.
+    void SetDrawingScale(double scale) { m_scale = scale; }
 
     static constexpr int kMaxInsertDepth = 16;
     // Five million: far beyond a real drawing, within what a job can hold.
@@ -70,4 +73,5 @@ private:
     // The text fonts by face name, made on first use.
     std::map<std::string, std::unique_ptr<txtTtfFont>> m_fonts;
     size_t m_budget;
+    double m_scale = 1.0;
 };

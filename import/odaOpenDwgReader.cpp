@@ -90,9 +90,25 @@ bool odaOpenDwgReader::ReadDxfText(std::istream& in, kcCadLayerManager& layers, 
         return false;
     }
     ImportLayers(drawing, layers);
-    const double deviation = IsMetric() ? 0.001 : 0.00004;
+    const bool metric = IsMetric();
+    const double deviation = metric ? 0.001 : 0.00004;
+    // The drawing's units into the job's; a drawing that names none is taken as it is.
+    const std::string jobUnits = metric ? "millimetres" : "inches";
+    const double unit = DxfUnitMillimetres(drawing.units);
+    double scale = 1.0;
+    if (unit > 0.0) {
+        scale = metric ? unit : unit / 25.4;
+        std::ostringstream line;
+        line.precision(12);
+        line << "Drawing units: " << DxfUnitName(drawing.units) << ", scaled by " << scale << " into " << jobUnits;
+        m_reports.push_back(odaAuditReport{false, line.str(), {}, {}, {}});
+    } else {
+        m_reports.push_back(
+            odaAuditReport{false, "The drawing names no units: its lengths are taken as " + jobUnits, {}, {}, {}});
+    }
     OdGiConveyorGeometryDumper dumper(layers);
     ExSimpleView view(drawing, dumper, deviation, audit, m_reports);
+    view.SetDrawingScale(scale);
     if (!view.Update()) {
         m_failure = view.Failure();
         return false;

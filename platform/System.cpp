@@ -1,5 +1,6 @@
 #include "platform/System.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -120,6 +121,31 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t bytes)
     m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     if (!m_active)
         std::signal(SIGXFSZ, m_oldHandler);
+}
+
+ScopedAddressSpaceLimit::ScopedAddressSpaceLimit(uint64_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+#else
+    rlimit old{};
+    if (getrlimit(RLIMIT_AS, &old) != 0)
+        return;
+    m_oldSoft = old.rlim_cur;
+    rlimit limit = old;
+    limit.rlim_cur = old.rlim_max == RLIM_INFINITY ? bytes : std::min<uint64_t>(bytes, old.rlim_max);
+    m_active = setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
+}
+
+ScopedAddressSpaceLimit::~ScopedAddressSpaceLimit()
+{
+    if (!m_active)
+        return;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = m_oldSoft;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit()

@@ -68,6 +68,22 @@ private:
     bool m_active = false;
 };
 
+// While it lives, the process's address space is held to bytes: an allocation past it fails as
+// out of memory. For tests of readers that must not size buffers from a damaged file's counts;
+// nothing is limited under the address sanitizer, whose shadow memory alone exceeds any limit.
+class ScopedAddressSpaceLimit {
+public:
+    explicit ScopedAddressSpaceLimit(uint64_t bytes);
+    ~ScopedAddressSpaceLimit();
+    ScopedAddressSpaceLimit(const ScopedAddressSpaceLimit&) = delete;
+    ScopedAddressSpaceLimit& operator=(const ScopedAddressSpaceLimit&) = delete;
+    bool IsActive() const { return m_active; }
+
+private:
+    uint64_t m_oldSoft = 0;
+    bool m_active = false;
+};
+
 // While it lives, this thread's file access is checked as an unprivileged user's, so that a
 // folder's mode refuses writes even when the process runs as the super-user (whose rights pass
 // every mode); nothing changes for an ordinary user. For tests of refused writes.

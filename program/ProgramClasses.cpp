@@ -19,9 +19,10 @@
 #include "tools/ToolClasses.h"
 #include "view2d/View2dClasses.h"
 #include "view2d/View2dServices.h"
-#include "view2d/nest/LibNest2dKit.h"
+#include "view2d/nest/ShapeNestKit.h"
 #include "view2d/nestJob.h"
 #include "view3d/View3dClasses.h"
+#include "view3d/View3dServices.h"
 
 void RegisterProgramClasses()
 {
@@ -39,9 +40,9 @@ void RegisterProgramClasses()
     RegisterTextClasses();
     RegisterDocumentClasses();
     RegisterView2dClasses();
-    // Nesting runs on libnest2d.
-    nestJob::UseKit(&LibNest2dKit::Program());
+    nestJob::UseKit(&ShapeNestKit::Program());
     RegisterView3dClasses();
+    RegisterView3dServices();
     RegisterView2dServices();
     RegisterImportServices();
     RegisterScriptingClasses();

@@ -60,8 +60,9 @@ ALLOWED = {
     "bench": "*",
     "examples": "*",
     "fuzz": "*",
-    # The converter of the engraving-font set is built on the text library's font writer.
-    "scripts": "platform foundation geometry offset cad text",
+    # The converter of the engraving-font set is built on the text library's font writer, the
+    # starter tool database on the tools library's writer.
+    "scripts": "platform foundation geometry offset cad components tools text",
     # Text stands on the drawing; the document and the forms link it.
     "text": "platform foundation geometry offset cad text",
     # The job document stands on every library below it; the views, the program and the forms

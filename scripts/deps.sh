@@ -17,7 +17,7 @@ packages=(
   hershey-fonts-data
   libassimp-dev
   libtinyxml2-dev
-  libdxflib-dev python3-ezdxf
+  libdxflib-dev python3-ezdxf python3-numpy
   qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
   liblua5.2-dev libluabind-dev
   libpotrace-dev

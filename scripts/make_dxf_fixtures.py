@@ -21,7 +21,7 @@ def path(name):
 
 
 def chains():
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     for name in ("A", "B"):
         doc.layers.add(name)
     msp = doc.modelspace()
@@ -37,7 +37,7 @@ def chains():
 
 
 def polylines():
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     doc.layers.add("White", color=7)
     doc.layers.add("Red", color=1)
     true = doc.layers.add("True")
@@ -69,7 +69,7 @@ def code_page():
 
 
 def blocks():
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     doc.layers.add("Inner")
     doc.layers.add("Outer")
     block = doc.blocks.new("B", base_point=(0, 0))
@@ -81,7 +81,7 @@ def blocks():
     doc.saveas(path("blocks.dxf"))
     # Blocks nested 16 deep import; 17 deep are refused.
     for depth, name in ((16, "nested-16.dxf"), (17, "nested-17.dxf")):
-        doc = ezdxf.new("R2018")
+        doc = ezdxf.new("R2018", units=4)
         leaf = doc.blocks.new("L0")
         leaf.add_line((0, 0), (1, 0))
         for level in range(1, depth):
@@ -89,19 +89,19 @@ def blocks():
         doc.modelspace().add_blockref("L%d" % (depth - 1), (0, 0))
         doc.saveas(path(name))
     # Arrays of arrays: a hundred million lines from a file of a few kilobytes.
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     doc.blocks.new("A0").add_line((0, 0), (1, 0))
     for level in (1, 2):
         doc.blocks.new("A%d" % level).add_blockref("A%d" % (level - 1), (0, 0)).grid(size=(100, 100), spacing=(2, 2))
     doc.modelspace().add_blockref("A2", (0, 0)).grid(size=(100, 100), spacing=(500, 500))
     doc.saveas(path("arrays.dxf"))
     # Arrays of an empty block: nothing drawn, a trillion cells walked.
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     doc.blocks.new("Empty")
     doc.blocks.new("Grid").add_blockref("Empty", (0, 0)).grid(size=(10000, 10000), spacing=(1, 1))
     doc.modelspace().add_blockref("Grid", (0, 0)).grid(size=(100, 100), spacing=(1, 1))
     doc.saveas(path("empty-arrays.dxf"))
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     selfish = doc.blocks.new("Self")
     selfish.add_line((0, 0), (1, 0))
     selfish.add_blockref("Self", (1, 0))
@@ -109,7 +109,7 @@ def blocks():
     msp.add_line((0, 5), (1, 5))
     msp.add_blockref("Self", (0, 0))
     doc.saveas(path("self-insert.dxf"))
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     msp = doc.modelspace()
     msp.add_line((0, 5), (1, 5))
     msp.add_blockref("Nowhere", (0, 0))
@@ -117,7 +117,7 @@ def blocks():
 
 
 def curves():
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     msp = doc.modelspace()
     ellipse = msp.add_ellipse((10, 10), major_axis=(8, 3), ratio=0.4, start_param=0.3, end_param=5.0)
     spline = msp.add_open_spline([(0, 0), (10, 20), (20, -10), (30, 15), (45, 0)], degree=3)
@@ -144,7 +144,7 @@ def faces_and_heavy_polylines():
 
 
 def hatch_and_text():
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     msp = doc.modelspace()
     hatch = msp.add_hatch()
     hatch.paths.add_polyline_path([(0, 0), (10, 0), (10, 10), (0, 10)], is_closed=True)
@@ -155,7 +155,7 @@ def hatch_and_text():
     msp.add_text("Hi", dxfattribs={"height": 10, "insert": (100, 0)})
     doc.saveas(path("hatch-text.dxf"))
     # Turned a quarter: a TEXT (whose angle dxflib hands in radians) and an MTEXT (in degrees).
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     msp = doc.modelspace()
     msp.add_text("Hi", dxfattribs={"height": 10, "insert": (0, 0), "rotation": 90})
     msp.add_mtext("Hi", dxfattribs={"char_height": 10, "insert": (100, 0), "rotation": 90})
@@ -178,7 +178,7 @@ def damaged(source):
             f.write("\n".join(changed))
     with open(path("truncated.dxf"), "w", newline="\n") as f:
         f.write(text[: len(text) // 2])
-    doc = ezdxf.new("R2018")
+    doc = ezdxf.new("R2018", units=4)
     doc.modelspace().add_circle((0, 0), 1)
     doc.modelspace().add_line((0, 0), (5, 0))
     doc.saveas(path("zero-radius.dxf"))

@@ -8,11 +8,24 @@
 # where there is none. Every file written is
 # printed. With CALVORA_SANITIZE=1 (what CI does) everything runs from the checked build
 # (scripts/build.sh).
+# With --window it opens the program's main window instead, at its start page, and waits for the
+# program to end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+window=0
+if [ "${1:-}" = "--window" ]; then
+  window=1
+  shift
+fi
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh"
 dir="$(cat "$root/build/.last")"
+if [ "$window" = 1 ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$dir/calvora"
+  fi
+  exec "$dir/calvora"
+fi
 out="${1:-$root/build/examples-output}"
 mkdir -p "$out"
 "$dir/examples/calvora_examples" "$out"

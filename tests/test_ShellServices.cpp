@@ -14,6 +14,7 @@
 #include "foundation/services/utPopupMenu.h"
 #include "foundation/text/utMessages.h"
 #include "platform/MessageBox.h"
+#include "program/ProgramClasses.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/shell/ShellServicesFake.h"
 
@@ -36,8 +37,9 @@ const std::vector<std::string> kNone;
 
 TEST(ShellServices, EverySeamIsFilledAfterTheStartUp)
 {
-    // Before: the registrations have run; of the shell's and the open job's seams only the
-    // sandbox's message handler is there (it records every test's boxes).
+    // Before: the program's registrations have run; of the shell's and the open job's seams only
+    // the sandbox's message handler is there (it records every test's boxes).
+    RegisterProgramClasses();
     const std::vector<std::string> sandbox{"InstallMessageHandler"};
     EXPECT_EQ(Seams({F::Shell, F::Document}, true), sandbox);
     EXPECT_EQ(Seams({F::Registration, F::Own}, false), kNone);
@@ -45,8 +47,6 @@ TEST(ShellServices, EverySeamIsFilledAfterTheStartUp)
         testsupport::ShellServicesFake shell;
         KorvaneCadDoc job;
         EXPECT_EQ(Seams({F::Shell, F::Document, F::Registration, F::Own}, false), kNone);
-        // The subsystems still to come fill the rest; a row moves when one does.
-        EXPECT_EQ(Seams({F::Later}, true), kNone);
 
         // The headless answers.
         EXPECT_EQ(ShowMessage("A question", MB_YESNO | MB_DEFBUTTON2), IDNO);

@@ -11,6 +11,7 @@
 #include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/mcToolpathTemplate.h"
 #include "tools/ToolClasses.h"
@@ -31,4 +32,6 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathTemplate));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
+    // The program-wide manager answers the lookups of toolpaths by id from the start.
+    mcToolpathManager::Get();
 }

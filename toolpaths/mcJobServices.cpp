@@ -151,8 +151,9 @@ bool TransferJobTabs(kcCadLayerManager& layers, kdContourGroup* paths, double of
         } else {
             place(path->GetGuid(), path);
         }
-        if (is3d)
-            path->UpdateTabRuns(true);
+        // The tabs' lines lie at the path's own height until their runs are shaped: raised square
+        // with a rise and a fall at their ends, or ramped up to a peak and down again for 3D tabs.
+        path->UpdateTabRuns(is3d);
     }
     return all;
 }

@@ -100,6 +100,14 @@ void mcToolpathSettings::ResetDefaultTolerances()
         SetDefaultTolerance(kDefaultInchTolerance, false, true, kind);
 }
 
+AppDefaultsServices::Hooks mcToolpathSettings::WithTolerances(AppDefaultsServices::Hooks hooks)
+{
+    hooks.getDefaultTolerance = &GetDefaultTolerance;
+    hooks.setDefaultTolerance = &SetDefaultTolerance;
+    hooks.resetDefaultTolerances = &ResetDefaultTolerances;
+    return hooks;
+}
+
 bool mcToolpathSettings::IsNonStandardTolerance(double value, bool inMM)
 {
     const double inches = inMM ? value * kInchesPerMillimetre : value;

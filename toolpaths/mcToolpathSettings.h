@@ -15,6 +15,7 @@
 // User-interface thread only: the values are cached in one process-wide record without a lock.
 
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/settings/AppDefaultsServices.h"
 
 class mcToolpathSettings {
 public:
@@ -42,6 +43,9 @@ public:
     static bool SetDefaultTolerance(double value, bool inMM, bool save, int kind);
     // All three back to 0.01 mm, written.
     static void ResetDefaultTolerances();
+    // The preferences' hooks given, with their curve tolerances read and written here (the shell
+    // installs them so).
+    static AppDefaultsServices::Hooks WithTolerances(AppDefaultsServices::Hooks hooks);
     // Whether the value differs from 0.01 mm by more than 1 % of it.
     static bool IsNonStandardTolerance(double value, bool inMM);
 

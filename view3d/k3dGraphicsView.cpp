@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
@@ -16,6 +17,7 @@
 #include "foundation/settings/AppDefaultsServices.h"
 #include "output/mcSimulationController.h"
 #include "toolpaths/RotaryWrapState.h"
+#include "view3d/View3dServices.h"
 #include "view3d/k3dTablet.h"
 
 namespace {
@@ -172,21 +174,8 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     m_orthographicMode = g_defaultOrthographic;
     m_visibleWidth = m_visibleHeight = 1.0;
     g_mainView = this;
-    // The seams the main view fills: the rotary display switch of the toolpath code and the
-    // preferences' working background colours.
-    utAppHooks app = InstallAppHooks({});
-    app.setRotaryDisplay = [](bool rotary) {
-        if (g_mainView)
-            g_mainView->SetRotaryDisplay(rotary);
-    };
-    InstallAppHooks(std::move(app));
-    AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
-    defaults.set3dViewBackgroundColour = &k3dGraphicsView::SetWorkingBackgroundColour;
-    AppDefaultsServices::Install(std::move(defaults));
-    k3dDisplayList::Get().SetPickHook([this](int x, int y) {
-        gePoint3 point;
-        return GetDisplayList() && GetDisplayList()->Pick(this, x, y, &point) ? point : gePoint3();
-    });
+    // The seams it fills go to whichever view is the main one.
+    ServeMainViewSeams();
 }
 
 k3dGraphicsView::~k3dGraphicsView()
@@ -194,10 +183,8 @@ k3dGraphicsView::~k3dGraphicsView()
     // The job's list, put aside while a form's is shown, must not keep a view that is gone.
     if (m_listBeforeForm && m_listBeforeForm->GetView() == static_cast<IKorvaneGraphicsView*>(this))
         m_listBeforeForm->SetView(nullptr);
-    if (g_mainView == this) {
+    if (g_mainView == this)
         g_mainView = nullptr;
-        k3dDisplayList::Get().SetPickHook(nullptr);
-    }
 }
 
 void k3dGraphicsView::SetDefaultOrthographic(bool orthographic) { g_defaultOrthographic = orthographic; }
@@ -776,7 +763,7 @@ void k3dGraphicsView::OnLButtonUp(unsigned flags, int x, int y)
     (flags & kMkShift ? m_controller2 : m_controller1).EndDrag();
     m_leftDown = false;
     if (!m_rightDown && !m_middleDown)
-        m_capture = false;
+        m_capture = false, m_navigating = false;
     ApplyRotation();
     if (m_redrawOnRelease)
         Invalidate(true);
@@ -797,7 +784,7 @@ void k3dGraphicsView::OnMButtonUp(unsigned, int x, int y)
     m_lastX = x;
     m_lastY = y;
     if (!m_leftDown && !m_rightDown)
-        m_capture = false;
+        m_capture = false, m_navigating = false;
 }
 
 void k3dGraphicsView::OnRButtonDown(unsigned, int x, int y)
@@ -814,7 +801,7 @@ void k3dGraphicsView::OnRButtonUp(unsigned, int x, int y)
     m_lastX = x;
     m_lastY = y;
     if (!m_leftDown && !m_middleDown)
-        m_capture = false;
+        m_capture = false, m_navigating = false;
     if (!m_leftDown) {
         Invalidate(true);
         m_redrawOnRelease = false;
@@ -915,6 +902,8 @@ void k3dGraphicsView::MoveStep(unsigned flags, int x, int y, const k3dViewEventD
         }
     }
     if (m_capture && acted) {
+        if (!std::exchange(m_navigating, true))
+            ++m_navigations;
         ApplyRotation();
         m_redrawOnRelease = true;
         Invalidate(true);

@@ -259,6 +259,10 @@ public:
     void Repaint() override;
     bool ShowSurfaces() const override { return m_showSurfaces; }
     bool IsMouseButtonDown() const override { return m_leftDown || m_middleDown || m_rightDown; }
+    // A drag of the buttons is turning, panning or zooming the view; the count rises at the first
+    // move of each such drag.
+    bool IsNavigating() const { return m_capture && m_navigating; }
+    unsigned GetNavigationCount() const { return m_navigations; }
     bool ProjectBox(const geBox3& box, utPixelRect& out, bool clip) const override;
     gePoint3 GetViewDirection() const override { return m_viewDirection; }
     gePoint3 GetEyePoint() const override;
@@ -334,6 +338,8 @@ private:
 
     // Mouse.
     bool m_leftDown = false, m_middleDown = false, m_rightDown = false;
+    bool m_navigating = false;
+    unsigned m_navigations = 0;
     bool m_capture = false;
     bool m_redrawOnRelease = false;
     int m_lastX = 0, m_lastY = 0;

@@ -13,6 +13,7 @@
 
 #include "app/qt/FormWindow.h"
 #include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "platform/MessageBox.h"
 
@@ -82,6 +83,8 @@ void FormDialog::EndBy(int id)
 
 void FormDialog::showEvent(QShowEvent* event)
 {
+    // The splash stays on top of every window and takes their clicks: a dialog ends it.
+    HideSplashScreen();
     if (utTaskPanelDlg* shown = m_window->Form(); shown && m_face.title) {
         const std::string title = m_face.title(*shown);
         if (!title.empty())
@@ -118,8 +121,15 @@ void FormDialog::Place::MoveTo(const utPixelRect& rect)
 
 void FormDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Esc end nothing.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter ends nothing. Esc is the form's Cancel or Close button, and without one the window's
+    // close button (as the platform's dialogs take it for Cancel).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (!m_window->HandleEscape() && !IsWorking())
+            close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }
@@ -128,7 +138,7 @@ void FormDialog::keyPressEvent(QKeyEvent* event)
 
 void FormDialog::reject()
 {
-    // Reached by Esc (ignored above) and by closing the window (closeEvent answers Cancel).
+    // Reached by Esc (taken above) and by closing the window (closeEvent answers Cancel).
 }
 
 void FormDialog::closeEvent(QCloseEvent* event)

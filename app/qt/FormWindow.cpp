@@ -44,9 +44,11 @@
 #include "app/qt/utColourPopup.h"
 #include "app/qt/utNiceSlider.h"
 #include "app/qt/utSliderEdit.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -937,7 +939,26 @@ bool FormWindow::HandleKey(QEvent* event)
         event->accept();
         return true;
     }
+    if (key->key() == Qt::Key_Escape && !shift && !ctrl && HandleEscape()) {
+        event->accept();
+        return true;
+    }
     return false;
+}
+
+bool FormWindow::HandleEscape()
+{
+    if (!m_form)
+        return false;
+    if (IsWorking())
+        return true;
+    auto* cancel = qobject_cast<QAbstractButton*>(Control(IDCANCEL));
+    if (!cancel)
+        return false;
+    // A hidden or disabled button does nothing, and neither does its key.
+    if (cancel->isVisibleTo(this) && cancel->isEnabled())
+        cancel->click();
+    return true;
 }
 
 void FormWindow::mousePressEvent(QMouseEvent* event)

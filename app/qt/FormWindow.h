@@ -12,7 +12,9 @@
 // form's static regions (ToolTipAt); left clicks go to the form's image clicks, left double clicks
 // on the form or a static to OnLButtonDblClk. Changes the form
 // makes itself (SetCheck, SetCurSel, SetControlText...) notify nothing, as the form knows of them.
-// Enter and Esc never close a form: its buttons are never the default of a dialog around it.
+// Enter never closes a form: its buttons are never the default of a dialog around it. Esc that the
+// form passes on is a click of its Cancel or Close button (control IDCANCEL) when that is shown and
+// enabled, so it ends the form as that button does; while the program is busy the form eats it.
 //
 // A combo box of class "uiFontPreviewCombo" is the program's font list: it opens with the system's
 // faces, each previewed in its own face 25 pixels high, and the form reads, fills and selects its
@@ -157,6 +159,11 @@ public:
         if (onEndDialog)
             onEndDialog(answer);
     }
+
+    // Esc passed on by the form: the click of its IDCANCEL button when shown and enabled. True when
+    // the key was taken (the form has that button, or the program is busy and eats it); false, for
+    // a form without one, leaves it to the window around the form.
+    bool HandleEscape();
 
     struct Entry; // one built control
 

@@ -371,6 +371,8 @@ bool QtMainWindow::IsMinimised() const { return isMinimized(); }
 
 void QtMainWindow::RestoreFromMinimised() { showNormal(); }
 
+void QtMainWindow::RequestClose() { close(); }
+
 void QtMainWindow::DestroyWindow()
 {
     hide();

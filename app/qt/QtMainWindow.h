@@ -112,6 +112,7 @@ public:
     bool IsMinimised() const override;
     void RestoreFromMinimised() override;
     void DestroyWindow() override;
+    void RequestClose() override;
     int GetResolutionX() const override;
     int GetResolutionY() const override;
     int GetDialogBaseUnitX() const override;

@@ -110,6 +110,7 @@ int MessageBoxAnswer(const QMessageBox& box, const QAbstractButton* clicked)
 
 int QtMessageBoxHandler::Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags)
 {
+    HideSplashScreen(); // the splash stays on top and would hide the box
     std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, flags);
     box->exec();
     return MessageBoxAnswer(*box, box->clickedButton());
@@ -118,6 +119,7 @@ int QtMessageBoxHandler::Show(WindowHandle parent, const std::string& text, cons
 int QtMessageBoxHandler::ShowWithCheck(WindowHandle parent, const std::string& text, const std::string& caption,
                                        unsigned flags, const std::string& checkText, bool& checked)
 {
+    HideSplashScreen();
     std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, flags);
     auto* check = new QCheckBox(QString::fromStdString(checkText)); // the box owns it
     check->setChecked(checked);

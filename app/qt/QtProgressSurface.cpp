@@ -52,7 +52,11 @@ void QtProgressBarWidget::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(1, 1), m_picture);
 }
 
-QtProgressSurface::QtProgressSurface(QtMainWindow* window) : m_window(window) {}
+QtProgressSurface::QtProgressSurface(QtMainWindow* window) : m_window(window)
+{
+    m_pendingTimer.setSingleShot(true);
+    QObject::connect(&m_pendingTimer, &QTimer::timeout, [this] { ShowPending(); });
+}
 
 QtProgressSurface::~QtProgressSurface()
 {
@@ -74,9 +78,50 @@ utRect QtProgressSurface::PaneRect() const
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-std::string QtProgressSurface::PaneText() const { return m_window ? m_window->StatusText(0) : std::string(); }
+std::string QtProgressSurface::PaneText() const
+{
+    if (m_textPending)
+        return m_pendingText;
+    return m_window ? m_window->StatusText(0) : std::string();
+}
+
+bool QtProgressSurface::TooSoon() const
+{
+    return m_bar && m_bar->isVisible() && std::chrono::steady_clock::now() - m_shownAt < kLeastRepaintInterval;
+}
+
+void QtProgressSurface::ArmPending()
+{
+    if (m_pendingTimer.isActive())
+        return;
+    const auto left = kLeastRepaintInterval - (std::chrono::steady_clock::now() - m_shownAt);
+    m_pendingTimer.start(std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(left)));
+}
+
+void QtProgressSurface::ShowPending()
+{
+    m_pendingTimer.stop();
+    if (std::exchange(m_textPending, false))
+        WriteText(m_pendingText);
+    if (std::exchange(m_barPending, false))
+        PlaceBar(m_pendingRect, m_pendingPicture);
+}
 
 void QtProgressSurface::SetPaneText(const std::string& text)
+{
+    if (!m_window)
+        return;
+    if (TooSoon()) {
+        m_pendingText = text;
+        m_textPending = true;
+        ArmPending();
+        return;
+    }
+    m_textPending = false;
+    WriteText(text);
+}
+
+void QtProgressSurface::WriteText(const std::string& text)
 {
     if (!m_window)
         return;
@@ -87,6 +132,7 @@ void QtProgressSurface::SetPaneText(const std::string& text)
 
 void QtProgressSurface::RepaintStatusBar()
 {
+    ShowPending();
     if (QStatusBar* bar = StatusBar())
         bar->repaint();
 }
@@ -125,9 +171,28 @@ int QtProgressSurface::TextWidth(const std::string& text) const
 
 void QtProgressSurface::ShowBar(const utRect& rect, const uiPixelImage& picture)
 {
+    if (!StatusBar())
+        return;
+    if (TooSoon()) {
+        m_pendingRect = rect;
+        m_pendingPicture = picture;
+        m_barPending = true;
+        ArmPending();
+        return;
+    }
+    m_barPending = false;
+    // A text waiting goes with the bar.
+    if (std::exchange(m_textPending, false))
+        WriteText(m_pendingText);
+    PlaceBar(rect, picture);
+}
+
+void QtProgressSurface::PlaceBar(const utRect& rect, const uiPixelImage& picture)
+{
     QStatusBar* bar = StatusBar();
     if (!bar)
         return;
+    m_shownAt = std::chrono::steady_clock::now();
     if (!m_bar)
         m_bar = new QtProgressBarWidget(bar);
     const QRect place = ToQRect(rect);
@@ -142,6 +207,8 @@ void QtProgressSurface::ShowBar(const utRect& rect, const uiPixelImage& picture)
 
 void QtProgressSurface::HideBar()
 {
+    m_barPending = false;
+    ShowPending();
     if (m_bar)
         m_bar->hide();
 }

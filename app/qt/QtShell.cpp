@@ -373,13 +373,7 @@ ShellServices QtShell::MakeServices()
     s.shellHooks = shell;
 
     // The curve tolerances of the preferences are the toolpath settings'.
-    AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
-    defaults.getDefaultTolerance = [](bool mm, int kind) { return mcToolpathSettings::GetDefaultTolerance(mm, kind); };
-    defaults.setDefaultTolerance = [](double value, bool mm, bool write, int kind) {
-        return mcToolpathSettings::SetDefaultTolerance(value, mm, write, kind);
-    };
-    defaults.resetDefaultTolerances = [] { mcToolpathSettings::ResetDefaultTolerances(); };
-    s.appDefaults = defaults;
+    s.appDefaults = mcToolpathSettings::WithTolerances(AppDefaultsServices::Installed());
     return s;
 }
 
@@ -421,7 +415,7 @@ std::vector<std::string> QtShell::UnfilledShellSeams()
 {
     std::vector<std::string> names;
     for (const ShellSeamProbe& row : ShellSeamTable())
-        if (row.filledBy == ShellSeamFiller::Shell && !row.isFilled())
+        if (row.filledBy != ShellSeamFiller::Document && !row.isFilled())
             names.push_back(row.seam);
     return names;
 }

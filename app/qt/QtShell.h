@@ -58,8 +58,8 @@ public:
     // in place of the modal boxes).
     std::function<void(ShellServices&)> adjustServices;
 
-    // The seams of the shell that are not filled now (the table's shell rows whose probe answers
-    // empty).
+    // The seams not filled now: the table's rows of the shell, the registrations and the libraries'
+    // own whose probe answers empty (the open job's rows are the job's to fill).
     static std::vector<std::string> UnfilledShellSeams();
 
 private:

@@ -12,7 +12,9 @@ ShellServices MakeQtShellServices(QtMenuSource menus)
 {
     ShellServices services;
     services.messageHandler = static_cast<MessageHandler*>(&GetQtMessageBoxHandler());
-    utAppHooks app;
+    // Over what the registrations installed (the 3D view's rotary display).
+    utAppHooks app = InstallAppHooks({});
+    InstallAppHooks(app);
     app.isKeyDown = &QtIsKeyDown;
     services.appHooks = app;
     services.clipboard = static_cast<kcIClipboard*>(&GetQtClipboard());

@@ -1,5 +1,5 @@
 // The application object over a recording main window: start-up as named steps, the command line's
-// job, the job life cycle (the save question, a failed save, the job setup form, the 3D view), the
+// job (a damaged one leaves the start page), files that cannot be read, the job life cycle (the save question, a failed save, the job setup form, the 3D view), the
 // repost of a command after the drawing form is gone, the idle pass and the busy edges.
 #include <gtest/gtest.h>
 
@@ -129,7 +129,7 @@ TEST_F(App, StartingWithoutAFileMakesNoJobAndShowsTheStartPage)
     EXPECT_EQ(app->ExitInstance(), 0);
 }
 
-TEST_F(App, ADamagedJobFileOnTheCommandLineEndsStartUpWithItsMessage)
+TEST_F(App, ADamagedJobFileOnTheCommandLineLeavesTheProgramAtItsStartPage)
 {
     const std::string good = SavedJob("good.kjb3d");
     const std::string damaged = (std::filesystem::path(good).parent_path() / "damaged.kjb3d").string();
@@ -142,13 +142,38 @@ TEST_F(App, ADamagedJobFileOnTheCommandLineEndsStartUpWithItsMessage)
         const std::string junk(size - size / 2, '\x5a');
         file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
-    EXPECT_FALSE(Start({damaged}));
-    EXPECT_EQ(app->GetFailedStep(), 34);
-    EXPECT_EQ(app->GetStepsRun().back(), 34);
-    EXPECT_FALSE(window->shown) << "step 35 does not run";
+    EXPECT_TRUE(Start({damaged}));
+    EXPECT_EQ(app->GetFailedStep(), 0);
+    EXPECT_EQ(app->GetStepsRun().back(), 37) << "start-up goes on";
+    EXPECT_TRUE(window->shown);
     EXPECT_EQ(app->GetActiveDocument(), nullptr);
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->IsStartPageMode());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].find(damaged), std::string::npos) << Boxes()[0];
+}
+
+TEST_F(App, AFileThatCannotBeReadLeavesTheOpenJobAsItWas)
+{
+    ASSERT_TRUE(Start());
+    const std::filesystem::path folder = testsupport::FreshFolder("unreadable");
+    std::ofstream(folder / "junk.kjb3d") << "not a job file";
+    std::ofstream(folder / "empty.kjb3d");
+    std::ofstream(folder / "picture.png") << "not a picture either";
+    app->NewJob();
+    KorvaneCadDoc* document = app->GetActiveDocument();
+    ASSERT_NE(document, nullptr);
+    document->SetModifiedFlag(true);
+    for (const char* name : {"missing.kjb3d", "junk.kjb3d", "empty.kjb3d", "picture.png", ""}) {
+        SCOPED_TRACE(name);
+        shell.messages.Clear();
+        const std::string path = *name ? (folder / name).string() : folder.string();
+        EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
+        EXPECT_EQ(app->GetActiveDocument(), document);
+        EXPECT_TRUE(document->IsModified());
+        ASSERT_EQ(Boxes().size(), 1u) << "the file's message, and no save question";
+        EXPECT_EQ(Boxes()[0].find("Save changes"), std::string::npos) << Boxes()[0];
+    }
 }
 
 TEST_F(App, AJobFileOnTheCommandLineOpensInJobMode)
@@ -193,6 +218,7 @@ TEST_F(App, AJobFileWithoutAMaterialBlockOpensTheJobSetupForm)
 TEST_F(App, CancelInTheSaveQuestionKeepsTheJobOpenAndModified)
 {
     ASSERT_TRUE(Start());
+    const std::string other = SavedJob("other.kjb3d");
     app->NewJob();
     KorvaneCadDoc* document = app->GetActiveDocument();
     ASSERT_NE(document, nullptr);
@@ -209,7 +235,7 @@ TEST_F(App, CancelInTheSaveQuestionKeepsTheJobOpenAndModified)
 
     // Opening another job asks the same and keeps this one.
     shell.messages.QueueAnswer(IDCANCEL);
-    EXPECT_EQ(app->OpenDocumentFile("/nowhere/other.kjb3d"), nullptr);
+    EXPECT_EQ(app->OpenDocumentFile(other), nullptr);
     EXPECT_EQ(app->GetActiveDocument(), document);
     EXPECT_FALSE(app->SaveAllModified()) << "nor does the program end"; // answered cancel
     EXPECT_EQ(app->GetActiveDocument(), document);

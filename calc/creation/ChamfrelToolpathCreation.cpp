@@ -17,6 +17,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourGroupList.h"
@@ -124,6 +125,28 @@ std::unique_ptr<kdContourGroup> CleanLastPath(const kdContourGroup& path, double
         }
     }
     return cleaned;
+}
+
+// The carving toolpath writes an arc as chords at its own arc tolerance (a hundredth of the
+// tool's radius), and a chord runs nearer the arc's centre than the arc. An arc about one of the
+// drawing's inner corners at the radius the bit cuts at its depth (the edge of the area a wide bit
+// cuts flat at its full depth is made of them) thus cut past the drawing by the chord's sagitta:
+// with a 20 mm bit by up to 0.03 mm. Such arcs become lines within the carving tolerance.
+void ChordArcsAtCuttingRadius(kdContourGroup& paths, double tolerance, const mcToolQueries& tool, bool metric)
+{
+    for (kdContour* contour : paths.GetContourList()) {
+        for (kdContour::Position p = contour->HeadPosition(); p != contour->NoPosition();) {
+            const kdContour::Position next = std::next(p);
+            if ((*p)->IsArc()) {
+                const auto* arc = static_cast<const kdArcSpan*>(*p);
+                const double depth = -std::max(arc->GetStart().z, arc->GetEnd().z);
+                if (depth > 0 && arc->GetSagittaSquared() > tolerance * tolerance &&
+                    std::fabs(arc->GetRadius()) <= tool.GetProfileRadius(depth, metric) + tolerance)
+                    contour->ReplaceSpanByLines(p, 0.5 * tolerance);
+            }
+            p = next;
+        }
+    }
 }
 
 void Gather(std::unique_ptr<kdContourGroup>& into, std::unique_ptr<kdContourGroup> group)
@@ -249,6 +272,7 @@ std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, c
     }
     if (assembled->IsEmpty())
         return nullptr;
+    ChordArcsAtCuttingRadius(*assembled, tolerance, c.tool.AsProfile(), c.metric);
     mcToolpathDepths depths;
     SetFixedDepthPass(depths, c.chamfrel.m_startDepth);
     auto toolpath =

@@ -420,6 +420,10 @@ mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, con
     }
     if (!foundSlots)
         pocketed = contours->Clone();
+    // Only closed vectors enclose an area. An open one was cleared as though the diagram's own
+    // box were its inside, cutting and plunging all over and beyond the material.
+    if (pocketed)
+        pocketed->RemoveOpenAndZeroAreaContours();
     const mcRampingData ramping = RampingFrom(params);
 
     if (foundSlots && (!pocketed || pocketed->IsEmpty())) {

@@ -448,6 +448,63 @@ TEST_F(ChamfrelCreation, AStarWiderThanTheBitIsCarvedFlatAtTheConesDepthAndTheUs
               "tool.");
 }
 
+// How far the cut at the bit's full depth goes past the outline: over every cutting move,
+// sampled every 0.02 mm, the most by which the bit's cutting circle at the surface (its 10 mm
+// radius there) reaches beyond the polygon; negative while it stays inside.
+double FullDepthCutPastOutline(const mcCompositeToolpath& carving, const std::vector<gePoint2>& outline)
+{
+    auto clearance = [&](double x, double y) {
+        double nearest = 1e9;
+        bool inside = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const gePoint2 a = outline[j], b = outline[i];
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y))
+                inside = !inside;
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
+        }
+        return inside ? nearest : -nearest;
+    };
+    double worst = -1e9;
+    for (int i = 0; i < carving.GetCount(); ++i)
+        for (const uint8_t* r = carving.GetChild(i)->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{})) {
+            const int32_t type = GetRecordType(r);
+            const mcMovePoint4 a = GetRecordStart(r), b = GetRecordEnd(r);
+            if ((type != mrFeed && type != mrPlunge) || a.z != -10.0f || b.z != -10.0f)
+                continue;
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.02)));
+            for (int k = 0; k <= steps; ++k) {
+                const double t = double(k) / steps;
+                worst = std::max(worst, 10.0 - clearance(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)));
+            }
+        }
+    return worst;
+}
+
+TEST_F(ChamfrelCreation, WhereTheBitRunsFlatAtItsFullDepthItsCutStaysInsideTheOutline)
+{
+    // Stars of 30 mm outer radius, wider than the bit at their middles. The edge of the area cut
+    // at full depth is arcs of the bit's radius about the notches, and the toolpath once cut them
+    // as chords (an arc flatter than a hundredth of the tool's radius as one chord, a longer one
+    // as chords at that tolerance): 0.028, 0.030, 0.022 and 0.018 mm past the outline.
+    for (const double inner : {11.0, 12.0, 12.5, 13.0}) {
+        mcToolpathManager::Get().RemoveAll();
+        job.ClearSelection();
+        std::unique_ptr<kdContour> star = Star(40, 40, 30, inner);
+        std::vector<gePoint2> outline;
+        for (int k = 0; k < star->GetSpanCount(); ++k)
+            outline.emplace_back(star->GetSpan(k)->GetStart().x, star->GetSpan(k)->GetStart().y);
+        Select(std::move(star));
+        auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
+        ASSERT_TRUE(carving) << inner;
+        EXPECT_EQ(carving->GetBounds().min.z, -10.0) << inner;
+        const double past = FullDepthCutPastOutline(*carving, outline);
+        EXPECT_GT(past, -1.0) << "no full-depth cut beside the notches " << inner << " mm out";
+        EXPECT_LE(past, chamfrel.m_tolerance) << "notches " << inner << " mm out";
+    }
+}
+
 TEST_F(ChamfrelCreation, AStarWithinTheBitsConeCarvesAsBefore)
 {
     // Its centre 7.2 mm from the edges: the carving reaches 7.2 mm, every move as it was.

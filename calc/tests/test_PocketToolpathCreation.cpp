@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcSequencingData.h"
@@ -440,3 +441,66 @@ TEST(PocketRecord, ANewRecordEditsNoToolpath)
 }
 
 } // namespace
+
+namespace {
+
+// Every move of the toolpath (a composite's children too) below the surface, as start and end.
+void CollectCuts(const mcToolpath& toolpath, std::vector<std::pair<mcMovePoint4, mcMovePoint4>>& cuts)
+{
+    if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(&toolpath)) {
+        for (int i = 0; i < composite->GetCount(); ++i)
+            CollectCuts(*composite->GetChild(i), cuts);
+        return;
+    }
+    for (const uint8_t* r = toolpath.GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{})) {
+        const mcMovePoint4 a = GetRecordStart(r), b = GetRecordEnd(r);
+        if (std::min(a.z, b.z) < 0)
+            cuts.emplace_back(a, b);
+    }
+}
+
+} // namespace
+
+TEST_F(PocketCreation, AnOpenVectorEnclosesNothingToPocket)
+{
+    // A rectangle left open by 1 mm at one corner was pocketed as though the diagram's box were
+    // its inside: cuts from x -24 to 224 and y -55 to 225, off a block of 300 x 200.
+    const auto open = [] {
+        return contourtest::PolylineThrough({{50, 50, 0}, {150, 50, 0}, {150, 120, 0}, {50, 120, 0}, {50, 51, 0}},
+                                            false, 0.001);
+    };
+    for (const bool interactive : {false, true}) {
+        for (const bool slots : {true, false}) {
+            manager.RemoveAll();
+            job.ClearSelection();
+            answers.Clear();
+            answers.QueueAnswer(IDYES); // go on with the open vector
+            Select(open());
+            EXPECT_EQ(Create(interactive, slots), nullptr) << interactive << slots;
+            EXPECT_EQ(manager.GetCount(), 0);
+            if (interactive) {
+                ASSERT_EQ(answers.Boxes().size(), 2u);
+                EXPECT_EQ(answers.Boxes()[1].text, mcFormatToolpathText(mcMsgNoToolpath));
+            }
+
+            // Beside a closed rectangle only the rectangle is cleared.
+            manager.RemoveAll();
+            job.ClearSelection();
+            answers.QueueAnswer(IDYES);
+            Select(open());
+            Select(Rect(200, 20, 260, 80));
+            mcToolpath* made = Create(interactive, slots);
+            ASSERT_NE(made, nullptr) << interactive << slots;
+            std::vector<std::pair<mcMovePoint4, mcMovePoint4>> cuts;
+            CollectCuts(*made, cuts);
+            EXPECT_FALSE(cuts.empty());
+            for (const auto& [a, b] : cuts)
+                for (const mcMovePoint4& p : {a, b}) {
+                    EXPECT_GE(p.x, 203 - 1e-4);
+                    EXPECT_LE(p.x, 257 + 1e-4);
+                    EXPECT_GE(p.y, 23 - 1e-4);
+                    EXPECT_LE(p.y, 77 + 1e-4);
+                }
+        }
+    }
+}

@@ -129,6 +129,22 @@ int CountTabSpans(const kdContour& contour)
     return tabs;
 }
 
+// The tabs that stand at the height on the path: each a rise, its raised line and a fall.
+int CountRaisedTabs(const kdContour& contour, double height)
+{
+    int raised = 0;
+    const std::vector<kdSpan*> spans(contour.GetSpanList().begin(), contour.GetSpanList().end());
+    for (size_t i = 1; i + 1 < spans.size(); ++i) {
+        const kdSpan* rise = spans[i - 1];
+        const kdSpan* top = spans[i];
+        const kdSpan* fall = spans[i + 1];
+        raised += rise->GetType() == kdSpan::TypeTabLine && top->GetType() == kdSpan::TypeTabLine &&
+                  fall->GetType() == kdSpan::TypeTabLine && rise->GetStart().z == 0 && top->GetStart().z == height &&
+                  top->GetEnd().z == height && fall->GetEnd().z == 0;
+    }
+    return raised;
+}
+
 std::unique_ptr<kdContour> Square(double from, double to)
 {
     return Polyline({{from, from}, {to, from}, {to, to}, {from, to}, {from, from}});
@@ -394,8 +410,9 @@ TEST_F(DocumentServices, TabsGoOntoThePathsMadeFromTheirVectors)
         kdContour* byGuid = own.get();
         paths.AddContour(std::move(own));
         EXPECT_TRUE(doc.TransferToolpathTabs(&paths, c.offset, 4, c.thickness, false)) << c.distance;
-        EXPECT_EQ(CountTabSpans(*byLinks), c.tabs) << c.distance;
-        EXPECT_EQ(CountTabSpans(*byGuid), c.tabs) << c.distance;
+        EXPECT_EQ(CountRaisedTabs(*byLinks, c.thickness), c.tabs) << c.distance;
+        EXPECT_EQ(CountRaisedTabs(*byGuid, c.thickness), c.tabs) << c.distance;
+        EXPECT_EQ(CountTabSpans(*byGuid), 3 * c.tabs) << c.distance;
         EXPECT_TRUE(byLinks->GetLinkedIds()->empty());
     }
 
@@ -407,7 +424,7 @@ TEST_F(DocumentServices, TabsGoOntoThePathsMadeFromTheirVectors)
     kdContour* byGuid = own.get();
     paths.AddContour(std::move(own));
     EXPECT_FALSE(doc.TransferToolpathTabs(&paths, 5, 4, 2, false));
-    EXPECT_EQ(CountTabSpans(*byGuid), 1);
+    EXPECT_EQ(CountRaisedTabs(*byGuid, 2), 1);
 
     // Nothing to do, or tabs of no size.
     kdContourGroup none;

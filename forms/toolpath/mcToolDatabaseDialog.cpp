@@ -139,8 +139,10 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     DeclareFormClass("mcToolDatabaseDialog");
     using Pane = mcToolEditPane;
     MapCommand(NewTool, [this] {
-        if (!m_state.IsReadOnly())
-            m_pane.StartNewTool();
+        if (m_state.IsReadOnly())
+            return;
+        m_pane.StartNewTool();
+        UpdateButtons();
     });
     MapCommand(Pane::Kind, utNotify::SelChange, [this] { m_pane.OnKindChanged(m_state.IsSingleTool()); });
     MapCommand(Pane::AngleSpin, utNotify::SpinUp, [this] { m_pane.OnAngleStep(true); });
@@ -423,10 +425,13 @@ void mcToolDatabaseDialog::UpdateButtons()
         return;
     }
     const mcTool* entry = CurrentEntry();
-    for (int id : {Copy, Export, Ok})
+    // A new tool in the pane is kept by Apply and by OK, also where nothing was selected.
+    const bool adding = m_pane.m_addingNew && !m_state.IsReadOnly();
+    for (int id : {Copy, Export})
         window.EnableControl(id, entry != nullptr);
+    window.EnableControl(Ok, entry || adding);
     window.EnableControl(Delete, entry && !entry->IsLocked());
-    window.EnableControl(Apply, entry && !m_state.IsReadOnly());
+    window.EnableControl(Apply, (entry || adding) && !m_state.IsReadOnly());
 }
 
 void mcToolDatabaseDialog::OnNewGroup()
@@ -573,7 +578,10 @@ void mcToolDatabaseDialog::OnOK()
             ShowMessage(m_state.WrongKindText());
             return;
         }
-        (void)m_state.SaveOnOk(); // the writer reports its own failure
+        // The writer reports a failure; the dialog then stays open with the edits, which the
+        // user may save once the folder can be written, or give up with Cancel.
+        if (!m_state.SaveOnOk())
+            return;
     }
     RememberPlacement();
     m_endAnswer = IDOK;

@@ -22,8 +22,12 @@ mcToolDatabaseEditState::mcToolDatabaseEditState(const mcToolDatabaseEditorParam
         return;
     }
     m_loadRefused = DatabaseLoadRefused(m_path, LoadFile(m_path));
-    if (m_loadRefused)
+    if (m_loadRefused) {
+        // What a damaged file held before the damage may itself be wrong: the editor shows none
+        // of it, and never writes over the file.
+        GetTools().clear();
         m_readOnly = true;
+    }
 }
 
 int mcToolDatabaseEditState::OpeningIndex() const

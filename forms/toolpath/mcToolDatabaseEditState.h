@@ -2,7 +2,7 @@
 // What the tool database editor keeps besides its windows: the database it edits (or the one tool
 // it edits alone), whether it may write the file back, the entry shown, and the tool handed back.
 // A database that exists but could not be read whole, or was written by a later version, is
-// opened read-only: writing back what was read would destroy what was not.
+// opened empty and read-only: writing back what was read would destroy what was not.
 
 #include <filesystem>
 #include <memory>

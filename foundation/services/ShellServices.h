@@ -11,9 +11,9 @@
 //   shell         the application shell, once at start-up (program/); in tests, in one line,
 //                 testsupport/shell/ShellServicesFake.h;
 //   document      the open job while it is the active one (document/KorvaneCadDocSeams.cpp);
-//   registration  the library's own registration function (Register...Classes);
-//   later         a subsystem not built yet (the views, the forms, the importers); until it
-//                 installs its own the library's answer serves;
+//   registration  a registration function at start-up (Register...Classes of the library or of
+//                 one above it: the views, the forms, the importers); until it runs the library's
+//                 answer serves;
 //   own           the library's own serves; another may be installed (tests do).
 //
 // InstallShellServices installs each member that is set and answers, member by member, what it
@@ -134,10 +134,10 @@ struct ShellServices {
     // 3D view's rotary display.
     ShellSeam<utAppHooks> appHooks;
     ShellSeam<utShellHooks> shellHooks; // InstallShellHooks: shell, beep and the model-in-material picture
-    // InstallToolpathHooks: registration (the program's toolpath manager finds toolpaths) and
-    // shell (the 3D view's redraw).
+    // InstallToolpathHooks: registration (the program's toolpath manager finds toolpaths, the 3D
+    // view's redraw: RegisterView3dServices).
     ShellSeam<mcToolpathHooks> toolpathHooks;
-    // AppDefaultsServices::Install: later, the toolpath settings' tolerances, the views' nudging
+    // AppDefaultsServices::Install: registration, the toolpath settings' tolerances, the views' nudging
     // and background.
     ShellSeam<AppDefaultsServices::Hooks> appDefaults;
     ShellSeam<utOutputHooks> outputHooks;        // InstallOutputHooks: shell, save-file and print dialogs
@@ -145,7 +145,7 @@ struct ShellServices {
     ShellSeam<utModalDialogRunner> modalDialogs; // InstallModalDialogRunner: shell, the plain modal dialogs
     ShellSeam<utPopupMenuHook> popupMenu;        // InstallPopupMenuHook: shell, the context menus
     ShellSeam<ITimerHost*> timerHost;            // InstallTimerHost: shell, the clock and timers
-    ShellSeam<std::function<gePoint3(int x, int y)>> pick3dView; // k3dDisplayList::SetPickHook: later
+    ShellSeam<std::function<gePoint3(int x, int y)>> pick3dView; // k3dDisplayList::SetPickHook: registration
     // InstallCursorReadout3d: shell, the main frame's 3D cursor read-out (k3dCursorReadout).
     ShellSeam<std::function<void(bool show, double x, double y, double z, bool planeOnly)>> cursorReadout3d;
 
@@ -159,9 +159,9 @@ struct ShellServices {
     ShellSeam<std::function<kcCadLayerManager*(KorvaneCadDoc*)>> undoLayerManagerLookup;
     // InstallTextBlockMaker: registration (RegisterTextClasses).
     ShellSeam<std::function<std::unique_ptr<kcCadObject>(const txtAutoLayoutData&, const std::string&)>> textBlockMaker;
-    // InstallNodePropertiesOpener: later, the node properties dialog (RegisterDrawingForms).
+    // InstallNodePropertiesOpener: registration, the node properties dialog (RegisterDrawingForms).
     ShellSeam<std::function<bool(kcNodePropertiesValues&)>> nodePropertiesOpener;
-    // InstallBitmapPropertiesOpener: later, the bitmap properties dialog (RegisterDrawingForms).
+    // InstallBitmapPropertiesOpener: registration, the bitmap properties dialog (RegisterDrawingForms).
     ShellSeam<std::function<void(kcCadBitmap&)>> bitmapPropertiesOpener;
 
     // -- components
@@ -183,7 +183,7 @@ struct ShellServices {
         simulationOutputFactory;
     // InstallEditingDialogs: registration, the "EditingDialog" rows (RegisterCalcClasses; the forms).
     ShellSeam<std::map<std::string, mcEditingDialogEntry, std::less<>>> editingDialogs;
-    // InstallMissingLayersQuestion: later, the missing-layers dialog (RegisterToolpathForms).
+    // InstallMissingLayersQuestion: registration, the missing-layers dialog (RegisterToolpathForms).
     ShellSeam<std::function<int(const std::vector<std::string>& missingLayers)>> missingLayersQuestion;
 
     // -- calc
@@ -203,20 +203,20 @@ struct ShellServices {
 
     // -- document
     ShellSeam<IKorvaneAppShell*> appShell; // InstallAppShell: shell, toolboxes, panes, layouts
-    // InstallCadToolFactory: later, the 2D view's drawing tools (stand-ins until then).
+    // InstallCadToolFactory: registration, the 2D view's drawing tools (stand-ins until then).
     ShellSeam<std::function<std::unique_ptr<kcCadTool>(const kcCadToolEntry&, KorvaneCadDoc*)>> cadToolFactory;
-    // InstallGuidePropertiesOpener: later, the guide properties dialog (RegisterDrawingForms).
+    // InstallGuidePropertiesOpener: registration, the guide properties dialog (RegisterDrawingForms).
     ShellSeam<std::function<void(kcIGuideLine*, kcICadView*)>> guidePropertiesOpener;
     // InstallSelectPanelHook: own (clicks select as usual), the open toolpath dicer's panels.
     ShellSeam<std::function<bool(const gePoint2&)>> selectPanelHook;
-    // InstallComponentTreePaneFactory: later, the component tree pane (RegisterModellingForms).
+    // InstallComponentTreePaneFactory: registration, the component tree pane (RegisterModellingForms).
     ShellSeam<std::function<std::unique_ptr<utTaskPanelDlg>()>> componentTreePaneFactory;
-    // InstallSheetFormFactory: later, the job setup form.
+    // InstallSheetFormFactory: registration, the job setup form.
     ShellSeam<std::function<std::unique_ptr<utToolboxForm>(mcMaterialBlock*)>> sheetFormFactory;
-    // InstallFormFactories: later, the forms the document's commands open, by class name.
+    // InstallFormFactories: registration, the forms the document's commands open, by class name.
     ShellSeam<std::map<std::string, std::function<std::unique_ptr<utTaskPanelDlg>(const kcFormArguments&)>, std::less<>>>
         formFactories;
-    ShellSeam<kcdFileImporters> fileImporters;   // InstallFileImporters: later, the import subsystem
+    ShellSeam<kcdFileImporters> fileImporters;   // InstallFileImporters: registration, the import subsystem
     ShellSeam<triAt3dLibrary> importModelReader; // InstallImportModelReader: own, the outside model reader
     ShellSeam<kcIClipboard*> clipboard;          // InstallClipboard: shell (the in-memory one until then)
 
@@ -230,7 +230,7 @@ struct ShellServices {
 ShellServices InstallShellServices(ShellServices services);
 
 // Who fills a seam (see the opening comment).
-enum class ShellSeamFiller { Shell, Document, Registration, Later, Own };
+enum class ShellSeamFiller { Shell, Document, Registration, Own };
 
 // One row of the table of seams.
 struct ShellSeamProbe {

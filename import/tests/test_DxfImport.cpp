@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cad/kcCadContour.h"
@@ -27,6 +29,7 @@
 #include "import/odaAuditDialog.h"
 #include "import/odaOpenDwgReader.h"
 #include "platform/MessageBox.h"
+#include "platform/System.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "testsupport/ScopedEnv.h"
@@ -388,9 +391,11 @@ TEST_F(DxfImport, TheImporterAsksBeforeRecoveringAndShowsTheAudit)
         }
         ASSERT_EQ(shell.shown.size(), c.dialogs);
         if (c.dialogs == 1) {
-            ASSERT_EQ(shell.shown[0].size(), 2u) << "one error and one information";
+            ASSERT_EQ(shell.shown[0].size(), 3u) << "one error, what was left out and the drawing's units";
             EXPECT_TRUE(shell.shown[0][0].error);
             EXPECT_FALSE(shell.shown[0][1].error);
+            EXPECT_FALSE(shell.shown[0][2].error);
+            EXPECT_NE(shell.shown[0][2].name.find("millimetres"), std::string::npos) << shell.shown[0][2].name;
         }
         EXPECT_EQ(importer.GetLayerManager().GetLayerCount() > 0, c.read) << "a failed read leaves no layer";
         EXPECT_TRUE(importer.GetError().empty());
@@ -463,7 +468,7 @@ TEST_F(DxfImport, DwgSamplesImportWithTheirEntities)
     } cases[] = {
         {"2018_circle.dwg", 0, 1, 4},      {"2018_Arc.dwg", 1, 0, 1},      {"2018_Ellipse.dwg", 0, 1, 0},
         {"2018_Polyline.dwg", 1, 0, 0},    {"2018_Spline.dwg", 1, 0, 0},   {"r14_v.dwg", 16, 1, 0},
-        {"sample_2018.dwg", 4, 2, 4}, // 3 lines and a lightweight polyline; the circle and the text
+        {"sample_2018.dwg", 3, 3, 4}, // 3 lines; the closed lightweight polyline, the circle and the text
         {"2000_entities-2d.dwg", 1, 1, 1}, {"example_2000.dwg", 1, 11, 1}, {"example_r14.dwg", 1, 11, 1},
     };
     std::vector<size_t> examples;
@@ -605,5 +610,320 @@ TEST_F(DxfImport, ATextWithoutItsAlignmentYStandsOnItsInsertionPoint)
     for (const Piece& piece : pieces) {
         EXPECT_TRUE(std::isfinite(piece.bounds.min.x) && std::isfinite(piece.bounds.min.y));
         EXPECT_TRUE(std::isfinite(piece.bounds.max.x) && std::isfinite(piece.bounds.max.y));
+    }
+}
+
+// -- Against an independent reader: scripts/make_dxf_outside.py wrote the drawings and what ezdxf
+// (with LibreDWG's own reading for the DWG samples) makes of them into outside-expected.tsv.
+
+namespace {
+
+struct Measure {
+    size_t contours = 0;
+    double length = 0.0, area = 0.0;
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+};
+
+Measure Measured(const std::vector<Piece>& pieces)
+{
+    Measure m;
+    for (const Piece& piece : pieces) {
+        ++m.contours;
+        double area = 0.0;
+        for (size_t i = 0; i + 1 < piece.polygon.size(); ++i) {
+            const gePoint2& p = piece.polygon[i];
+            const gePoint2& q = piece.polygon[i + 1];
+            m.length += std::hypot(q.x - p.x, q.y - p.y);
+            area += p.x * q.y - q.x * p.y;
+        }
+        if (piece.closed)
+            m.area += std::fabs(area) / 2.0;
+        m.low[0] = std::min(m.low[0], piece.bounds.min.x);
+        m.low[1] = std::min(m.low[1], piece.bounds.min.y);
+        m.high[0] = std::max(m.high[0], piece.bounds.max.x);
+        m.high[1] = std::max(m.high[1], piece.bounds.max.y);
+    }
+    return m;
+}
+
+// One line of the reference: the contour count, length, area and bounds, tab-separated.
+Measure Parsed(const std::string& line)
+{
+    std::istringstream in(line);
+    Measure m;
+    in >> m.contours >> m.length >> m.area >> m.low[0] >> m.low[1] >> m.high[0] >> m.high[1];
+    EXPECT_TRUE(in) << "a reference line: " << line;
+    return m;
+}
+
+// Within 0.01 mm: the lengths and bounds; the area by 0.01 mm along the outline.
+void ExpectAlike(const Measure& ours, const Measure& reference)
+{
+    EXPECT_EQ(ours.contours, reference.contours);
+    EXPECT_NEAR(ours.length, reference.length, 0.01);
+    EXPECT_NEAR(ours.area, reference.area, 0.01 * reference.length + 0.01);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(ours.low[i], reference.low[i], 0.01);
+        EXPECT_NEAR(ours.high[i], reference.high[i], 0.01);
+    }
+}
+
+// The reference tool's line for a drawing when ezdxf is there to run it now, else empty.
+std::string LiveReference(const fs::path& drawing)
+{
+    static const bool there = std::system("/usr/bin/python3 -c 'import ezdxf, numpy' >/dev/null 2>&1") == 0;
+    if (!there)
+        return {};
+    const fs::path out = testsupport::FreshFolder("dxf-reference") / "line.txt";
+    const std::string command = "/usr/bin/python3 '" +
+                                (fs::path(CALVORA_TESTDATA) / ".." / "scripts" / "dxf_reference.py").string() + "' '" +
+                                drawing.string() + "' > '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+} // namespace
+
+TEST_F(DxfImport, OutsideDrawingsMatchAnIndependentReader)
+{
+    std::ifstream table(kFixtures / "outside-expected.tsv");
+    ASSERT_TRUE(table);
+    std::string line;
+    size_t rows = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::string file = line.substr(0, line.find('\t'));
+        SCOPED_TRACE(file);
+        const bool dwg = file.size() > 4 && file.compare(file.size() - 4, 4, ".dwg") == 0;
+        if (dwg && (DwgSamples().empty() || FindNodeToolsFolder("@mlightcad/libredwg-web").empty()))
+            continue;
+        const fs::path path = dwg ? DwgSamples() / file : kFixtures / file;
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing(path.string(), &layers, false)) << reader.GetFailure();
+        const Measure ours = Measured(Pieces());
+        const Measure committed = Parsed(line.substr(line.find('\t') + 1));
+        ExpectAlike(ours, committed);
+        if (!dwg)
+            if (const std::string live = LiveReference(path); !live.empty()) {
+                SCOPED_TRACE("ezdxf now");
+                ExpectAlike(ours, Parsed(live));
+            }
+        ++rows;
+    }
+    EXPECT_GE(rows, 4u) << "the DXF drawings at least";
+}
+
+TEST_F(DxfImport, PolylinesKeepEveryVertexWhateverCameBefore)
+{
+    // A lightweight polyline of 7 vertices, then a 3D and a 2D polyline of 51 each.
+    for (const char* file : {"outside-r2000.dxf", "outside-r2018.dxf"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(kFixtures / file, std::ios::binary);
+        DxfDrawing drawing;
+        std::vector<odaAuditReport> reports;
+        ASSERT_EQ(ReadDxfDrawing(in, false, drawing, reports).status, DxfReadResult::Read);
+        std::vector<size_t> counts;
+        for (const DxfEntity& e : drawing.entities)
+            if (e.kind == DxfEntity::LwPolyline || e.kind == DxfEntity::Polyline3d)
+                counts.push_back(e.vertices.size());
+        EXPECT_EQ(counts, (std::vector<size_t>{7, 51, 51, 4}));
+    }
+}
+
+TEST_F(DxfImport, DrawingUnitsScaleIntoTheJobsUnits)
+{
+    const struct {
+        const char* file;
+        bool metric;
+        double width; // of the 4 x 2 inch plate, or of the whole drawing
+        const char* said;
+    } cases[] = {
+        {"inches.dxf", true, 101.6, "inches, scaled by 25.4 into millimetres"},
+        {"inches.dxf", false, 4.0, "inches, scaled by 1 into inches"},
+        {"outside-r2018.dxf", false, 313.177184 / 25.4, "millimetres, scaled by 0.0393700787402 into inches"},
+        {"outside-r12.dxf", true, 300.0, "names no units: its lengths are taken as millimetres"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.metric ? " into millimetres" : " into inches"));
+        testsupport::ScopedUnits job{c.metric};
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing((kFixtures / c.file).string(), &layers, false)) << reader.GetFailure();
+        double high = -1e300;
+        for (const Piece& piece : Pieces())
+            high = std::max(high, piece.bounds.max.x);
+        EXPECT_NEAR(high, c.width, 1e-5);
+        bool said = false;
+        for (const odaAuditReport& report : reader.GetReports())
+            said = said || (!report.error && report.name.find(c.said) != std::string::npos);
+        EXPECT_TRUE(said) << "the audit list says which units were taken";
+    }
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(1), 25.4);
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(2), 304.8);
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(6), 1000.0);
+    EXPECT_DOUBLE_EQ(DxfUnitMillimetres(9), 0.0254);
+    EXPECT_EQ(DxfUnitMillimetres(0), 0.0);
+    EXPECT_EQ(DxfUnitMillimetres(25), 0.0) << "a code DXF does not define names no units";
+}
+
+// -- Hostile files: each read runs in a child process held to 1 GB and 20 seconds, so that a
+// reader that loops or sizes a buffer from a damaged count fails the test instead of the suite.
+
+namespace {
+
+// A drawing of the entities between the sections dxflib needs.
+std::string Entities(const std::string& entities)
+{
+    return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+           "0\nENDSEC\n0\nEOF\n";
+}
+
+const std::string kLine = "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n";
+
+// Reads the text strictly, then leniently, in a watched child. With why empty both reads must
+// succeed with kept entities; else the strict read fails naming why and the lenient one keeps
+// kept entities (-1: fails too).
+void ExpectBoundedRead(const std::string& text, const std::string& why, int kept)
+{
+    EXPECT_EXIT(
+        {
+            const System::ScopedAddressSpaceLimit memory(size_t(1) << 30);
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::_Exit(3);
+            }).detach();
+            int status = 0;
+            for (const bool lenient : {false, true}) {
+                std::istringstream in(text);
+                DxfDrawing drawing;
+                std::vector<odaAuditReport> reports;
+                const DxfReadResult read = ReadDxfDrawing(in, lenient, drawing, reports);
+                const bool fails = !why.empty() && (!lenient || kept < 0);
+                const bool ok = fails ? read.status == DxfReadResult::Failed && read.why.find(why) != std::string::npos
+                                      : read.status == DxfReadResult::Read && drawing.entities.size() == size_t(kept);
+                if (!ok) {
+                    std::fprintf(stderr, "%s read: status %d, %zu entities, %s\n", lenient ? "lenient" : "strict",
+                                 int(read.status), drawing.entities.size(), read.why.c_str());
+                    status = 1;
+                }
+            }
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+TEST(HostileDxf, LinesBeyondWhatDxflibReadsAreRefusedBeforeItSeesThem)
+{
+    const std::string tooLong = "longer than 1023 characters";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string why;
+        int kept;
+    } cases[] = {
+        {"a text of 1,100 characters",
+         Entities("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n" + std::string(1100, 'x') + "\n"), tooLong, -1},
+        {"a comment of 5,000 characters", "999\n" + std::string(5000, 'c') + "\n" + Entities(kLine), tooLong, -1},
+        {"a group code padded to 2,000 characters", Entities(std::string(2000, ' ') + kLine), tooLong, -1},
+        {"a file of carriage returns alone", "0\rSECTION\r2\rENTITIES\r" + std::string(3000, '\r'), tooLong, -1},
+        {"a line of 5,000 characters after the end marker, where dxflib reads on",
+         Entities(kLine) + "999\n" + std::string(5000, 'z') + "\n", "", 1},
+        {"a layer name of 1,023 characters, the most dxflib reads",
+         Entities("0\nLINE\n8\n" + std::string(1023, 'L') + "\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n"), "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectBoundedRead(c.text, c.why, c.kept);
+    }
+}
+
+TEST(HostileDxf, CountsBeyondWhatTheEntityHoldsAreDamage)
+{
+    // dxflib sizes its buffers from these counts (wrapped to 32 bits): 99999999999999 vertices
+    // would take 8 GB. The lenient read leaves the entity out and keeps the line after it.
+    const std::string beyond = "A count beyond what the entity holds";
+    const std::string vertices = "10\n0\n20\n0\n10\n5\n20\n0\n10\n5\n20\n5\n";
+    const struct {
+        const char* what;
+        std::string entity;
+        std::string why;
+    } cases[] = {
+        {"99999999999999 lightweight vertices", "0\nLWPOLYLINE\n8\n0\n90\n99999999999999\n70\n0\n" + vertices, beyond},
+        {"a billion lightweight vertices", "0\nLWPOLYLINE\n8\n0\n90\n1000000000\n70\n0\n" + vertices, beyond},
+        {"a negative vertex count", "0\nLWPOLYLINE\n8\n0\n90\n-3\n70\n0\n" + vertices, beyond},
+        {"vertices without their count", "0\nLWPOLYLINE\n8\n0\n70\n0\n" + vertices, "Vertices without their count"},
+        {"a billion knots", "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n1000000000\n73\n0\n74\n0\n", beyond},
+        {"a billion control points", "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n0\n73\n1000000000\n74\n0\n", beyond},
+        {"a billion fit points", "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n0\n73\n0\n74\n1000000000\n11\n0\n21\n0\n31\n0\n",
+         beyond},
+        {"a leader of a billion vertices", "0\nLEADER\n8\n0\n76\n1000000000\n10\n0\n20\n0\n30\n0\n", beyond},
+        {"a hatch of a billion loops", "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1000000000\n", beyond},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectBoundedRead(Entities(c.entity + kLine), c.why, 1);
+    }
+    // Counts the entity can hold read as ever.
+    ExpectBoundedRead(Entities("0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n" + vertices + kLine), "", 2);
+}
+
+TEST_F(DxfImport, DwgPolylinesArriveClosedAndWhole)
+{
+    // example_2000 as LibreDWG reads it: each polyline's vertex count and closed flag (flags 0, 512
+    // and 528 of its lightweight polylines, 1 of its 3D one), in the DXF form the DWG route makes.
+    const std::vector<std::pair<size_t, bool>> expected{{7, false}, {6, true}, {4, true}, {25, true},
+                                                        {4, true},  {4, true}, {5, true}, {4, true},
+                                                        {13, true}, {5, true}, {3, true}, {3635, true}};
+    std::ifstream in(kFixtures / "dwg-forms" / "example_2000.dxf", std::ios::binary);
+    DxfDrawing drawing;
+    std::vector<odaAuditReport> reports;
+    ASSERT_EQ(ReadDxfDrawing(in, false, drawing, reports).status, DxfReadResult::Read);
+    std::vector<std::pair<size_t, bool>> polylines;
+    for (const DxfEntity& e : drawing.entities)
+        if (e.kind == DxfEntity::LwPolyline || e.kind == DxfEntity::Polyline3d)
+            polylines.emplace_back(e.vertices.size(), e.closed);
+    EXPECT_EQ(polylines, expected);
+
+    // sample_2018's 100 x 140 rectangle is one closed contour of length 480, through either route.
+    const auto rectangle = [&](const fs::path& file) {
+        layers.DeleteAllLayers();
+        EXPECT_TRUE(reader.ReadDrawing(file.string(), &layers, false)) << reader.GetFailure();
+        const Measure whole = Measured(Pieces());
+        for (const Piece& piece : Pieces()) {
+            const Measure one = Measured({piece});
+            if (piece.closed && std::fabs(one.length - 480.0) < 1e-6 &&
+                std::fabs(one.high[0] - one.low[0] - 100.0) < 1e-6 &&
+                std::fabs(one.high[1] - one.low[1] - 140.0) < 1e-6)
+                return std::make_pair(true, whole.length);
+        }
+        return std::make_pair(false, whole.length);
+    };
+    const auto form = rectangle(kFixtures / "dwg-forms" / "sample_2018.dxf");
+    EXPECT_TRUE(form.first) << "the rectangle of the DXF form";
+    if (DwgSamples().empty() || FindNodeToolsFolder("@mlightcad/libredwg-web").empty())
+        GTEST_SKIP() << "the DWG route needs the samples and node with @mlightcad/libredwg-web";
+    const auto dwg = rectangle(DwgSamples() / "sample_2018.dwg");
+    EXPECT_TRUE(dwg.first) << "the rectangle of the DWG file";
+    EXPECT_NEAR(dwg.second, form.second, 1e-9) << "the DWG route reads what its DXF form holds";
+    // And every sample's form is what the DWG route reads now.
+    for (const fs::directory_entry& entry : fs::directory_iterator(DwgSamples())) {
+        if (entry.path().extension() != ".dwg")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing(entry.path().string(), &layers, false)) << reader.GetFailure();
+        const Measure fromDwg = Measured(Pieces());
+        layers.DeleteAllLayers();
+        const fs::path formFile = kFixtures / "dwg-forms" / entry.path().filename().replace_extension(".dxf");
+        ASSERT_TRUE(reader.ReadDrawing(formFile.string(), &layers, false)) << reader.GetFailure();
+        const Measure fromForm = Measured(Pieces());
+        EXPECT_EQ(fromDwg.contours, fromForm.contours);
+        EXPECT_NEAR(fromDwg.length, fromForm.length, 1e-6);
     }
 }

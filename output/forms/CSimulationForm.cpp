@@ -64,6 +64,7 @@ k3dIGraphicsView* MainGraphicsView() { return dynamic_cast<k3dIGraphicsView*>(k3
 CSimulationForm::CSimulationForm(mcToolpathManager* manager, bool flag)
     : mcToolpathMonitor(manager ? manager : &mcToolpathManager::Get())
 {
+    DeclareFormClass("CSimulationForm");
     if (flag)
         SetAutoDelete(true);
     LoadSettings();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The program's start-up, offscreen: after it every seam the table marks as the shell's is filled
-# (calvora --check-services prints those still empty), but for the members that the 3D view and
-# the print dialog will fill; a row leaves the list below when its last member is filled. Everything it writes stays in a fresh folder.
+# The program's start-up, offscreen: after it every seam of the table but the open job's is filled
+# (calvora --check-services prints those still empty and exits 1 on any). Everything it writes
+# stays in a fresh folder.
 # Usage: program_services.sh <calvora>
 set -euo pipefail
 work="$(mktemp -d)"
@@ -10,17 +10,12 @@ export CALVORA_PROFILE="$work/profile.ini" CALVORA_DATA_DIR="$work/data" CALVORA
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
-# Still to come: the 3D view's rotary display (app hooks), the 3D view's redraw (toolpath hooks).
-expected="InstallAppHooks
-InstallToolpathHooks"
 status=0
 "$1" --check-services >"$work/empty" 2>"$work/stderr" || status=$?
-if [ "$(cat "$work/empty")" != "$expected" ]; then
+if [ "$status" -ne 0 ] || [ -s "$work/empty" ]; then
   cat "$work/stderr"
-  echo "seams of the shell empty after start-up (exit $status):"
+  echo "seams empty after start-up (exit $status):"
   cat "$work/empty"
-  echo "expected only:"
-  echo "$expected"
   exit 1
 fi
 

@@ -8,8 +8,19 @@ import path from 'path';
 import { pathToFileURL } from 'url';
 
 const out = [];
+// The longest value line the DXF reader takes; a longer text is cut (MTEXT goes in chunks).
+const LONGEST = 1000;
 function group(code, value) {
-  out.push(String(code), typeof value === 'number' ? String(value) : String(value ?? ''));
+  // A line break inside a value would end the group early.
+  const text = typeof value === 'number' ? String(value) : String(value ?? '').replace(/\r?\n|\r/g, ' ');
+  out.push(String(code), text.slice(0, LONGEST));
+}
+// An MTEXT's text: chunks of 250 characters in group 3, the rest in group 1.
+function mtext(text) {
+  const value = String(text ?? '').replace(/\r?\n|\r/g, '\\P');
+  let at = 0;
+  for (; value.length - at > 250; at += 250) group(3, value.slice(at, at + 250));
+  group(1, value.slice(at));
 }
 function point(base, p, withZ = true) {
   group(base, p?.x ?? 0);
@@ -40,7 +51,8 @@ function entity(e) {
     case 'LWPOLYLINE': {
       common('LWPOLYLINE', e);
       const vertices = e.vertices || [];
-      group(90, vertices.length); group(70, (e.flag ?? 0) & 1); group(38, e.elevation ?? 0);
+      // LibreDWG keeps the drawing's own flags: 512 is the closed bit (1 is the extrusion's).
+      group(90, vertices.length); group(70, (e.flag ?? 0) & 512 ? 1 : 0); group(38, e.elevation ?? 0);
       for (const v of vertices) { group(10, v.x); group(20, v.y); if (v.bulge) group(42, v.bulge); }
       normal(e);
       break;
@@ -75,11 +87,16 @@ function entity(e) {
     case 'SPLINE': {
       const controls = e.controlPoints || [];
       const fits = e.fitPoints || [];
-      if (controls.length === 0 && fits.length >= 2) {
-        // Only fit points: the curve through them is left to a cubic through those points.
-        common('POLYLINE', e); group(66, 1); group(70, 8); point(10, { x: 0, y: 0, z: 0 });
-        for (const p of interpolate(fits)) { group(0, 'VERTEX'); group(8, e.layer || '0'); point(10, p); group(70, 32); }
-        group(0, 'SEQEND'); group(8, e.layer || '0');
+      if (controls.length === 0) {
+        // Only fit points: the reader builds the cubic through them, with the end tangents
+        // that are given (a zero tangent is none). LibreDWG's flag 1 is no closed bit here.
+        common('SPLINE', e);
+        normal(e);
+        group(70, 8); group(71, 3); group(72, 0); group(73, 0); group(74, fits.length);
+        const given = (t) => t && (t.x || t.y || t.z);
+        if (given(e.startTangent)) point(12, e.startTangent);
+        if (given(e.endTangent)) point(13, e.endTangent);
+        for (const p of fits) point(11, p);
         break;
       }
       common('SPLINE', e);
@@ -97,7 +114,7 @@ function entity(e) {
       break;
     case 'MTEXT':
       common('MTEXT', e); point(10, e.insertionPoint); group(40, e.textHeight);
-      group(1, e.text); group(50, degrees(e.rotation)); if (e.styleName) group(7, e.styleName);
+      mtext(e.text); group(50, degrees(e.rotation)); if (e.styleName) group(7, e.styleName);
       break;
     case 'HATCH': {
       common('HATCH', e); point(10, { x: 0, y: 0, z: e.elevationPoint?.z ?? 0 }); normal(e);
@@ -133,21 +150,6 @@ function entity(e) {
   }
 }
 
-// Catmull-Rom points through the fit points, ten a span.
-function interpolate(points) {
-  const result = [];
-  for (let i = 0; i + 1 < points.length; ++i) {
-    const p0 = points[Math.max(0, i - 1)], p1 = points[i], p2 = points[i + 1], p3 = points[Math.min(points.length - 1, i + 2)];
-    for (let k = 0; k < 10; ++k) {
-      const t = k / 10, t2 = t * t, t3 = t2 * t;
-      const f = (a, b, c, d) => 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
-      result.push({ x: f(p0.x, p1.x, p2.x, p3.x), y: f(p0.y, p1.y, p2.y, p3.y), z: f(p0.z ?? 0, p1.z ?? 0, p2.z ?? 0, p3.z ?? 0) });
-    }
-  }
-  result.push(points[points.length - 1]);
-  return result;
-}
-
 async function main() {
   const [input, output] = process.argv.slice(2);
   if (!input || !output) throw new Error('usage: node readdwg.mjs <file.dwg> <out.dxf>');
@@ -174,7 +176,10 @@ async function main() {
   const db = libredwg.convert(data);
   if (!db || !Array.isArray(db.entities)) throw new Error('LibreDWG could not convert the drawing');
 
-  group(0, 'SECTION'); group(2, 'HEADER'); group(9, '$ACADVER'); group(1, 'AC1021'); group(0, 'ENDSEC');
+  group(0, 'SECTION'); group(2, 'HEADER'); group(9, '$ACADVER'); group(1, 'AC1021');
+  const units = Number(db.header?.INSUNITS ?? 0);
+  if (Number.isInteger(units) && units > 0) { group(9, '$INSUNITS'); group(70, units); }
+  group(0, 'ENDSEC');
   group(0, 'SECTION'); group(2, 'TABLES');
   group(0, 'TABLE'); group(2, 'LAYER');
   for (const layer of db.tables?.LAYER?.entries || []) {

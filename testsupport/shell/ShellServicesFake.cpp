@@ -12,6 +12,7 @@
 #include "foundation/services/k3dDisplayList.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathSettings.h"
 
 namespace testsupport {
 
@@ -76,6 +77,8 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
         utPopupMenuHook([c](int, const utPixelPoint&, const utPopupMenuState&) { return ++c->popupMenus, 0; });
     s.toolpathManagementHooks = uiToolpathManagementHooks{
         [](mcToolpathManager*, uint32_t, int) { return std::unique_ptr<uiIToolpathManagementWindow>(); }};
+    // The preferences' curve tolerances are the toolpath settings', as in the program.
+    s.appDefaults = mcToolpathSettings::WithTolerances(AppDefaultsServices::Installed());
     s.timerHost = static_cast<ITimerHost*>(&clock);
     s.appShell = &m_headless->appShell;
     s.clipboard = static_cast<kcIClipboard*>(&m_headless->clipboard);

@@ -1,17 +1,49 @@
 #include "view3d/gl/k3dGlMainView.h"
 
+#include "components/rlfDrawableRelief.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/settings/AppDefaults.h"
 #include "view3d/gl/k3dFrameExport.h"
+#include "view3d/gl/k3dGlReliefMesh.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 }
 
 k3dGlMainView::k3dGlMainView() = default;
-k3dGlMainView::~k3dGlMainView() = default;
+k3dGlMainView::~k3dGlMainView()
+{
+    for (auto& [relief, mesh] : m_meshes)
+        mesh->Release();
+}
+
+bool k3dGlMainView::DrawReliefMeshes(k3dDisplayList& list)
+{
+    std::vector<const rlfDrawableRelief*> shown;
+    for (k3dDrawable* drawable : list.GetDrawables())
+        if (drawable->IsVisible() && drawable->IsSurface())
+            if (const auto* relief = dynamic_cast<const rlfDrawableRelief*>(drawable))
+                shown.push_back(relief);
+    // Made once a drag, from the reliefs as they are when it starts.
+    if (m_meshesFor != GetNavigationCount() || m_meshes.size() != shown.size()) {
+        m_meshesFor = GetNavigationCount();
+        for (auto& [relief, mesh] : m_meshes)
+            mesh->Release();
+        m_meshes.clear();
+        for (const rlfDrawableRelief* relief : shown) {
+            auto mesh = std::make_unique<k3dGlReliefMesh>();
+            mesh->Build(*relief, uint32_t(relief->GetReliefColour()));
+            m_meshes.emplace_back(relief, std::move(mesh));
+        }
+    }
+    m_renderer.SetLighting(true);
+    for (auto& [relief, mesh] : m_meshes)
+        mesh->Draw();
+    m_renderer.SetLighting(false);
+    return !m_meshes.empty();
+}
 
 void k3dGlMainView::InitialiseContext() { m_renderer.Initialise(GetClearColour()); }
 
@@ -39,12 +71,19 @@ void k3dGlMainView::PaintFrame()
         m_whiteBackground = false;
         return;
     }
-    // The surfaces come from the cached frame, else are rendered into it again first.
+    // The surfaces come from the cached frame, else are rendered into it again first; while the
+    // view is dragged round they are the reliefs' meshes, drawn with depth like the drawables.
     bool restore = plan.restoreFrame;
-    if (!restore && ShowSurfaces() && RenderSurfaces(*this))
-        restore = true;
-    if (restore && GetPixelImage() && GetDepthGrid() && m_renderer.RestoreFrame(*GetPixelImage(), *GetDepthGrid()))
-        MarkFrameShown();
+    const bool meshes = !restore && ShowSurfaces() && IsNavigating();
+    if (meshes) {
+        m_renderer.LoadTransforms(GetProjection(), GetModelView());
+        DrawReliefMeshes(*list);
+    } else {
+        if (!restore && ShowSurfaces() && RenderSurfaces(*this))
+            restore = true;
+        if (restore && GetPixelImage() && GetDepthGrid() && m_renderer.RestoreFrame(*GetPixelImage(), *GetDepthGrid()))
+            MarkFrameShown();
+    }
     m_renderer.LoadTransforms(GetProjection(), GetModelView());
     m_renderer.SetColour(GetPenColour());
     m_renderer.DrawAll(*list, this);

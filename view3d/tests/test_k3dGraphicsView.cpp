@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadToolpathPreview.h"
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/k3dScreenLayout.h"
+#include "foundation/services/mcIToolpath.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "output/mcSimulationController.h"
@@ -19,6 +22,7 @@
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "tools/mcMaterialBlock.h"
+#include "view3d/View3dServices.h"
 #include "view3d/k3dGraphicsView.h"
 #include "view3d/k3dTablet.h"
 
@@ -590,4 +594,35 @@ TEST_F(ViewFixture, TheCameraModeTakesTheStepsFromTheCamera)
     EXPECT_NEAR(onAxis(), 0.0, 1e-3);
     view.OnCommand(kCmdViewIso, kMkControl, true);
     EXPECT_FALSE(view.IsCameraMode());
+}
+
+// What the library registers reaches the main view: moving a toolpath's outline in the drawing
+// moves the toolpath and redraws the 3D view.
+TEST(k3dGraphicsView, TheRegisteredSeamsReachTheMainView)
+{
+    testsupport::ScopedToolpathHooks toolpathHooks(mcToolpathHooks{});
+    testsupport::ScopedAppHooks appHooks(utAppHooks{});
+    RegisterView3dServices();
+    // With no main view the seams are filled and do nothing.
+    Redraw3dView();
+
+    struct Moved : mcIToolpath {
+        int moves = 0;
+        bool IsVisible() const override { return true; }
+        void Transform2D(const geMatrix3&) override { ++moves; }
+    } toolpath;
+    const GUID id = GUID::Create();
+    mcToolpathHooks lookup = InstallToolpathHooks({});
+    lookup.findToolpath = [&](const GUID& wanted) -> mcIToolpath* { return wanted == id ? &toolpath : nullptr; };
+    InstallToolpathHooks(lookup);
+
+    ViewSetup setup;
+    setup.Show();
+    int redraws = 0;
+    setup.view.SetRedrawHook([&] { ++redraws; });
+    kcCadToolpathOutline outline;
+    outline.AddToolpathId(id);
+    outline.Transform(geMatrix3::translation({5, 0}));
+    EXPECT_EQ(toolpath.moves, 1);
+    EXPECT_EQ(redraws, 1);
 }

@@ -1,6 +1,7 @@
 // What the form window hands its form: the user's actions on controls as notification codes, key
 // presses through the form's shortcuts first, tooltip requests to its static regions and clicks on
-// its images; and what it never does: notify the form of its own changes, or close on Enter or Esc.
+// its images; Esc as the form's Cancel button; and what it never does: notify the form of its own
+// changes, or close on Enter.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
+#include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 
 namespace {
@@ -283,10 +287,28 @@ TEST(FormWindowInput, KeysGoThroughTheFormsShortcutsWithTheirExactModifiers)
     EXPECT_EQ(frame.posted, (std::vector<int>{777}));
 }
 
-TEST(FormWindowInput, EscIsSwallowedOnlyWhileBusyAndNeitherKeyClosesAForm)
+constexpr int kWithCancel = 60111;
+
+// An edit and a Cancel (or Close) button.
+utDialogTemplate WithCancel()
+{
+    utDialogTemplate t(kWithCancel, 100, 40);
+    t.Add(Kind::Edit, 105, {4, 4, 60, 12});
+    t.Add(Kind::Button, IDCANCEL, {50, 22, 40, 14}, 125);
+    return t;
+}
+
+bool HeardCancel(const RecordingForm& form)
+{
+    return std::find(form.commands.begin(), form.commands.end(), Command{IDCANCEL, utNotify::Clicked}) !=
+           form.commands.end();
+}
+
+TEST(FormWindowInput, EscIsTheCancelButtonEatenWhileBusyAndEnterClosesNothing)
 {
     Register();
-    // Around a plain dialog, Esc that the form passes on closes the dialog.
+    RegisterDialogTemplate(&WithCancel);
+    // Around a plain dialog, Esc that a form without a Cancel button passes on closes the dialog.
     for (bool busy : {true, false}) {
         SCOPED_TRACE(busy ? "busy" : "idle");
         RecordingForm form;
@@ -303,25 +325,59 @@ TEST(FormWindowInput, EscIsSwallowedOnlyWhileBusyAndNeitherKeyClosesAForm)
         window->ReleaseForm();
     }
 
-    // The form's own window and the modal dialog around a form stay open on both keys.
-    Shown s;
-    RecordingForm modalForm;
-    FormDialog modal(modalForm, kInput);
-    ASSERT_TRUE(modal.Window().InitDialog());
-    modal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
-    for (QWidget* top : {static_cast<QWidget*>(&s.window), static_cast<QWidget*>(&modal)}) {
+    // The modal dialog around a form, and the form's own window as a toolbox shows it.
+    struct Case {
+        const char* name;
+        bool modal;
+        int templateId;
+        bool busy, cancelEnabled;
+        bool closed, heard; // Esc ended the window; the form heard its Cancel clicked
+    } const cases[] = {
+        {"modal, Cancel", true, kWithCancel, false, true, true, true},
+        {"modal, Cancel, busy", true, kWithCancel, true, true, false, false},
+        {"modal, Cancel disabled", true, kWithCancel, false, false, false, false},
+        {"modal, no Cancel: the window's close", true, kInput, false, true, true, false},
+        {"toolbox form, Close", false, kWithCancel, false, true, false, true},
+        {"toolbox form, no Close", false, kInput, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingForm form;
+        std::unique_ptr<FormDialog> modal;
+        std::unique_ptr<FormWindow> own;
+        FormWindow* window = nullptr;
+        QWidget* top = nullptr;
+        if (c.modal) {
+            modal = std::make_unique<FormDialog>(form, c.templateId);
+            window = &modal->Window();
+            top = modal.get();
+        } else {
+            own = std::make_unique<FormWindow>(form, c.templateId);
+            window = own.get();
+            top = own.get();
+        }
+        ASSERT_TRUE(window->InitDialog());
+        if (!c.cancelEnabled)
+            window->EnableControl(IDCANCEL, false);
+        top->show();
         top->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-        FormWindow& window = top == &modal ? modal.Window() : s.window;
-        window.SetFocus(105);
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QTest::keyClick(window.Control(105), key);
-            QTest::keyClick(&window, key);
+        window->SetFocus(105);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(window->Control(105), key);
+            QTest::keyClick(window, key);
         }
-        EXPECT_TRUE(top->isVisible());
+        ASSERT_TRUE(top->isVisible()) << "Enter closes nothing";
+        std::unique_ptr<utWorkingFlag> working = c.busy ? std::make_unique<utWorkingFlag>() : nullptr;
+        QTest::keyClick(window->Control(105), Qt::Key_Escape);
+        EXPECT_EQ(!top->isVisible(), c.closed);
+        EXPECT_EQ(HeardCancel(form), c.heard);
+        if (modal) {
+            EXPECT_EQ(modal->result(), c.closed ? IDCANCEL : 0);
+        }
+        working.reset();
+        window->ReleaseForm();
     }
-    EXPECT_EQ(modal.result(), 0);
 }
 
 TEST(FormWindowInput, TooltipsComeFromTheFormsStaticRegions)

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <chrono>
 
 #include "app/CommandRouter.h"
 #include "app/qt/QtMainWindow.h"
@@ -34,7 +35,8 @@ TEST(QtProgressSurface, TheBarShowsOverTheMessagePartWithCancelAtItsEnd)
     std::unique_ptr<uiSkinProgress> progress = uiSkinProgress::OpenPercentage("Working", 100, 1, true);
     ASSERT_TRUE(progress);
     EXPECT_TRUE(progress->SetPercentProgress(150));
-    EXPECT_EQ(s.window.StatusText(0), "Working (100%)");
+    // Shown when the least interval between repaints is up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.window.StatusText(0) == "Working (100%)"; }));
     QtProgressBarWidget* bar = s.surface.Bar();
     QPushButton* cancel = s.surface.CancelButton();
     ASSERT_TRUE(bar && cancel);
@@ -75,6 +77,47 @@ TEST(QtProgressSurface, CreateProgressWindowMakesItOnceTheHooksAreInstalled)
     EXPECT_TRUE(s.surface.Bar()->isVisible());
     EXPECT_FALSE(s.surface.CancelButton() && s.surface.CancelButton()->isVisible());
     EXPECT_EQ(s.window.StatusText(0), "Saving");
+}
+
+// An operation that moves its percentage on every pump repaints the bar a few times a second, not
+// at every step; the last state reaches the screen all the same, and the window's closing shows the
+// idle message at once, whatever still waited.
+TEST(QtProgressSurface, ABarMovedAtEveryStepRepaintsAFewTimesASecond)
+{
+    StatusBar s;
+    std::unique_ptr<uiSkinProgress> progress = uiSkinProgress::OpenPercentage("Working", 100, 1, false);
+    ASSERT_TRUE(progress);
+    QtProgressBarWidget* bar = s.surface.Bar();
+    ASSERT_TRUE(bar);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    const auto start = std::chrono::steady_clock::now();
+    for (int percent = 1; percent <= 100; ++percent)
+        ASSERT_TRUE(progress->SetPercentProgress(percent));
+    const auto took = std::chrono::steady_clock::now() - start;
+    const int intervals = int(took / QtProgressSurface::kLeastRepaintInterval);
+    EXPECT_LE(counter.paints, intervals + 2)
+        << "over " << std::chrono::duration<double, std::milli>(took).count() << " ms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.window.StatusText(0) == "Working (100%)"; }));
+    const uiPixelImage& picture = progress->GetPicture();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return bar->Picture().pixel(picture.width - 2, picture.height / 2) ==
+               picture.At(picture.width - 2, picture.height / 2);
+    }));
+
+    EXPECT_TRUE(progress->SetPercentProgress(50));
+    progress.reset();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(s.window.StatusText(0), "Ready");
+    EXPECT_EQ(s.surface.PaneText(), "Ready");
+    bar->removeEventFilter(&counter);
 }
 
 // A new message repaints only from where it parts from the old one: what the screen then shows

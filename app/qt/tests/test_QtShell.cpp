@@ -1,6 +1,7 @@
 // The shell on Qt as the program starts it: without a job it comes up on the start page and its
-// first idle pass sets the actions' states through the router; a damaged job file on the command
-// line ends start-up with its message; every seam goes back at the end.
+// first idle pass sets the actions' states through the router; the splash is gone once start-up is
+// done; a damaged job file on the command line has its message and leaves the start page; File >
+// Exit closes as the window's close button does; every seam goes back at the end.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QSplashScreen>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -23,12 +25,17 @@
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
 #include "app/qt/QtTaskPanel.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/kcdFileImporters.h"
+#include "document/kcdVersionRecord.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "foundation/settings/utProfile.h"
 #include "output/forms/OutputForms.h"
 #include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathSettings.h"
 
@@ -114,18 +121,125 @@ TEST(QtShell, TheToolpathPaneSplitsTheToolboxFromTheListThatATallFormHides)
     EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
 }
 
-TEST(QtShell, ADamagedJobFileEndsStartUpWithItsMessage)
+TEST(QtShell, ADamagedJobFileOnTheCommandLineHasItsMessageAndTheStartPageShows)
 {
     const std::filesystem::path bad = testsupport::FreshFolder("shell-bad-job") / "damaged.kjb3d";
     std::ofstream(bad) << "not a job file";
     Shell s;
     const std::string path = bad.string();
     const char* argv[] = {"calvora", path.c_str(), nullptr};
-    EXPECT_FALSE(s.shell.Start(2, argv));
-    EXPECT_EQ(s.shell.App().GetFailedStep(), 34);
+    EXPECT_TRUE(s.shell.Start(2, argv));
+    EXPECT_EQ(s.shell.App().GetFailedStep(), 0);
     ASSERT_FALSE(s.messages.Boxes().empty());
     EXPECT_NE(s.messages.Boxes().back().text.find("damaged.kjb3d"), std::string::npos)
         << s.messages.Boxes().back().text;
+    EXPECT_EQ(s.shell.App().GetActiveDocument(), nullptr);
+    ASSERT_TRUE(s.shell.Window());
+    EXPECT_TRUE(s.shell.Window()->isVisible());
+    EXPECT_TRUE(s.shell.Window()->Pane(154)->isVisible()) << "the start page";
+}
+
+TEST(QtShell, FileExitClosesTheWindowAsItsCloseButtonDoesAskingToSaveAChangedJob)
+{
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    ASSERT_TRUE(s.SpinToIdle());
+    QtMainWindow* window = s.shell.Window();
+    ASSERT_TRUE(window);
+    QAction* exit = window->Action(57665);
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->isEnabled());
+    KorvaneApp& app = s.shell.App();
+    app.NewJob();
+    KorvaneCadDoc* job = app.GetActiveDocument();
+    ASSERT_TRUE(job);
+    job->SetModifiedFlag(true);
+    s.messages.Clear();
+    // Cancel in the save question: the program goes on with the job.
+    s.messages.QueueAnswer(IDCANCEL);
+    exit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.GetActiveDocument(), job);
+    ASSERT_EQ(s.messages.Boxes().size(), 1u);
+    EXPECT_EQ(s.messages.Boxes()[0].flags & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
+    // No: the job closes unsaved and so does the window.
+    s.messages.QueueAnswer(IDNO);
+    exit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.messages.Boxes().size(), 2u);
+    EXPECT_EQ(app.GetActiveDocument(), nullptr);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Counts the splash windows that showed.
+struct SplashWatch : QObject {
+    int shown = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QSplashScreen*>(watched))
+            ++shown;
+        return false;
+    }
+};
+
+bool SplashVisible()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QSplashScreen*>(top) && top->isVisible())
+            return true;
+    return false;
+}
+
+TEST(QtShell, TheSplashShowsWhileStartUpRunsAndIsGoneOnceItIsDone)
+{
+    testsupport::ScopedSettings settings;
+    const std::filesystem::path job = testsupport::FreshFolder("shell-splash") / "job.kjb3d";
+    {
+        Shell s;
+        const char* argv[] = {"calvora", nullptr};
+        ASSERT_TRUE(s.shell.Start(1, argv));
+        s.shell.App().NewJob();
+        KorvaneCadDoc* doc = s.shell.App().GetActiveDocument();
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->SaveJobFile(job.string(), kcdVersionRecord::kProductName, true, true));
+    }
+    struct Case {
+        const char* name;
+        bool withJob;
+        bool splashSetting;
+        bool fontsMissing; // forces the splash whatever the setting says
+    } const cases[] = {
+        {"no job", false, true, false},
+        {"a job", true, true, false},
+        {"fonts missing, no job", false, false, true},
+        {"fonts missing, a job", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileSetInt("Settings", "ShowSplashScreen", c.splashSetting ? 1 : 0);
+        kcdFileImporters importers;
+        if (c.fontsMissing)
+            importers.missingPostScriptFontPercent = [] { return 100.0; };
+        const kcdFileImporters saved = InstallFileImporters(importers);
+        SplashWatch watch;
+        QApplication::instance()->installEventFilter(&watch);
+        {
+            Shell s;
+            const std::string path = job.string();
+            const char* argv[] = {"calvora", path.c_str(), nullptr};
+            EXPECT_TRUE(s.shell.Start(c.withJob ? 2 : 1, argv));
+            EXPECT_EQ(s.shell.App().GetActiveDocument() != nullptr, c.withJob);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(watch.shown, 1) << "the splash showed during start-up";
+            EXPECT_FALSE(SplashVisible()) << "and is gone";
+            EXPECT_TRUE(s.shell.Window()->isVisible());
+            EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
+        }
+        QApplication::instance()->removeEventFilter(&watch);
+        InstallFileImporters(saved);
+    }
 }
 
 TEST(QtShell, EverySeamGoesBackAtTheEnd)

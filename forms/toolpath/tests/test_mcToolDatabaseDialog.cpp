@@ -36,6 +36,7 @@
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMachineList.h"
+#include "tools/mcStarterTools.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -349,6 +350,10 @@ TEST_F(ToolDatabaseDialog, ARefusedDatabaseSaysSoInTheTitleAndIsNeverSavedOver)
     const std::string before = FileBytes(cut);
     auto dialog = Open({}, cut);
     EXPECT_EQ(dialog->GetTitle(), "Tool Database - read only");
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_NE(messages.Boxes().back().text.find("cut.tool_db"), std::string::npos) << "the reader's message";
+    EXPECT_TRUE(dialog->State().GetTools().empty()) << "nothing of a damaged file is shown";
+    EXPECT_EQ(window.GetCount(Dialog::ToolList), 0);
     dialog->OnCommand(Dialog::NewGroup); // something to pick, whatever was read
     ASSERT_GE(dialog->GetCurrentIndex(), 0);
     dialog->OnCommand(Dialog::Ok);
@@ -610,6 +615,126 @@ TEST_F(ToolDatabaseDialog, ANewToolTakesItsKindsDefaultsAndDrillsGetTheirFixedRa
     window.SetControlText(Pane::Angle, "200");
     ChooseKind(*dialog, window, Engraving);
     EXPECT_EQ(window.GetControlText(Pane::Angle), "45");
+}
+
+TEST_F(ToolDatabaseDialog, ANewToolWithNothingSelectedGoesToTheTopLevelAndOkKeepsIt)
+{
+    testsupport::ScopedAppHooks keys;
+    const std::filesystem::path file = folder / "new.tool_db";
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "Apply, then OK" : "OK alone");
+        std::filesystem::remove(file);
+        auto dialog = Open(EveryKind(), file);
+        ASSERT_EQ(dialog->GetCurrentIndex(), -1);
+        dialog->OnCommand(Dialog::NewTool);
+        ChooseKind(*dialog, window, EndMill);
+        window.SetControlText(Dialog::Name, "mine");
+        Type(*dialog, window, Pane::Diameter, "8");
+        if (apply) {
+            EXPECT_TRUE(window.IsControlEnabled(Dialog::Apply));
+            dialog->OnCommand(Dialog::Apply);
+            ASSERT_EQ(dialog->GetCurrentIndex(), 0) << "the new tool is the selection";
+        }
+        EXPECT_TRUE(window.IsControlEnabled(Dialog::Ok)) << "a new tool can be kept";
+        dialog->OnCommand(Dialog::Ok);
+        EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+        mcToolDatabase saved;
+        ASSERT_TRUE(saved.LoadFile(file));
+        ASSERT_EQ(saved.GetTools().size(), 1u);
+        const mcTool& tool = *saved.GetTools()[0];
+        EXPECT_EQ(tool.GetToolType(), EndMill);
+        EXPECT_EQ(tool.GetName(), std::optional<std::string>("mine"));
+        EXPECT_DOUBLE_EQ(tool.GetData().m_diameter, 8.0);
+        EXPECT_EQ(tool.GetData().m_groupPath, "") << "at the top level";
+        const std::unique_ptr<mcTool> picked = dialog->CloneSelectedTool();
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->GetName(), std::optional<std::string>("mine"));
+    }
+    EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+}
+
+TEST_F(ToolDatabaseDialog, AFreshProfileOpensTheStarterToolsAndKeepsWhatTheUserAdds)
+{
+    testsupport::ScopedAppHooks keys;
+    const std::filesystem::path file = folder / "fresh" / "ToolDatabase" / "tools.tool_db";
+    ASSERT_TRUE(CopyShippedToolDatabase(file)) << "first-run set-up";
+    const size_t starters = MakeStarterTools().size();
+    std::vector<std::string> names;
+    {
+        auto dialog = Open(EveryKind(), file);
+        ASSERT_EQ(dialog->State().GetTools().size(), starters);
+        for (int i = 0; i < window.GetCount(Dialog::ToolList); ++i)
+            names.push_back(window.GetItemText(Dialog::ToolList, i));
+        EXPECT_NE(std::find(names.begin(), names.end(), "End Mill (6 mm)"), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "V-Bit (90 deg 1/2 in)"), names.end());
+        EXPECT_GE(dialog->GetCurrentIndex(), 0) << "an entry is selected";
+        dialog->OnCommand(Dialog::NewTool);
+        ChooseKind(*dialog, window, BallNose);
+        window.SetControlText(Dialog::Name, "mine");
+        dialog->OnCommand(Dialog::Ok);
+        EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    }
+    auto reopened = Open(EveryKind(), file);
+    const mcToolList& tools = reopened->State().GetTools();
+    ASSERT_EQ(tools.size(), starters + 1);
+    EXPECT_NE(std::find_if(tools.begin(), tools.end(),
+                           [](const auto& tool) { return tool->GetName() == std::optional<std::string>("mine"); }),
+              tools.end());
+    EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+}
+
+TEST_F(ToolDatabaseDialog, AFolderThatCannotBeWrittenGivesTheSaveMessageAndLosesNothing)
+{
+    testsupport::ScopedAppHooks keys;
+    const std::filesystem::path tools = folder / "locked";
+    const std::filesystem::path file = tools / "tools.tool_db";
+    std::filesystem::create_directories(tools);
+    std::filesystem::copy_file(path, file);
+    const std::string before = FileBytes(file);
+    struct Case {
+        const char* name;
+        bool permissions; // else the folder is replaced by a file while the dialog is open
+    } const cases[] = {{"a read-only folder", true}, {"a folder gone", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        auto dialog = Open(EveryKind(), file);
+        dialog->OnCommand(Dialog::NewTool);
+        ChooseKind(*dialog, window, EndMill);
+        window.SetControlText(Dialog::Name, "mine");
+        const std::filesystem::path moved = folder / "moved";
+        if (c.permissions) {
+            std::filesystem::permissions(tools,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            // Permissions do not stop the superuser.
+            if (std::ofstream(tools / "probe")) {
+                std::filesystem::remove(tools / "probe");
+                std::filesystem::permissions(tools, std::filesystem::perms::owner_all);
+                continue;
+            }
+        } else {
+            std::filesystem::rename(tools, moved);
+            std::ofstream(tools) << "in the folder's place";
+        }
+        dialog->OnCommand(Dialog::Ok);
+        ASSERT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(messages.Boxes()[0].text, "Failed to save tool database to file\n" + file.string());
+        EXPECT_EQ(dialog->GetEndAnswer(), 0) << "the dialog stays open with the new tool";
+        if (c.permissions) {
+            std::filesystem::permissions(tools, std::filesystem::perms::owner_all);
+        } else {
+            std::filesystem::remove(tools);
+            std::filesystem::rename(moved, tools);
+        }
+        EXPECT_EQ(FileBytes(file), before) << "the old file stays whole";
+        // Once the folder can be written, OK keeps everything.
+        dialog->OnCommand(Dialog::Ok);
+        EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+        mcToolDatabase saved;
+        ASSERT_TRUE(saved.LoadFile(file));
+        EXPECT_EQ(saved.GetTools().size(), 8u);
+        std::filesystem::copy_file(path, file, std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 TEST_F(ToolDatabaseDialog, SingleToolOkTakesThePanesEditsOrStaysOpenOnBadOnes)
