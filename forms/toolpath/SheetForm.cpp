@@ -414,7 +414,7 @@ void SheetForm::OnOK()
         if (m_arguments.commandAfterOk)
             PostMainWindowCommand(m_arguments.commandAfterOk);
     }
-    CloseForm();
+    CloseForm(true);
 }
 
 void SheetForm::ApplyResolution(bool blockMoved)
@@ -448,7 +448,7 @@ void SheetForm::OnCancel()
     CloseForm();
 }
 
-void SheetForm::CloseForm()
+void SheetForm::CloseForm(bool accepted)
 {
     IKorvaneAppShell& shell = GetAppShell();
     const bool newJob = m_arguments.newJob;
@@ -457,4 +457,6 @@ void SheetForm::CloseForm()
         toolbox->RemoveForm(); // deletes this form
     if (!newJob)
         shell.BuildDrawingToolbox();
+    else if (accepted)
+        shell.ShowStartPage(false); // the new job takes over from the start page
 }
