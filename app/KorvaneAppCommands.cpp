@@ -14,6 +14,7 @@
 #include "document/kcCadTool.h"
 #include "document/kcClipboard.h"
 #include "document/kcFormNames.h"
+#include "document/kwmState.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
@@ -130,6 +131,7 @@ constexpr C::Row kRows[] = {
     {33239, R::Framework, nullptr},
     {33241, R::Framework, nullptr},
     {33243, R::Framework, nullptr},
+    {33250, R::Framework, &C::RestoreJobLayout},
     {33251, R::Framework, &C::ShowProgramOptions},
     {33259, R::Framework, &C::ShowDesignPanes},
     {33331, R::Framework, &C::RebuildComposite},
@@ -881,6 +883,15 @@ void KorvaneAppCommands::CloseToolpathForm()
     if (!toolpaths->HasForm())
         frame->BuildToolpathToolbox();
     frame->GetWindow().FocusActiveView();
+}
+
+void KorvaneAppCommands::RestoreJobLayout()
+{
+    // A new job's setup runs on the start page: once it is done, the frame takes the job's layout
+    // (the drawing panes and the status bar), as an opened job's does.
+    if (MainFrame* frame = m_app.GetMainFrame(); frame && frame->IsStartPageMode() && m_app.GetActiveDocument())
+        frame->ShowStartPage(false);
+    RestoreWindowLayout();
 }
 
 void KorvaneAppCommands::ShowTabs()

@@ -164,6 +164,8 @@ public:
     // full set, also after the preview shown beside the reduced one); the active view takes the
     // keyboard.
     void CloseToolpathForm();
+    // Command 33250: the job's window layout restored, after leaving the start page for a new job.
+    void RestoreJobLayout();
     void ShowTabs();
     // Shows the toolpath toolbox, or hides it while it shows.
     void ToggleToolpathPanel();

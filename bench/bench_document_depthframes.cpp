@@ -12,6 +12,7 @@
 #include "document/DocumentClasses.h"
 #include "document/KinectDepthData.h"
 #include "document/tests/ClipboardJob.h"
+#include "foundation/ge/geUnits.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ BENCHMARK(BM_DepthFrameToComponent)->Unit(benchmark::kMillisecond);
 void BM_GridToComponent(benchmark::State& state)
 {
     clipboardtest::ClipboardJob& job = TheJob();
-    cmMeshModel grid(kWidth, kHeight, kWidth * 25.4 / 15, kHeight * 25.4 / 15);
+    cmMeshModel grid(kWidth, kHeight, kWidth * kMillimetresPerInch / 15, kHeight * kMillimetresPerInch / 15);
     for (int r = 0; r < kHeight; ++r)
         for (int c = 0; c < kWidth; ++c)
             grid.SetHeight(c, r, float((c + r) % 97));

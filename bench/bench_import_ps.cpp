@@ -2,7 +2,8 @@
 // through the whole PostScript route (the reader, the converter child, ps2write, pstoedit and our
 // driver, the parse) against Ghostscript rendering the same PDF to its nullpage device, in the
 // same run. The counters give contours, seconds and the ratio route / Ghostscript (goals: under
-// 5 s, at most 4 x). Apart, the parse of the converter's text alone: our share of the route.
+// 5 s, at most 4 x). Apart, the parse of the converter's text alone: our share of the route; and
+// an SVG drawing of 3,000 shapes through the SVG route.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -97,6 +98,46 @@ void BM_TwoHundredPagePdfThroughTheRoute(benchmark::State& state)
     state.counters["route_over_gs"] = route / ghostscript;
 }
 
+// An SVG drawing of 3,000 solid shapes (rectangles, circles, paths with curves, from a style sheet
+// and attributes) through the SVG route: librsvg, pstoedit, the parse.
+const fs::path& ThreeThousandShapes()
+{
+    static const fs::path svg = [] {
+        std::ostringstream text;
+        text << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600mm\" height=\"500mm\" viewBox=\"0 0 600 500\">\n"
+             << "<style>.a { fill: #333; stroke: #000; stroke-width: 0.2 } .b { fill: none; stroke: red }</style>\n";
+        for (int i = 0; i < 3000; ++i) {
+            const int x = 5 + (i % 60) * 10, y = 5 + (i / 60) * 10;
+            if (i % 3 == 0)
+                text << "<rect class=\"a\" x=\"" << x << "\" y=\"" << y << "\" width=\"6\" height=\"4\"/>\n";
+            else if (i % 3 == 1)
+                text << "<circle fill=\"blue\" cx=\"" << x + 3 << "\" cy=\"" << y + 3 << "\" r=\"3\"/>\n";
+            else
+                text << "<path class=\"b\" d=\"M " << x << ' ' << y << " c 2 6 4 6 6 0 l -3 5 z\"/>\n";
+        }
+        text << "</svg>\n";
+        const fs::path made = Folder() / "shapes.svg";
+        std::ofstream(made) << text.str();
+        return made;
+    }();
+    return svg;
+}
+
+void BM_ThreeThousandSvgShapesThroughTheRoute(benchmark::State& state)
+{
+    int contours = 0;
+    for (auto _ : state) {
+        PScriptFileReader reader(ThreeThousandShapes().string(), Folder().string() + "/");
+        std::unique_ptr<kdContourGroup> group = reader.TakeContours(true);
+        if (!reader.GetError().empty() || !group) {
+            state.SkipWithError(("the route failed: " + reader.GetError()).c_str());
+            return;
+        }
+        contours = group->GetCount();
+    }
+    state.counters["contours"] = contours;
+}
+
 // Our share of the route: the parse of the converter's tagged text of the same PDF.
 void BM_ParseTheTaggedTextOfTwoHundredPages(benchmark::State& state)
 {
@@ -126,4 +167,5 @@ void BM_ParseTheTaggedTextOfTwoHundredPages(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ParseTheTaggedTextOfTwoHundredPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThreeThousandSvgShapesThroughTheRoute)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TwoHundredPagePdfThroughTheRoute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

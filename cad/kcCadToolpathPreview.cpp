@@ -7,6 +7,7 @@
 #include "cad/kcHitTestQuery.h"
 #include "foundation/ge/geArchive.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/imaging/FastSqrt.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
@@ -100,7 +101,7 @@ double kcCadToolpathPreview::ToolRadius() const
 {
     double radius = m_toolDiameter / 2;
     if ((m_metric != 0) != ::IsMetric())
-        radius *= m_metric ? kInchesPerMillimetre : 25.4;
+        radius *= m_metric ? kInchesPerMillimetre : kMillimetresPerInch;
     return radius;
 }
 

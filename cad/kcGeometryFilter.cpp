@@ -13,6 +13,7 @@
 #include "cad/kcCadObject.h"
 #include "cad/kcContourShapes.h"
 #include "cad/keEntityGroup.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/ExpressionEvaluator.h"
@@ -23,7 +24,6 @@
 CALVORA_IMPLEMENT_SERIAL(kcGeometryFilter, SerialObject, 1)
 
 namespace {
-constexpr double kMmPerInch = 25.4;
 constexpr const char* kVersionKey = "_kcgfVersion";
 constexpr const char* kInMMKey = "_kcgfInMM";
 constexpr const char* kLayerCountKey = "_kcgfNumLayers";
@@ -194,7 +194,7 @@ bool kcGeometryFilter::ReadParameters(utParameterList* parameters, std::vector<s
     }
 
     if (storedInMM != IsMetric()) {
-        const double factor = storedInMM ? kInchesPerMillimetre : kMmPerInch;
+        const double factor = storedInMM ? kInchesPerMillimetre : kMillimetresPerInch;
         circDia *= factor;
         toolDia *= factor;
         circTol *= factor;

@@ -3,6 +3,7 @@
 #include "cad/kcHitTestQuery.h"
 #include "foundation/ge/geArchive.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
@@ -56,8 +57,6 @@ constexpr const char* kHorizontal = "_txtAL_horizontal_constraint";
 constexpr const char* kWidth = "_txtAL_width";
 constexpr const char* kHeight = "_txtAL_height";
 constexpr const char* kText = "_txtAL_Text";
-
-constexpr double kInchesToMillimetres = 25.4;
 
 } // namespace
 
@@ -141,7 +140,7 @@ bool txtAutoLayoutData::LoadFromObject(kcCadObject* object, std::string& text)
     if (storedInMM != metric) {
         // Every length moves into the job's units, the box and the anchor with the sizes, or a
         // rebuild after a paste into a job of other units would place the text 25.4 times off.
-        const double factor = metric ? kInchesToMillimetres : kInchesPerMillimetre;
+        const double factor = metric ? kMillimetresPerInch : kInchesPerMillimetre;
         width *= factor;
         height *= factor;
         if (!textBox.isUnset())

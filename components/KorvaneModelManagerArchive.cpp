@@ -10,6 +10,7 @@
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int32_t ManagerVersion = 5;
 constexpr int32_t CopyFormVersion = 2;
-constexpr double MillimetresPerInch = 25.4;
 
 // A relief record of the manager: the reader owns only objects it made, so a reference back to
 // one met earlier counts as none.
@@ -250,7 +250,7 @@ void KorvaneModelManager::ReadComponentDataFromArchive(Archive& ar, const std::v
 
     if (dataMetric == jobMetric || previews.empty())
         return;
-    const double factor = dataMetric ? kInchesPerMillimetreExact : MillimetresPerInch;
+    const double factor = dataMetric ? kInchesPerMillimetreExact : kMillimetresPerInch;
     const geMatrix3 scaling = geMatrix3::scaling(gePoint2(factor, factor));
     for (cmObjectNode* node : addedNodes)
         if (node->GetParent() == &GetRoot())

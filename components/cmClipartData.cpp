@@ -8,6 +8,7 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModelStream.h"
 #include "components/cmModelNode.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMessageHooks.h"
@@ -24,7 +25,6 @@ constexpr size_t ListBlock = 10;
 constexpr int PreviewSize = 512;
 constexpr int PreviewMargin = 2;
 constexpr int EnvelopeSteps = 100;
-constexpr double InchToMm = 25.4;
 
 template <class T> void Append(std::vector<T>& list, T entry)
 {
@@ -366,7 +366,7 @@ std::unique_ptr<cmClipartData> cmClipartFile::CreateClipartData()
     top->cmObjectNodeProperties::SetId(GUID::Create());
     const bool jobMetric = ::IsMetric();
     if (data->IsMetric() != jobMetric) {
-        const double factor = jobMetric ? InchToMm : kInchesPerMillimetre;
+        const double factor = jobMetric ? kMillimetresPerInch : kInchesPerMillimetre;
         top->Transform(geMatrix3::scaling(gePoint2(factor, factor)), false);
         data->SetMetric(jobMetric);
     }

@@ -17,6 +17,7 @@
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePlane.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 
 using cmGridLoops::ForEachRow;
@@ -924,7 +925,7 @@ bool cmMeshModel::BlendBetweenReliefs(const cmMeshModel* a, const cmMeshModel* b
 
 void cmMeshModel::ConvertUnits(bool toMillimetres)
 {
-    const float factor = toMillimetres ? 25.4f : kInchesPerMillimetreFloat;
+    const float factor = toMillimetres ? kMillimetresPerInchFloat : kInchesPerMillimetreFloat;
     m_realWidth *= factor;
     m_realHeight *= factor;
     m_cellSizeX *= factor;

@@ -201,8 +201,13 @@ void KorvaneCadDoc::Serialize() { ShowMessage(" KorvaneCadDoc::Serialize called!
 
 void KorvaneCadDoc::AddView(kcICadView* view)
 {
-    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
-        m_views.push_back(view);
+    if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+        return;
+    m_views.push_back(view);
+    // The select tool is the tool of a job that wants no other: an opened job gets its 2D view
+    // with none active, and clicks in it would reach no tool.
+    if (view == GetCadView() && !m_tools.GetActive())
+        m_tools.SetActive(m_tools.Find("kcSelectTool"), view);
 }
 
 void KorvaneCadDoc::RemoveView(kcICadView* view) { std::erase(m_views, view); }

@@ -22,6 +22,7 @@
 #include "document/kcCadView.h"
 #include "document/kcClipboard.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr uint32_t kScalingKind = 0x04;
 // The pause before the clipboard is asked a second time.
 constexpr int kClipboardRetryMilliseconds = 500;
-constexpr double kMillimetresPerInch = 25.4;
 // From this many pixels a picture's reduction to its palette shows a progress window.
 constexpr uint64_t kPicturePixelsWithProgress = uint64_t(1) << 22;
 

@@ -13,6 +13,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "document/KinectDepthData.h"
 #include "document/KorvaneCadDoc.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
@@ -27,7 +28,6 @@ constexpr float kDisparityScale = 0.0030711016f;
 // From this raw value on the curve's denominator is 0 or negative: such a value is not a distance
 // and, inverted, would become the highest point. 2047, the camera's own "no reading", lies beyond.
 constexpr uint16_t kFirstRawWithoutDistance = 1085;
-constexpr float kNoHeight = cmMeshModel::NoValue;
 
 // Where the sample for column c of row r is held: row by row, or column by column when the frame
 // is narrower than it is tall.
@@ -68,7 +68,7 @@ std::unique_ptr<rlfDrawableRelief> MakeFrameGrid(const std::string& name, float 
         heldValues != valuesPerPixel * size_t(width) * size_t(height))
         return nullptr;
     if (IsMetric())
-        resolution /= 25.4f;
+        resolution /= kMillimetresPerInchFloat;
     const float realWidth = float(width) / resolution;
     const float realHeight = float(height) / resolution;
     std::unique_ptr<rlfDrawableRelief> grid;

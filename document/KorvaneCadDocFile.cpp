@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "cad/kcCadBitmap.h"
@@ -760,6 +762,16 @@ bool KorvaneCadDoc::OnOpenDocument(const std::string& path)
 
 // -- Outside drawings
 
+namespace {
+// Why a reader gave up, for its refusal.
+std::string ReaderFailure(const std::exception& failure)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return "not enough memory to read it.";
+    return failure.what();
+}
+} // namespace
+
 bool KorvaneCadDoc::ImportPostScriptFile(const std::string& path, const std::string* layerName, geBox2* bounds,
                                          keEntityGroup* group)
 {
@@ -771,14 +783,22 @@ bool KorvaneCadDoc::ImportPostScriptFile(const std::string& path, const std::str
         ShowMessage(mcFormatText(LoadStringId(TextCannotOpen), {path}));
         return false;
     }
-    const std::unique_ptr<PScriptReader> reader = importers.postScript(path, GetProgramFolder());
-    if (!reader)
-        return false;
-    if (const std::string error = reader->GetError(); !error.empty()) {
-        ShowMessage(mcFormatText(LoadStringId(TextReaderError), {error}));
+    // A reader that runs out of memory (or fails otherwise) refuses the file; the job is as it was.
+    std::unique_ptr<PScriptReader> reader;
+    std::unique_ptr<kdContourGroup> contours;
+    try {
+        reader = importers.postScript(path, GetProgramFolder());
+        if (!reader || reader->WasCancelled())
+            return false;
+        if (const std::string error = reader->GetError(); !error.empty()) {
+            ShowMessage(mcFormatText(LoadStringId(TextReaderError), {error}));
+            return false;
+        }
+        contours = reader->TakeContours();
+    } catch (const std::exception& failure) {
+        ShowMessage(mcFormatText(LoadStringId(TextReaderError), {path + ": " + ReaderFailure(failure)}));
         return false;
     }
-    std::unique_ptr<kdContourGroup> contours = reader->TakeContours();
     if (!contours || contours->GetCount() == 0) {
         ShowMessageId(TextNoVectorsInFile);
         return false;
@@ -806,6 +826,8 @@ bool KorvaneCadDoc::ImportDxfDwgFile(const std::string& path, geBox2* bounds, bo
     }
     const std::unique_ptr<odaDwgImporter> importer = importers.dxf();
     if (!importer || !importer->ReadFile(path, shift, TextDrawingImporter)) {
+        if (importer && importer->WasCancelled())
+            return false;
         const std::string refusal = importer ? importer->GetError() : std::string();
         ShowMessage(refusal.empty() ? std::string(kImportFailedMessage) : refusal);
         return false;

@@ -12,6 +12,7 @@
 #include "components/rlfHeightMapReader.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcdGreyRelief.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/imgGreyPicture.h"
 #include "foundation/services/AppJobUnits.h"
@@ -56,7 +57,7 @@ bool KorvaneCadDoc::ImportImageAsComponent(const std::string& path, bool clearBa
     const bool metric = IsMetric();
     auto resolution = [metric](const imgGreyPicture& header) {
         const double perInch = PixelsPerInch(header);
-        return metric ? perInch / 25.4 : perInch;
+        return metric ? perInch / kMillimetresPerInch : perInch;
     };
     imgGreyPicture picture;
     std::string error;

@@ -13,6 +13,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/ioK3dFile.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -141,7 +142,7 @@ kcCadToolpathOutline* KorvaneCadDoc::ImportToolpaths(const std::string& path, st
     const bool jobInMM = IsMetric();
     double scale = 1.0;
     if (fileInMM != jobInMM) {
-        scale = jobInMM ? 25.4 : kInchesPerMillimetre;
+        scale = jobInMM ? kMillimetresPerInch : kInchesPerMillimetre;
         if (relief)
             relief->ConvertUnits(jobInMM);
     }

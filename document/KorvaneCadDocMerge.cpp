@@ -17,6 +17,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "platform/Archive.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr unsigned kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 // The transform kind of a scaling, as the paste asks it.
 constexpr uint32_t kScalingKind = 0x04;
-constexpr double kToMillimetres = 25.4;
 // The margin of cells kept around a component's data.
 constexpr int kComponentMargin = 2;
 
@@ -115,7 +115,7 @@ bool KorvaneCadDoc::ImportJobVectors(const std::string& path, geBox2* extents, b
 
     double scale = 1.0;
     if (otherBlock.IsInMM() != IsMetric())
-        scale = otherBlock.IsInMM() ? kInchesPerMillimetre : kToMillimetres;
+        scale = otherBlock.IsInMM() ? kInchesPerMillimetre : kMillimetresPerInch;
     const geMatrix3 scaling = geMatrix3::scaling(gePoint2(scale, scale));
 
     CreatedLayers created(m_layers);

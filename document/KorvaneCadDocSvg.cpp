@@ -2,6 +2,7 @@
 // geometry, through the PostScript reader when one is installed, vectors on the current layer.
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -63,11 +64,18 @@ bool KorvaneCadDoc::ImportSvgFile(const std::string& path, geBox2* extents, bool
     const kcdFileImporters& importers = GetFileImporters();
     const bool geometryRoute = drawing.skippedDrawingElements > 0 && importers.postScript;
     if (geometryRoute) {
-        const std::unique_ptr<PScriptReader> reader = importers.postScript(path, GetProgramFolder());
+        std::unique_ptr<PScriptReader> reader;
+        try {
+            reader = importers.postScript(path, GetProgramFolder());
+        } catch (const std::exception&) {
+            reader.reset();
+        }
         if (!reader) {
             ShowMessage(kImportFailed);
             return false;
         }
+        if (reader->WasCancelled())
+            return false;
         if (const std::string error = reader->GetError(); !error.empty()) {
             ShowMessage(mcFormatText(LoadStringId(TextReaderError), {error}));
             return false;

@@ -22,6 +22,8 @@ public:
     virtual ~PScriptReader() = default;
     // Empty when the file was read.
     virtual std::string GetError() const = 0;
+    // The user ended the conversion (then the error is not shown).
+    virtual bool WasCancelled() const { return false; }
     virtual int GetPageCount() const = 0;
     // The contours, handed over once; none or an empty group when the file held none.
     virtual std::unique_ptr<kdContourGroup> TakeContours() = 0;
@@ -45,6 +47,8 @@ public:
     // The message that takes the place of the document's own when the file was refused outright
     // (a kind of file the reader cannot read, a converter that failed); empty otherwise.
     virtual std::string GetError() const { return {}; }
+    // The user ended the read: nothing is asked or shown.
+    virtual bool WasCancelled() const { return false; }
     kcCadLayerManager& GetLayerManager() { return m_layers; }
 
 private:

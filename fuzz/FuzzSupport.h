@@ -24,11 +24,12 @@ inline void RegisterOnce()
     (void)done;
 }
 
-// A file in a private temporary folder holding the input, rewritten for every run.
+// A file in a private temporary folder holding the input, rewritten for every run; the folder
+// goes when the target ends.
 inline std::filesystem::path ScratchFile(const char* name, const uint8_t* data, size_t size)
 {
-    static const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-fuzz-");
-    const std::filesystem::path file = folder / name;
+    static const System::TemporaryFolderScope folder("calvora-fuzz-");
+    const std::filesystem::path file = folder.path / name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;

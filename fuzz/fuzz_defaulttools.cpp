@@ -26,8 +26,10 @@ namespace {
 // at the data folders (which caches them).
 void Sandbox()
 {
+    // The folder goes when the target ends.
+    static const System::TemporaryFolderScope scope("calvora-fuzz-defaults-");
     static const bool done = [] {
-        const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-fuzz-defaults-");
+        const std::filesystem::path& folder = scope.path;
         setenv("CALVORA_DATA_DIR", (folder / "data").c_str(), 1);
         setenv("CALVORA_USER_FILES", (folder / "user").c_str(), 1);
         ProfileStore::Program().SetPath(folder / "profile.ini");

@@ -11,11 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The set files' folder goes when the target ends.
+    static const System::TemporaryFolderScope folder("calvora-fuzz-sets-");
     static const std::filesystem::path sets = [] {
-        const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-fuzz-sets-");
-        std::ofstream(folder / "Pro.ps_inc") << "/pro 1 def\n" << std::string(1500, 'p') << "\n";
-        std::ofstream(folder / "Tail_Adobe_.ps_inc") << "/tail 2 def";
-        return folder;
+        std::ofstream(folder.path / "Pro.ps_inc") << "/pro 1 def\n" << std::string(1500, 'p') << "\n";
+        std::ofstream(folder.path / "Tail_Adobe_.ps_inc") << "/tail 2 def";
+        return folder.path;
     }();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     geBox2 box;

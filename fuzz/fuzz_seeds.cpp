@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "calc/creation/kcTextureFile.h"
 #include "calc/creation/mcDrillBankTemplate.h"
 #include "calc/creation/mcDrillBankToolpath.h"
+#include "calc/models/NodeTools.h"
 #include "calc/models/triIndexedTriMesh.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
@@ -74,6 +77,7 @@
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
 #include "platform/Archive.h"
+#include "platform/ChildProcess.h"
 #include "platform/CompoundFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
@@ -1502,6 +1506,61 @@ void DxfSeeds(const fs::path& folder)
 #endif
 }
 
+// One answer of the DWG converter as fuzz_dwgbridge reads it: how node ended, its exit status,
+// the flags (1: a drawing written), its errors and the drawing.
+std::vector<uint8_t> DwgAnswer(uint8_t status, uint8_t exitCode, bool wrote, const std::string& errors,
+                               const std::string& drawing)
+{
+    std::vector<uint8_t> bytes = {status, exitCode, uint8_t(wrote ? 1 : 0), uint8_t(errors.size() & 0xff),
+                                  uint8_t(errors.size() >> 8)};
+    bytes.insert(bytes.end(), errors.begin(), errors.end());
+    bytes.insert(bytes.end(), drawing.begin(), drawing.end());
+    return bytes;
+}
+
+// node's answers for the shared DWG sample drawings (CALVORA_DWG_SAMPLES, else shared/testdata/dwg
+// beside the checkout), when node and its package are there, and its ways of failing.
+void DwgBridgeSeeds(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    Save(folder / "failed.bin", DwgAnswer(0, 1, false, "Error: the file is not a DWG drawing\n", ""));
+    static constexpr char kBinary[] = "\x7f"
+                                      "ELF\x02\0\0\x1b[1mRuntimeError: unreachable\n";
+    Save(folder / "binary-errors.bin", DwgAnswer(0, 7, false, std::string(kBinary, sizeof kBinary - 1), ""));
+    Save(folder / "nothing-written.bin", DwgAnswer(0, 0, false, "", ""));
+    Save(folder / "signalled.bin", DwgAnswer(1, 11, false, "", ""));
+    std::error_code error;
+    const char* set = std::getenv("CALVORA_DWG_SAMPLES");
+    std::vector<fs::path> folders = {set ? fs::path(set) : fs::path()};
+#ifdef CALVORA_SOURCE_ROOT
+    folders.push_back(fs::path(CALVORA_SOURCE_ROOT) / ".." / "shared" / "testdata" / "dwg");
+#endif
+    folders.push_back("/work/shared/testdata/dwg");
+    fs::path samples;
+    for (const fs::path& candidate : folders)
+        if (samples.empty() && !candidate.empty() && fs::is_directory(candidate, error))
+            samples = candidate;
+    const fs::path tools = FindNodeToolsFolder("@mlightcad/libredwg-web");
+    const fs::path script = FindResourceScript("dwg/readdwg.mjs");
+    if (tools.empty() || script.empty() || samples.empty())
+        return;
+    const System::TemporaryFolderScope scratch("calvora-dwgseeds-");
+    for (const fs::directory_entry& entry : fs::directory_iterator(samples, error)) {
+        if (entry.path().extension() != ".dwg")
+            continue;
+        const fs::path out = scratch.path / "drawing.dxf";
+        const ChildProcessResult run =
+            RunChildProcess("node", {script.string(), fs::absolute(entry.path()).string(), out.string()}, scratch.path,
+                            std::chrono::minutes(1), {{"NODE_PATH", (tools / "node_modules").string()}});
+        std::ifstream in(out, std::ios::binary);
+        const bool wrote = in.is_open();
+        const std::string drawing{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Save(folder / (entry.path().stem().string() + ".bin"),
+             DwgAnswer(uint8_t(run.status), uint8_t(run.exitCode), wrote, run.errors.substr(0, 0xffff), drawing));
+        fs::remove(out, error);
+    }
+}
+
 // The default tool files as the forms and the V-bit carving calculation write them: the pocket's
 // version 2 with both tools or none in the second slot and its older version 1, the V-bit
 // carving's two tools and its one object stored twice, and the bevel carving's one V-bit.
@@ -1728,6 +1787,7 @@ int main(int argc, char** argv)
     GreyPictureSeeds(root / "fuzz_greypicture");
     DxfSeeds(root / "fuzz_dxf");
     DxfSeeds(root / "fuzz_dxfprepass");
+    DwgBridgeSeeds(root / "fuzz_dwgbridge");
     DefaultToolSeeds(root / "fuzz_defaulttools");
     ToolpathRecordSeeds(root / "fuzz_toolpathrecords");
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "output/OutputClasses.h"
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
@@ -112,7 +113,7 @@ void StoredToolpath(const uint8_t* data, size_t size)
     toolpath->Get2DExtent();
     CountingOutput out;
     toolpath->Output(&out, true, nullptr);
-    toolpath->Scale(25.4);
+    toolpath->Scale(kMillimetresPerInch);
     toolpath->LimitDepth(-2.0);
     toolpath->Transform(geMatrix3::rotation(45, gePoint2(0, 0)));
     mcToolpathPosData moved = toolpath->GetPosData();

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "foundation/ge/geUnits.h"
+
 namespace {
 
 // The standard 256-colour table (index 0 is by block, never a layer's colour), as 0xRRGGBB.
@@ -905,7 +907,7 @@ struct DxfUnit {
 
 // $INSUNITS 1 to 24 as DXF defines them.
 constexpr DxfUnit kUnits[] = {
-    {"inches", 25.4},
+    {"inches", kMillimetresPerInch},
     {"feet", 304.8},
     {"miles", 1609344.0},
     {"millimetres", 1.0},

@@ -10,12 +10,14 @@
 
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/text/utLineTokenizer.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "import/PScriptHeader.h"
 #include "import/PStillConverter.h"
+#include "platform/ChildProcess.h"
 #include "platform/System.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +95,18 @@ PScriptFileReader::PScriptFileReader(const std::string& path, const std::string&
 {
 }
 
+PScriptFileReader::PScriptFileReader(const std::string& path, const std::string& programFolder, utProgressBar* progress)
+    : PScriptFileReader(path, programFolder, [progress](const char* command, int length, char* buffer, int size) {
+          return ConvertPostScript(command, length, buffer, size, [progress] {
+              if (!progress)
+                  return true;
+              progress->StepProgress();
+              return !progress->IsCancelled();
+          });
+      })
+{
+}
+
 PScriptFileReader::PScriptFileReader(const std::string& path, const std::string& programFolder,
                                      const Converter& converter)
 {
@@ -128,9 +142,12 @@ void PScriptFileReader::Convert(const std::string& path, const std::string& prog
     const std::string command = programFolder + "pstilldll.dll" + "<-v><-2><-t><-P><-w><2000><-h><2000><-o><" +
                                 output.path.string() + "><" + input + ">";
     std::vector<char> messages(kMessageBufferSize, '\0');
-    if (!converter || converter(command.c_str(), int(command.size()), messages.data(), kMessageBufferSize) != 0) {
+    const int converted =
+        converter ? converter(command.c_str(), int(command.size()), messages.data(), kMessageBufferSize) : 3;
+    if (converted != 0) {
         messages.back() = '\0';
-        m_converterMessage = FirstErrorLine(messages.data());
+        m_converterMessage = path + ": " + PrintableLines(FirstErrorLine(messages.data()), 1);
+        m_cancelled = converted == kConversionCancelled;
         m_error = 3;
         return;
     }

@@ -21,6 +21,7 @@
 #include "foundation/ge/geBox.h"
 
 class utLineTokenizer;
+class utProgressBar;
 
 class PScriptFileReader : public PScriptReader {
 public:
@@ -29,14 +30,19 @@ public:
 
     // Converts and parses the file through _call_pstill_conv. programFolder ends with a separator.
     PScriptFileReader(const std::string& path, const std::string& programFolder);
+    // The same with the conversion stepping the progress (when given) and ended by its Cancel.
+    PScriptFileReader(const std::string& path, const std::string& programFolder, utProgressBar* progress);
     // The same through another converter (tests).
     PScriptFileReader(const std::string& path, const std::string& programFolder, const Converter& converter);
     // Parses converter output that is already there (tests, fuzzing): no conversion, no header check.
     static std::unique_ptr<PScriptFileReader> FromTaggedText(const std::string& taggedFile);
     ~PScriptFileReader() override;
 
-    // Empty for code 0; "Failed to open file" for 1; for 3 the converter's first error line.
+    // Empty for code 0; "Failed to open file" for 1; for 3 the file's path, ": " and the
+    // converter's first error line (its printable text).
     std::string GetError() const override;
+    // The conversion was cancelled through its progress (error code 3).
+    bool WasCancelled() const override { return m_cancelled; }
     int GetErrorCode() const { return m_error; }
     // The highest page number met (pages count from 1); 0 when none was.
     int GetPageCount() const override { return m_pageCount; }
@@ -77,5 +83,6 @@ private:
     bool m_stroke = false;
     bool m_fill = false;
     std::string m_converterMessage;
+    bool m_cancelled = false;
     std::string m_taggedFile;
 };

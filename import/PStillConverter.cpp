@@ -55,6 +55,11 @@ int Answer(char* buffer, int size, const std::string& text, int code)
 
 int _call_pstill_conv(const char* command, int length, char* buffer, int size)
 {
+    return ConvertPostScript(command, length, buffer, size, {});
+}
+
+int ConvertPostScript(const char* command, int length, char* buffer, int size, const std::function<bool()>& keepGoing)
+{
     if (!command || length < 0)
         return Answer(buffer, size, "no command", 3);
     const std::string text(command, size_t(length));
@@ -80,14 +85,19 @@ int _call_pstill_conv(const char* command, int length, char* buffer, int size)
     arguments.push_back(inputFile);
     arguments.push_back(outputFile);
     const int seconds = std::max(1, ProfileGetInt("Settings", "PostScriptTimeout", kDefaultTimeoutSeconds));
-    const ChildProcessResult run = RunChildProcess(ConverterProgram(), arguments, scratch.path,
-                                                   std::chrono::seconds(seconds), {{"TMPDIR", scratch.path.string()}});
+    const ChildProcessResult run =
+        RunChildProcess(ConverterProgram(), arguments, scratch.path, std::chrono::seconds(seconds),
+                        {{"TMPDIR", scratch.path.string()}}, keepGoing, {kChildOutputLimit, kConverterMemory});
     switch (run.status) {
     case ChildProcessResult::Exited:
         // Ghostscript says its errors on standard output.
         return Answer(buffer, size, run.errors + run.output, run.exitCode == 0 ? 0 : 3);
     case ChildProcessResult::TimedOut:
         return Answer(buffer, size, "no answer within " + std::to_string(seconds) + " seconds", 3);
+    case ChildProcessResult::Cancelled: return Answer(buffer, size, "cancelled", kConversionCancelled);
+    case ChildProcessResult::TooMuchOutput:
+        return Answer(buffer, size,
+                      "the converter printed more than " + std::to_string(kChildOutputLimit >> 20) + " MB", 3);
     case ChildProcessResult::Signalled:
         return Answer(buffer, size, "the converter was ended by signal " + std::to_string(run.signal), 3);
     default: return Answer(buffer, size, run.error.empty() ? "the converter did not start" : run.error, 3);

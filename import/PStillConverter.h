@@ -5,6 +5,7 @@
 // "Settings", seconds, default 60). PostScript is a program, so a drawing that loops or crashes
 // the interpreter costs only the child.
 
+#include <functional>
 #include <string>
 
 // The command is "<converter>" followed by bracketed options, of which this reads only
@@ -15,6 +16,14 @@
 // within N seconds"), was killed by a signal or failed. The buffer (size bytes, ended with a
 // zero) receives the child's complaints (standard error, then output), or why it failed.
 int _call_pstill_conv(const char* command, int length, char* buffer, int size);
+// The same, asking keepGoing (when given) at least every tenth of a second while the child runs:
+// when it answers false the child is ended and the answer is kConversionCancelled. The child may
+// print at most 64 MB (past that it is ended: "the converter printed more than 64 MB") and hold
+// at most kConverterMemory bytes, what it starts included (past that its allocations fail, and
+// Ghostscript says so).
+inline constexpr int kConversionCancelled = 4;
+inline constexpr unsigned long long kConverterMemory = 4ull << 30;
+int ConvertPostScript(const char* command, int length, char* buffer, int size, const std::function<bool()>& keepGoing);
 // Keeps the folder (ANSI, here UTF-8) whose Type 1 fonts later conversions hand Ghostscript.
 void _call_pstill_instfonts(const char* folder);
 

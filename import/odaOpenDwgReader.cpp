@@ -5,19 +5,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "calc/models/NodeTools.h"
 #include "document/KorvaneAppShell.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/uiProgressBar.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "import/ExSimpleView.h"
 #include "import/OdGiConveyorGeometryDumper.h"
+#include "import/PScriptImporters.h"
 #include "import/odaAuditDialog.h"
 #include "platform/ChildProcess.h"
 #include "platform/MessageBox.h"
@@ -41,17 +45,6 @@ bool IsDwg(const std::string& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return extension == ".dwg";
-}
-
-// The last non-empty line of a child's errors.
-std::string LastLine(const std::string& text)
-{
-    std::istringstream lines(text);
-    std::string line, last;
-    while (std::getline(lines, line))
-        if (!line.empty())
-            last = line;
-    return last;
 }
 
 } // namespace
@@ -97,7 +90,7 @@ bool odaOpenDwgReader::ReadDxfText(std::istream& in, kcCadLayerManager& layers, 
     const double unit = DxfUnitMillimetres(drawing.units);
     double scale = 1.0;
     if (unit > 0.0) {
-        scale = metric ? unit : unit / 25.4;
+        scale = metric ? unit : unit / kMillimetresPerInch;
         std::ostringstream line;
         line.precision(12);
         line << "Drawing units: " << DxfUnitName(drawing.units) << ", scaled by " << scale << " into " << jobUnits;
@@ -116,61 +109,94 @@ bool odaOpenDwgReader::ReadDxfText(std::istream& in, kcCadLayerManager& layers, 
     return true;
 }
 
-bool odaOpenDwgReader::ConvertDwg(const std::string& path, std::string& dxfText)
+bool odaOpenDwgReader::Refuse(const std::string& path, const std::string& why)
 {
-    const auto refuse = [this](const std::string& why) {
-        m_refused = true;
-        std::string format = LoadStringId(kTextNotConverted);
-        if (format.empty())
-            format = "The file could not be converted: %s";
-        m_refusal = mcFormatText(format, {why});
-        m_failure = why;
-        return false;
-    };
+    m_refused = true;
+    std::string format = LoadStringId(kTextNotConverted);
+    if (format.empty())
+        format = "The file could not be converted: %s";
+    m_refusal = mcFormatText(format, {path + ": " + why});
+    m_failure = why;
+    return false;
+}
+
+bool odaOpenDwgReader::ConvertDwg(const std::string& path, kcCadLayerManager& layers, bool audit)
+{
     const fs::path tools = FindNodeToolsFolder(kDwgPackage);
     const fs::path script = FindResourceScript("dwg/readdwg.mjs");
     if (tools.empty() || script.empty())
-        return refuse("the libredwg-web package for node is not installed.");
+        return Refuse(path, "the libredwg-web package for node is not installed.");
     std::error_code error;
     const fs::path drawing = fs::absolute(path, error);
     if (error || !fs::is_regular_file(drawing, error))
-        return refuse("the file cannot be opened.");
+        return Refuse(path, "the file cannot be opened.");
     const System::TemporaryFolderScope scratch("calvora-dwg-");
     if (scratch.path.empty())
-        return refuse("no temporary folder could be made.");
+        return Refuse(path, "no temporary folder could be made.");
     const fs::path out = scratch.path / "drawing.dxf";
     const int seconds = std::max(1, ProfileGetInt(kSection, "ReadDwgSeconds", kDefaultDwgSeconds));
-    const ChildProcessResult run =
-        RunChildProcess("node", {script.string(), drawing.string(), out.string()}, scratch.path,
-                        std::chrono::seconds(seconds), {{"NODE_PATH", (tools / "node_modules").string()}});
-    if (run.status == ChildProcessResult::StartFailed)
-        return refuse("node is not installed.");
-    if (run.status == ChildProcessResult::TimedOut)
-        return refuse("no answer within " + std::to_string(seconds) + " seconds.");
-    if (run.status != ChildProcessResult::Exited || run.exitCode != 0) {
-        const std::string why = LastLine(run.errors);
-        return refuse(why.empty() ? "the converter ended without a drawing." : why);
+    ChildProcessResult run;
+    {
+        // node runs under a moving progress window whose Cancel ends it.
+        uiProgressBar progress(ImportProgressTitle(path), true, true);
+        const auto keepGoing = [&progress] {
+            progress.StepProgress();
+            return !progress.IsCancelled();
+        };
+        run = RunChildProcess("node", {script.string(), drawing.string(), out.string()}, scratch.path,
+                              std::chrono::seconds(seconds), {{"NODE_PATH", (tools / "node_modules").string()}},
+                              keepGoing, {kChildOutputLimit, kDwgConverterMemory});
     }
-    std::ifstream file(out, std::ios::binary);
-    dxfText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
+    if (run.status == ChildProcessResult::TimedOut)
+        return Refuse(path, "no answer within " + std::to_string(seconds) + " seconds.");
+    std::optional<std::string> text;
+    if (run.status == ChildProcessResult::Exited && run.exitCode == 0) {
+        std::ifstream file(out, std::ios::binary);
+        if (file)
+            text.emplace(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return ReadConverterAnswer(path, run, text ? &*text : nullptr, layers, audit);
+}
+
+bool odaOpenDwgReader::ReadConverterAnswer(const std::string& path, const ChildProcessResult& run,
+                                           const std::string* dxfText, kcCadLayerManager& layers, bool audit)
+{
+    switch (run.status) {
+    case ChildProcessResult::StartFailed: return Refuse(path, "node is not installed.");
+    case ChildProcessResult::TimedOut: return Refuse(path, "no answer in time.");
+    case ChildProcessResult::Cancelled:
+        m_cancelled = true;
+        m_failure = "cancelled";
+        return false;
+    case ChildProcessResult::TooMuchOutput:
+        return Refuse(path, "the converter printed more than " + std::to_string(kChildOutputLimit >> 20) + " MB.");
+    case ChildProcessResult::Signalled:
+        return Refuse(path, "the converter was ended by signal " + std::to_string(run.signal) + ".");
+    case ChildProcessResult::Exited: break;
+    }
+    // What node said is shown as text, its last lines only: a crash inside the WebAssembly module
+    // can print anything.
+    if (run.exitCode != 0) {
+        const std::string why = PrintableLines(run.errors);
+        return Refuse(path, why.empty() ? "the converter ended without a drawing." : why);
+    }
+    if (!dxfText || dxfText->find_first_not_of(" \t\r\n") == std::string::npos)
+        return Refuse(path, "the converter ended without a drawing.");
+    std::istringstream in(*dxfText);
+    return ReadDxfText(in, layers, audit);
 }
 
 bool odaOpenDwgReader::ReadDrawing(const std::string& path, kcCadLayerManager* layers, bool audit)
 {
     m_reports.clear();
     m_refused = false;
+    m_cancelled = false;
     m_refusal.clear();
     m_failure.clear();
     if (path.empty() || !layers)
         return false;
-    if (IsDwg(path)) {
-        std::string text;
-        if (!ConvertDwg(path, text))
-            return false;
-        std::istringstream in(text);
-        return ReadDxfText(in, *layers, audit);
-    }
+    if (IsDwg(path))
+        return ConvertDwg(path, *layers, audit);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         m_failure = "the file cannot be opened";
@@ -185,6 +211,7 @@ bool odaDxfDwgImporter::ReadFile(const std::string& path, bool audit, unsigned q
     layers.DeleteAllLayers();
     m_error.clear();
     m_reports.clear();
+    m_cancelled = false;
     odaIgnoreHatching = ProfileGetBool(kSection, "IgnoreHatching", odaIgnoreHatching);
     odaOpenDwgReader reader;
     bool read = false;
@@ -194,8 +221,11 @@ bool odaDxfDwgImporter::ReadFile(const std::string& path, bool audit, unsigned q
         read = false;
     }
     m_reports = reader.GetReports();
+    m_cancelled = reader.IsCancelled();
     if (!read) {
         layers.DeleteAllLayers();
+        if (m_cancelled)
+            return false;
         if (reader.IsRefused()) {
             m_error = reader.GetRefusal();
             return false;

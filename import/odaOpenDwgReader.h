@@ -4,7 +4,8 @@
 //
 // odaOpenDwgReader reads one file: a DXF file through dxflib, a DWG file through node and
 // LibreDWG's WebAssembly build (resources/dwg/readdwg.mjs, one child process a file within the
-// setting "ReadDwgSeconds" of section "DxfDwgReader", default 60 s), which hands back the
+// setting "ReadDwgSeconds" of section "DxfDwgReader", default 60 s, under a progress window whose
+// Cancel ends it, within 64 MB of output and kDwgConverterMemory of memory), which hands back the
 // drawing as DXF text; then it copies the layer table and vectorises model space into the layer
 // manager (ExSimpleView.h). Without the audit flag the read is strict; with it, lenient, and what
 // it left out becomes the audit reports.
@@ -22,6 +23,7 @@
 #include "import/DxfDrawing.h"
 
 class kcCadLayerManager;
+struct ChildProcessResult;
 
 class odaOpenDwgReader {
 public:
@@ -37,13 +39,28 @@ public:
     const std::string& GetRefusal() const { return m_refusal; }
     // Why the last read failed, for a diagnosis.
     const std::string& GetFailure() const { return m_failure; }
+    // The user ended the conversion of a DWG file from its progress window.
+    bool IsCancelled() const { return m_cancelled; }
+
+    // What the DWG converter answered for the file: how node ended, what it said, and the DXF
+    // text it wrote (none when it wrote no file), read into the layer manager. A converter that
+    // failed is a refusal naming the file with its reason (the last lines of its printable
+    // errors); one that ended well but wrote no drawing says so.
+    bool ReadConverterAnswer(const std::string& path, const ChildProcessResult& run, const std::string* dxfText,
+                             kcCadLayerManager& layers, bool audit);
+
+    // The memory the converter (node and its WebAssembly module) may hold: the shared sample
+    // drawings take at most a quarter of a gigabyte.
+    static constexpr unsigned long long kDwgConverterMemory = 4ull << 30;
 
 private:
     bool ReadDxfText(std::istream& in, kcCadLayerManager& layers, bool audit);
-    bool ConvertDwg(const std::string& path, std::string& dxfText);
+    bool ConvertDwg(const std::string& path, kcCadLayerManager& layers, bool audit);
+    bool Refuse(const std::string& path, const std::string& why);
 
     std::vector<odaAuditReport> m_reports;
     bool m_refused = false;
+    bool m_cancelled = false;
     std::string m_refusal;
     std::string m_failure;
 };
@@ -52,12 +69,14 @@ class odaDxfDwgImporter : public odaDwgImporter {
 public:
     bool ReadFile(const std::string& path, bool audit, unsigned questionTextId) override;
     std::string GetError() const override { return m_error; }
+    bool WasCancelled() const override { return m_cancelled; }
     // The reports of the last lenient read.
     const std::vector<odaAuditReport>& GetReports() const { return m_reports; }
 
 private:
     std::string m_error;
     std::vector<odaAuditReport> m_reports;
+    bool m_cancelled = false;
 };
 
 // The reader's assertion report: "ODA Assertion Failed: " and the expression, with "\nfile:  "

@@ -8,6 +8,7 @@
 #include <locale.h>
 
 #include "foundation/files/utResource.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/text/utLineTokenizer.h"
 #include "foundation/text/utMessages.h"
@@ -657,7 +658,8 @@ double mcConfigPostProcessor::Length(double jobValue) const
     // The factor is held in single precision, as machine files written before expect.
     if (m_current.m_jobInMM == m_outputInMM)
         return jobValue;
-    return m_outputInMM ? double(float(jobValue) * 25.4f) : double(float(jobValue) / 25.4f);
+    return m_outputInMM ? double(float(jobValue) * kMillimetresPerInchFloat)
+                        : double(float(jobValue) / kMillimetresPerInchFloat);
 }
 
 double mcConfigPostProcessor::WrapXY(double value, bool isWrapped) const

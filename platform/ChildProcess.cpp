@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +83,86 @@ private:
     std::vector<char*> m_pointers;
 };
 
+// The program's file as execvp would find it: a name with a '/' as it is, else the first
+// executable file of that name along PATH. Empty when there is none.
+std::string FindProgram(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/bin:/usr/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + program;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// posix_spawnp's work for a child that must be limited in memory before it runs (posix_spawn
+// cannot set a resource limit, and one set from here after the start comes too late for what the
+// child starts at once): forked, set up as the spawn attributes above would, limited, executed.
+// The answer is posix_spawnp's: 0, or the error that kept the program from running.
+int SpawnWithMemoryLimit(pid_t& pid, const std::string& program, char* const* argv, char* const* envp, int output,
+                         int errors, const std::filesystem::path& workingFolder, uint64_t memoryBytes)
+{
+    const std::string file = FindProgram(program);
+    if (file.empty())
+        return ENOENT;
+    const std::string folder = workingFolder.string();
+    Pipe report;
+    if (!report.Open())
+        return errno;
+    const pid_t child = fork();
+    if (child < 0)
+        return errno;
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        setpgid(0, 0);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            sigaction(signal, &standard, nullptr);
+        const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int code = 0;
+        if (devnull < 0 || dup2(devnull, 0) < 0 || dup2(output, 1) < 0 || dup2(errors, 2) < 0)
+            code = errno;
+        if (code == 0 && !folder.empty() && chdir(folder.c_str()) != 0)
+            code = errno;
+        const rlimit memory{rlim_t(memoryBytes), rlim_t(memoryBytes)};
+        if (code == 0 && setrlimit(RLIMIT_DATA, &memory) != 0)
+            code = errno;
+        if (code == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execve(file.c_str(), argv, envp);
+            code = errno;
+        }
+        ssize_t written = write(report.write, &code, sizeof code);
+        (void)written;
+        _exit(127);
+    }
+    report.CloseWrite();
+    int code = 0;
+    ssize_t n;
+    while ((n = read(report.read, &code, sizeof code)) < 0 && errno == EINTR) {}
+    if (n == ssize_t(sizeof code)) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        return code;
+    }
+    pid = child;
+    return 0;
+}
+
 } // namespace
 
 ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -100,6 +182,14 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
                                    const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
                                    const std::vector<std::pair<std::string, std::string>>& environment,
                                    const std::function<bool()>& keepGoing)
+{
+    return RunChildProcess(program, arguments, workingFolder, timeLimit, environment, keepGoing, {});
+}
+
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
+                                   const std::vector<std::pair<std::string, std::string>>& environment,
+                                   const std::function<bool()>& keepGoing, const ChildProcessLimits& limits)
 {
     ChildProcessResult result;
     if (program.empty()) {
@@ -155,7 +245,10 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.Get(), envp.data());
+    const int spawned = limits.memoryBytes > 0 ? SpawnWithMemoryLimit(pid, program, argv.Get(), envp.data(), out.write,
+                                                                      err.write, workingFolder, limits.memoryBytes)
+                                               : posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                                              argv.Get(), envp.data());
     if (spawned != 0) {
         result.error = Failure(program.c_str(), spawned);
         return result;
@@ -166,13 +259,14 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     using Clock = std::chrono::steady_clock;
     const bool limited = timeLimit.count() > 0;
     const Clock::time_point deadline = Clock::now() + timeLimit;
-    bool timedOut = false, cancelled = false;
+    bool timedOut = false, cancelled = false, tooMuch = false;
+    size_t kept = 0;
     constexpr int kAskEveryMs = 100;
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.errors};
     int open = 2;
     char buffer[65536];
-    while (open > 0) {
+    while (open > 0 && result.error.empty()) {
         int wait = -1;
         if (limited) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -201,14 +295,22 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
                 continue;
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(n));
+                const size_t room = limits.outputBytes - kept;
+                sinks[i]->append(buffer, std::min(room, static_cast<size_t>(n)));
+                kept += std::min(room, static_cast<size_t>(n));
+                if (static_cast<size_t>(n) > room) {
+                    tooMuch = true;
+                    break;
+                }
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 fds[i].fd = -1; // closed by every writer
                 --open;
             }
         }
+        if (tooMuch)
+            break;
     }
-    if (timedOut || cancelled || !result.error.empty())
+    if (timedOut || cancelled || tooMuch || !result.error.empty())
         kill(-pid, SIGKILL);
 
     int status = 0;
@@ -219,6 +321,9 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     } else if (cancelled) {
         result.status = ChildProcessResult::Cancelled;
         result.error = "cancelled";
+    } else if (tooMuch) {
+        result.status = ChildProcessResult::TooMuchOutput;
+        result.error = "its output passed " + std::to_string(limits.outputBytes >> 20) + " MB";
     } else if (WIFEXITED(status)) {
         result.status = ChildProcessResult::Exited;
         result.exitCode = WEXITSTATUS(status);
@@ -227,6 +332,73 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+std::string PrintableLines(const std::string& text, size_t lines)
+{
+    constexpr size_t kLineLength = 160; // characters
+    std::vector<std::string> found;
+    std::string line;
+    size_t length = 0;
+    auto endLine = [&] {
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos) {
+            line.erase(0, first);
+            line.erase(line.find_last_not_of(' ') + 1);
+            found.push_back(std::move(line));
+        }
+        line.clear();
+        length = 0;
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            endLine();
+            ++i;
+            continue;
+        }
+        // One character: a printable ASCII one, a tab (as a blank) or a whole UTF-8 sequence
+        // (no overlong forms, no surrogates); anything else is dropped a byte at a time.
+        size_t size = 0;
+        if (c >= 0x20 && c < 0x7F)
+            size = 1;
+        else if (c == '\t')
+            size = 1;
+        else if (c >= 0xC2 && c <= 0xF4) {
+            size = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            if (i + size > text.size())
+                size = 0;
+            for (size_t k = 1; k < size; ++k)
+                if ((bytes[i + k] & 0xC0) != 0x80)
+                    size = 0;
+            if (size == 3 && ((c == 0xE0 && bytes[i + 1] < 0xA0) || (c == 0xED && bytes[i + 1] >= 0xA0)))
+                size = 0;
+            if (size == 4 && ((c == 0xF0 && bytes[i + 1] < 0x90) || (c == 0xF4 && bytes[i + 1] >= 0x90)))
+                size = 0;
+            // The C1 control codes are no text either.
+            if (size == 2 && c == 0xC2 && bytes[i + 1] < 0xA0)
+                size = 0;
+        }
+        if (size == 0) {
+            ++i;
+            continue;
+        }
+        if (length < kLineLength) {
+            if (c == '\t')
+                line += ' ';
+            else
+                line.append(text, i, size);
+            ++length;
+        }
+        i += size;
+    }
+    endLine();
+    const size_t from = found.size() > lines ? found.size() - lines : 0;
+    std::string shown;
+    for (size_t k = from; k < found.size(); ++k)
+        shown += (shown.empty() ? "" : "\n") + found[k];
+    return shown;
 }
 
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -54,6 +54,8 @@ std::filesystem::path MakeTemporaryFolder(const std::string& prefix)
     return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
+int ProcessId() { return int(getpid()); }
+
 TemporaryFolderScope::~TemporaryFolderScope()
 {
     std::error_code error;

@@ -26,6 +26,8 @@ struct TemporaryFolderScope {
     TemporaryFolderScope& operator=(const TemporaryFolderScope&) = delete;
     std::filesystem::path path;
 };
+// The number of the running process (a forked child has its own).
+int ProcessId();
 // A new, empty file in the system's temporary folder, named prefix + six random characters, made
 // readable and writable by its owner only; an empty path when none could be made.
 std::filesystem::path MakeTemporaryFile(const std::string& prefix);

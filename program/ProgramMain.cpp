@@ -18,7 +18,8 @@ int RunCalvora(int argc, char** argv, const ProgramDriver& drive)
     QApplication qt(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The freedesktop icon folders, which Qt's offscreen platform does not search by itself (the
-    // toolbar and toolbox icons come from the theme).
+    // dialogs Qt makes, such as the file dialogs, take their icons from the theme; the commands'
+    // icons are the program's own drawings in resources/icons).
     QStringList iconFolders = QIcon::themeSearchPaths();
     for (const QString& dir : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
                                   .split(u':', Qt::SkipEmptyParts))

@@ -8,6 +8,8 @@
 # import/, libnest2d only in view2d/nest/ (and each also in bench/, which measures against them); a
 # header marked private to some folders only from files in them. Every stored class is listed in its library's registration
 # function, and every seam a library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
+# A settings key is spelled once: no key is a literal in both a ProfileSet... and a ProfileGet... call
+# (a form walks its rows with foundation/settings/utSettingsWalk.h instead).
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
@@ -24,7 +26,7 @@ python=/usr/bin/python3
 exec "$python" - <(git ls-files -z -co --exclude-standard -- '*.h' '*.cpp' '*.c') \
   <(git grep -z -n --untracked -E \
       -e '^[[:space:]]*#[[:space:]]*include' -e 'CALVORA_IMPLEMENT_SERIAL\(' -e '^//[[:space:]]*Private to ' \
-      -e 'Install[A-Z][A-Za-z0-9]*\(' \
+      -e 'Install[A-Z][A-Za-z0-9]*\(' -e 'Profile(Set|Get)[A-Za-z]+[[:space:]]*\(' \
       -- '*.h' '*.cpp' '*.c' || true) <<'PY'
 import glob
 import os
@@ -294,6 +296,76 @@ for path, line, text in hits:
             fail(f"{path}:{line}", f"GL header <{header}> outside view3d/gl/ and view3d/qt/")
         if FONT_HEADER.fullmatch(header) and top not in ("text", "bench"):
             fail(f"{path}:{line}", f"font library header <{header}> outside text/")
+
+# Settings keys spelled as literals in both a set and a get call, anywhere outside the tests.
+# Files whose settings are still to move to a walk of rows are counted, not refused.
+SETTINGS_PENDING = {
+    "app/KorvaneApp.cpp",
+    "app/KorvaneToolboxGroups.cpp",
+    "app/uiClipartBrowser.cpp",
+    "document/KorvaneCadDoc.cpp",
+    "document/KorvaneCadDocServices.cpp",
+    "forms/drawing/BlockCopyForm.cpp",
+    "forms/drawing/CCircleForm.cpp",
+    "forms/drawing/COffsetForm.cpp",
+    "forms/drawing/JoinForm.cpp",
+    "forms/drawing/MirrorForm.cpp",
+    "forms/drawing/PolygonStarForms.cpp",
+    "forms/drawing/RectangleEllipseForm.cpp",
+    "forms/drawing/uiArcForm.cpp",
+    "forms/drawing/uiCircularCopyForm.cpp",
+    "forms/drawing/uiCurveFitForm.cpp",
+    "forms/drawing/uiDimensioningForm.cpp",
+    "forms/drawing/uiFilletForm.cpp",
+    "forms/drawing/uiFitVectorsForm.cpp",
+    "forms/drawing/uiNestingForm.cpp",
+    "forms/drawing/uiPasteAlongVectors.cpp",
+    "forms/drawing/uiTextAutoLayoutForm.cpp",
+    "forms/drawing/uiTrimForm.cpp",
+    "forms/drawing/uiVectorBoundaryForm.cpp",
+    "forms/drawing/uiWrapTextDialog.cpp",
+    "forms/modelling/uiComponentSmoothingForms.cpp",
+    "forms/modelling/uiExtrudeForm.cpp",
+    "forms/modelling/uiSweepFormBase.cpp",
+    "forms/modelling/uiTwoRailSweepForm.cpp",
+    "import/TraceSettings.cpp",
+    "output/forms/CSimulationForm.cpp",
+    "output/forms/ToolpathSaveForm.cpp",
+    "output/forms/mcToolpathSaver.cpp",
+    "output/mcSimulationController.cpp",
+    "shapes/shpShapeParameters.cpp",
+    "toolpaths/mcSequencingData.cpp",
+    "toolpaths/mcToolpathPosData.cpp",
+    "toolpaths/mcToolpathSettings.cpp",
+    "tools/mcMaterialBlock.cpp",
+    "tools/mcToolData.cpp",
+    "view2d/kcGuideLineManager.cpp",
+    "view2d/kcSnapGrid.cpp",
+    "view2d/kcSnapManager.cpp",
+}
+PROFILE_CALL = re.compile(r'\bProfile(Set|Get)(?:Int|Bool|String|Double|Binary)\s*\(\s*(?:[^,()"]|\([^()]*\)|"[^"]*")*,\s*"([^"]*)"')
+TESTED_ONLY = {"tests", "testsupport", "bench", "fuzz", "examples"}
+spelled = {"Set": {}, "Get": {}}
+for path, line, text in hits:
+    if under_tests(path) or path.split("/", 1)[0] in TESTED_ONLY:
+        continue
+    for call in PROFILE_CALL.finditer(text):
+        spelled[call.group(1)].setdefault(call.group(2), []).append((path, line))
+pending_keys = 0
+for key in sorted(set(spelled["Set"]) & set(spelled["Get"])):
+    sites = spelled["Set"][key] + spelled["Get"][key]
+    if all(path in SETTINGS_PENDING for path, _ in sites):
+        pending_keys += 1
+        continue
+    where = ", ".join(f"{path}:{line}" for path, line in spelled["Get"][key])
+    setters = {path for path, _ in spelled["Set"][key]}
+    for path, line in spelled["Set"][key]:
+        fail(f"{path}:{line}", f'settings key "{key}" is spelled in a set here and in a get at {where}')
+    for path, line in spelled["Get"][key]:
+        if path not in setters:
+            fail(f"{path}:{line}", f'settings key "{key}" is spelled in a get here and in a set elsewhere')
+if pending_keys:
+    print(f"check_layers: {pending_keys} settings keys still spelled in both a set and a get call")
 
 if failed:
     print("check_layers: the layers do not hold")

@@ -18,7 +18,7 @@ packages=(
   libassimp-dev
   libtinyxml2-dev
   libdxflib-dev python3-ezdxf python3-numpy
-  qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
+  qt6-base-dev qt6-svg-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
   liblua5.2-dev libluabind-dev
   libpotrace-dev
   libnest2d-dev libnlopt-cxx-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check fails on each kind of breach it holds: a copy of the tree's layer rules is run over
 # a scratch repository holding one planted file at a time, which must fail and be named; the same
-# repository with an allowed include (or a seam the table of seams lists) in its place must pass.
+# repository with an allowed include (or a seam the table of seams lists, or a settings key spelled
+# once) in its place must pass.
 set -euo pipefail
 script="$1"
 tree="$(mktemp -d)"
@@ -22,6 +23,8 @@ printf '#pragma once\n' >testsupport/TestEnvironment.h
 printf '#pragma once\nstruct kcdImporter;\n' >import/kcdImporter.h
 printf '#pragma once\nstruct TpForm;\n' >forms/toolpath/TpForm.h
 printf '#pragma once\nstruct DrawForm;\n' >forms/drawing/DrawForm.h
+# A settings key read here; a set of it anywhere else spells it twice.
+printf 'bool Shown() { return ProfileGetBool("S", "Shared", true); }\n' >view2d/kcSnapRead.cpp
 # The table of seams names one seam.
 printf 'const char* seams[] = {"InstallListedHooks"};\n' >app/ShellSeamTable.cpp
 
@@ -68,6 +71,11 @@ cases=(
   "app/qt/tests/test_FormWindow.cpp|#include \"testsupport/qt/QtTestSupport.h\"|accept"
   "testsupport/qt/QtTestMain.cpp|#include \"testsupport/TestEnvironment.h\"|accept"
   "app/tests/test_App.cpp|#include \"testsupport/qt/QtTestSupport.h\"|refuse"
+  "forms/drawing/DrawKeys.cpp|void f() { ProfileSetInt(\"S\", \"Count\", 1); n = ProfileGetInt(\"S\", \"Count\", 0); }|refuse"
+  "forms/drawing/DrawKeys.cpp|void f() { ProfileSetInt(\"S\", \"Count\", 1); n = ProfileGetInt(\"S\", \"Width\", 0); }|accept"
+  "forms/drawing/DrawWalk.cpp|template <class W> void f(W& walk) { walk.Int(\"Count\", n, 4); }|accept"
+  "view2d/kcSnapWrite.cpp|void Keep(bool on) { ProfileSetBool(\"S\", \"Shared\", on); }|refuse"
+  "app/tests/test_Keys.cpp|TEST(K, K) { ProfileSetInt(\"S\", \"Count\", 1); ProfileGetInt(\"S\", \"Count\", 0); }|accept"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file text expect <<<"$entry"
@@ -89,4 +97,4 @@ for entry in "${cases[@]}"; do
   fi
   rm "$file"
 done
-echo "${#cases[@]} planted includes and seams each refused or accepted as the layers say"
+echo "${#cases[@]} planted includes, seams and settings keys each refused or accepted as the layers say"

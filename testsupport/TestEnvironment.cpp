@@ -50,10 +50,26 @@ public:
 
 ::testing::Environment* MakeSandboxEnvironment() { return new SandboxEnvironment; }
 
+// The sandbox goes when the environment ends; in a program that uses these helpers without the
+// environment (a benchmark) it goes when the program ends. A forked child that ends leaves its
+// parent's sandbox alone.
+namespace {
+struct Sandbox {
+    std::filesystem::path path = MakeSandbox();
+    int owner = System::ProcessId();
+    ~Sandbox()
+    {
+        std::error_code ec;
+        if (owner == System::ProcessId())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+} // namespace
+
 const std::filesystem::path& SandboxFolder()
 {
-    static const std::filesystem::path root = MakeSandbox();
-    return root;
+    static const Sandbox root;
+    return root.path;
 }
 
 RecordingMessageHandler& Messages()

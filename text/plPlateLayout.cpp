@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utProfile.h"
@@ -44,7 +45,7 @@ double plUnitsFactor(bool storedInMM)
     const bool metric = IsMetric();
     if (storedInMM == metric)
         return 1.0;
-    return storedInMM ? kInchesPerMillimetre : 25.4;
+    return storedInMM ? kInchesPerMillimetre : kMillimetresPerInch;
 }
 
 void plMargins::Scale(double factor)

@@ -13,6 +13,7 @@
 #include "cad/kcSelectionList.h"
 #include "cad/keEntityGroup.h"
 #include "foundation/files/utSSFile.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utMessages.h"
@@ -204,7 +205,7 @@ bool GetJobRotarySetup(utParameterList& parameters, double& diameter, bool& zOnS
         const bool metric = IsMetric();
         diameter = parameters.GetDouble("WrapDiameter", 0.0, false);
         if (parameters.GetBool("WrapInMM", metric, false) != metric)
-            diameter = metric ? diameter * 25.4 : diameter * kInchesPerMillimetre;
+            diameter = metric ? diameter * kMillimetresPerInch : diameter * kInchesPerMillimetre;
         if (!(diameter > 0))
             diameter = block ? block->GetWidth() / 3.141592653589793 : 0.0;
         zOnSurface = parameters.GetBool("WrapZOnSurface", true, false);

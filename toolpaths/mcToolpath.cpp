@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cad/keEntityGroup.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "toolpaths/mcMoveBuffer.h"
@@ -273,14 +274,14 @@ double mcToolpath::RateTime(double length, double rate, int rateUnits) const
     if (rate <= 0.0)
         rate = 0.0001;
     if (!IsInMM())
-        length *= 25.4;
+        length *= kMillimetresPerInch;
     double perSecond = rate;
     switch (rateUnits) {
     case 1: perSecond = rate / 60.0; break;
     case 2: perSecond = rate / 60.0 * 1000.0; break;
-    case 3: perSecond = rate * 25.4; break;
-    case 4: perSecond = rate / 60.0 * 25.4; break;
-    case 5: perSecond = rate / 60.0 * 12.0 * 25.4; break;
+    case 3: perSecond = rate * kMillimetresPerInch; break;
+    case 4: perSecond = rate / 60.0 * kMillimetresPerInch; break;
+    case 5: perSecond = rate / 60.0 * 12.0 * kMillimetresPerInch; break;
     default: break;
     }
     return length / perSecond;

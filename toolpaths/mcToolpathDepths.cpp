@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/NumberText.h"
@@ -184,7 +185,7 @@ bool mcToolpathDepthData::ReadKeys(utParameterObject* source)
         return false;
     }
     const bool storedInMM = source->GetBool("_mctddInMM", IsMetric(), false);
-    const double factor = storedInMM == IsMetric() ? 1.0 : (storedInMM ? kInchesPerMillimetre : 25.4);
+    const double factor = storedInMM == IsMetric() ? 1.0 : (storedInMM ? kInchesPerMillimetre : kMillimetresPerInch);
     m_useLastPassThickness = source->GetBool("_mctddUseLastPassThickness", m_useLastPassThickness, false);
     m_lastPassThickness = source->GetDouble("_mctddLastPassThickness", m_lastPassThickness, false) * factor;
     m_keepToolStepdown = source->GetBool("_mctddKeepToolStepdown", m_keepToolStepdown, false);

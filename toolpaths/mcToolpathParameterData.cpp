@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "toolpaths/mcRecordFields.h"
 #include "toolpaths/mcUnitsFactor.h"
@@ -32,7 +33,7 @@ constexpr mcRecordTable<R> kTable{{}, kBaseVersion, kFields};
 } // namespace
 
 mcToolpathParameterData::mcToolpathParameterData()
-    : m_tolerance(IsMetric() ? kStandardToleranceInches * 25.4 : kStandardToleranceInches)
+    : m_tolerance(IsMetric() ? kStandardToleranceInches * kMillimetresPerInch : kStandardToleranceInches)
 {
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utProfile.h"
 #include "tools/mcMaterialBlock.h"
@@ -51,7 +52,7 @@ void mcToolpathPosData::SetUnits(bool inMM)
 {
     if (inMM == m_inMM)
         return;
-    const float factor = inMM ? kInchToMMFloat : kInchesPerMillimetreFloat;
+    const float factor = inMM ? kMillimetresPerInchFloat : kInchesPerMillimetreFloat;
     m_safeZGap *= factor;
     m_startZGap *= factor;
     m_homeX *= factor;

@@ -75,7 +75,3 @@ private:
     float m_homeZ = 20.0f;
     float m_homeA = 0.0f;
 };
-
-// The unit factor of stored lengths into millimetres, in float as the single-precision records use
-// it (kInchesPerMillimetreFloat the other way).
-inline constexpr float kInchToMMFloat = 25.4f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/settings/utProfile.h"
 
 namespace {
@@ -79,7 +80,7 @@ double mcToolpathSettings::GetDefaultTolerance(bool inMM, int kind)
 {
     const Settings& s = ToleranceSettings();
     const double inches = kind >= 0 && kind < 3 ? s.inchTolerance[kind] : kDefaultInchTolerance;
-    return inMM ? inches * 25.4 : inches;
+    return inMM ? inches * kMillimetresPerInch : inches;
 }
 
 bool mcToolpathSettings::SetDefaultTolerance(double value, bool inMM, bool save, int kind)

@@ -1,5 +1,6 @@
 #include "tools/mcMachineProperties.h"
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcMachineProperties, SerialObject, 1)
@@ -22,7 +23,7 @@ geBox2 mcMachineProperties::GetBedBox() const
     box.extend(-OriginOffsetX, -OriginOffsetY);
     box.extend(SizeX - OriginOffsetX, SizeY - OriginOffsetY);
     if (InMM != IsMetric()) {
-        const double factor = InMM ? kInchesPerMillimetre : 25.4;
+        const double factor = InMM ? kInchesPerMillimetre : kMillimetresPerInch;
         box.min = box.min * factor;
         box.max = box.max * factor;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/AppJobUnits.h"
@@ -17,7 +18,6 @@ CALVORA_IMPLEMENT_SERIAL(mcTool, SerialObject, 1)
 namespace {
 
 constexpr int32_t kToolVersion = 2;
-constexpr double kMMPerInch = 25.4;
 
 // Polygonising tolerance of arcs in a profile, and the curves' sample step, by the tool's units.
 double ArcTolerance(bool inMM) { return inMM ? 0.001 : 0.0000393700787; }
@@ -158,7 +158,7 @@ float mcTool::UnitsFactor(bool metric) const
 {
     if (metric == m_data.m_inMM)
         return 1.0f;
-    return metric ? 25.4f : kInchesPerMillimetreFloat;
+    return metric ? kMillimetresPerInchFloat : kInchesPerMillimetreFloat;
 }
 
 float mcTool::GetRadius(bool metric) const { return Converted(m_radius, metric); }
@@ -181,7 +181,7 @@ bool mcTool::CopyFrom(const mcTool& tool, bool metric)
     if (!tool.m_heightCurve || !tool.m_radiusCurve)
         return false;
     const bool converted = metric != tool.m_data.m_inMM;
-    const double factor = metric ? kMMPerInch : kInchesPerMillimetre;
+    const double factor = metric ? kMillimetresPerInch : kInchesPerMillimetre;
     if (converted) {
         std::unique_ptr<utCurveInterpolator> heightCurve = tool.m_heightCurve->Clone();
         std::unique_ptr<utCurveInterpolator> radiusCurve = tool.m_radiusCurve->Clone();
@@ -574,7 +574,7 @@ const std::vector<gePoint3>& mcTool::GetWireframe(bool metric, bool advance)
     i = advance ? i % 3 : 0;
     mcToolWireframe& wireframe = m_projection->wireframes[i];
     if (wireframe.inMM != metric) {
-        const double factor = wireframe.inMM ? kInchesPerMillimetre : kMMPerInch;
+        const double factor = wireframe.inMM ? kInchesPerMillimetre : kMillimetresPerInch;
         for (gePoint3& p : wireframe.points)
             p = gePoint3(p.x * factor, p.y * factor, p.z * factor);
         wireframe.inMM = metric;

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -12,7 +13,6 @@ CALVORA_IMPLEMENT_SERIAL(mcToolData, SerialObject, 1)
 
 namespace {
 
-constexpr double kMMPerInch = 25.4;
 constexpr int32_t kDataVersion = 5;
 constexpr const char* kLockedParameter = "ToolIsLocked";
 constexpr int32_t kBoolType = 2; // parameter type of Booleans
@@ -29,9 +29,9 @@ double ToMMPerSec(double v, int32_t code)
     switch (code) {
     case RateMMPerMin: return v / 60.0;
     case RateMPerMin: return v * 1000.0 / 60.0;
-    case RateInchesPerSec: return v * 25.4;
-    case RateInchesPerMin: return v * 25.4 / 60.0;
-    case RateFeetPerMin: return v * 25.4 * 12.0 / 60.0;
+    case RateInchesPerSec: return v * kMillimetresPerInch;
+    case RateInchesPerMin: return v * kMillimetresPerInch / 60.0;
+    case RateFeetPerMin: return v * kMillimetresPerInch * 12.0 / 60.0;
     default: return v;
     }
 }
@@ -103,7 +103,7 @@ void mcToolData::Assign(const mcToolData& other, bool metric)
     m_spindleSpeed = other.m_spindleSpeed;
     m_toolNumber = other.m_toolNumber;
     if (metric != other.m_inMM) {
-        const double factor = metric ? kMMPerInch : kInchesPerMillimetre;
+        const double factor = metric ? kMillimetresPerInch : kInchesPerMillimetre;
         m_diameter *= factor;
         m_stepdown *= factor;
         m_stepover *= factor;

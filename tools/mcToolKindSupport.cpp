@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "geometry/kdBulgePolyline.h"
@@ -24,7 +25,7 @@ double UnitsFactor(bool from, bool to)
 {
     if (from == to)
         return 1.0;
-    return to ? kMMPerInch : 1.0 / kMMPerInch;
+    return to ? kMillimetresPerInch : 1.0 / kMillimetresPerInch;
 }
 
 std::unique_ptr<kdBulgePolyline> ProfileFromPoints(std::initializer_list<gePoint2> points)

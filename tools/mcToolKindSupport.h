@@ -14,7 +14,6 @@ class kdContour;
 
 namespace tool_kinds {
 
-inline constexpr double kMMPerInch = 25.4;
 // Bulge of a quarter circle: tan(90 degrees / 4).
 inline constexpr double kQuarterBulge = 0.41421356237309515;
 

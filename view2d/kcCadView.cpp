@@ -8,6 +8,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "tools/mcMachineProperties.h"
@@ -526,6 +527,13 @@ void kcCadView::OnMouseWheel(uint32_t flags, int delta, int32_t x, int32_t y)
 
 void kcCadView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
 {
+    // Page Up and Page Down arrange the job's views and fit the drawing to them, as they do in
+    // the forms and the component tree.
+    constexpr uint32_t kKeyPageUp = 0x21, kKeyPageDown = 0x22;
+    if (m_document && (key == kKeyPageUp || key == kKeyPageDown)) {
+        PostMainWindowCommand(key == kKeyPageUp ? kCommandTileVertically : kCommandTileHorizontally);
+        return;
+    }
     kcCadTool* tool = ActiveTool();
     if (!m_document || !tool)
         return;

@@ -59,6 +59,9 @@ public:
     static constexpr int kCommandSelectTool = 33049;
     static constexpr int kCommandNodeEditing = 33050;
     static constexpr int kCommandToggleNodeEditing = 33076;
+    // The main window's arrangements that Page Down and Page Up post.
+    static constexpr int kCommandTileHorizontally = 57651;
+    static constexpr int kCommandTileVertically = 57652;
 
     static constexpr double kMinScale = 0.00001;
     static constexpr double kMaxScale = 100000.0;

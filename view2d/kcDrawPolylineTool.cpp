@@ -186,7 +186,7 @@ void kcDrawPolylineTool::DrawPreview(kcICadView* view)
 {
     if (!view || SpanCount() == 0)
         return;
-    m_polyline->DrawTransformed(view, geMatrix3(), kPreviewGrey, true);
+    m_polyline->DrawTransformed(view, geMatrix3::identity(), kPreviewGrey, true);
 }
 
 void kcDrawPolylineTool::DrawRubberLine(kcICadView* view)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
@@ -47,7 +48,7 @@ void nestParameters::ReadResolution()
 {
     Resolution = ProfileGetDouble("Nesting", "ResolutionMM", 0.5);
     if (!IsMetric())
-        Resolution *= 0.03937007874;
+        Resolution *= kInchesPerMillimetre;
 }
 
 // -- nestPartData

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -52,23 +53,6 @@ QImage Background()
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Calvora"));
     return image;
-}
-
-// A placeholder icon for a toolbar button whose name the icon theme lacks: a grey square with the
-// command's last digits.
-QIcon Placeholder(int command)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(120, 120, 120));
-    painter.setBrush(QColor(225, 225, 225));
-    painter.drawRect(2, 2, 19, 19);
-    QFont font = painter.font();
-    font.setPixelSize(8);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::number(command % 100));
-    return QIcon(pixmap);
 }
 
 // One theme for every pane of the program, kept until the application ends: a widget does not own
@@ -142,7 +126,8 @@ QtMainWindow::~QtMainWindow()
 QString QtMainWindow::CommandText(int command) const
 {
     auto found = m_actions.find(command);
-    return found == m_actions.end() ? QString() : found->second->text().remove(QLatin1Char('&'));
+    return found == m_actions.end() ? QString()
+                                    : QString::fromStdString(PlainCommandText(found->second->text().toStdString()));
 }
 
 QAction* QtMainWindow::Action(int command)
@@ -150,7 +135,11 @@ QAction* QtMainWindow::Action(int command)
     auto found = m_actions.find(command);
     if (found != m_actions.end())
         return found->second;
-    auto* action = new QAction(QString::number(command), this);
+    // Its text until a menu item names it: the command's own text of the table (what a toolbox or
+    // toolbar button outside the menus shows as its tooltip), else its number.
+    std::string text;
+    auto* action = new QAction(
+        LookupString(unsigned(command), text) ? QString::fromStdString(text) : QString::number(command), this);
     action->setObjectName(QString::number(command));
     action->setData(command);
     connect(action, &QAction::triggered, this, [this, command] { m_router.Execute(command); });
@@ -203,7 +192,8 @@ bool QtMainWindow::BuildCommandBars(int menuId, int toolbarId, const std::vector
             }
             // The button has its own action, so that hiding the button leaves the menu item.
             QAction* command = Action(button.command);
-            command->setIcon(QIcon::fromTheme(QString::fromStdString(button.icon), Placeholder(button.command)));
+            // Without a drawing that renders the button shows its text.
+            command->setIcon(CommandIcon(button.icon));
             auto* proxy = new QAction(command->icon(), command->text(), m_toolbar);
             proxy->setObjectName(QStringLiteral("Button%1").arg(button.command));
             const int id = button.command;
@@ -239,7 +229,7 @@ void QtMainWindow::RefreshCommandStates()
         auto button = m_toolbarButtons.find(command);
         if (button != m_toolbarButtons.end()) {
             button->second->setEnabled(action->isEnabled());
-            button->second->setToolTip(action->text());
+            button->second->setToolTip(QString::fromStdString(PlainCommandText(action->text().toStdString())));
         }
     }
 }
@@ -752,11 +742,18 @@ void QtMainWindow::MoveChildFrame(int view, const utPixelRect& rect)
 
 void QtMainWindow::PostCommandToView(int view, int command)
 {
-    // The stand-in views answer no command (fitting the job to the window is all the frame sends
-    // them): the command is let go, not handed along the chain, where another target could take
-    // it for itself.
-    (void)view;
-    (void)command;
+    // The router hands a command to the active view first: once the waiting events are handled,
+    // the view is made active for the command alone, and the one active before comes back.
+    QTimer::singleShot(0, this, [this, view, command] {
+        QMdiSubWindow* target = View(view);
+        if (!target)
+            return;
+        QMdiSubWindow* before = m_mdi->activeSubWindow();
+        m_mdi->setActiveSubWindow(target);
+        m_router.Execute(command);
+        if (before && before != target && m_mdi->subWindowList().contains(before))
+            m_mdi->setActiveSubWindow(before);
+    });
 }
 
 void QtMainWindow::ArrangeViews(Arrange how)

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSvgRenderer>
+#include <algorithm>
 #include <charconv>
 
 #include "foundation/files/utResource.h"
@@ -154,26 +156,73 @@ std::optional<std::vector<QtToolbarButton>> LoadToolbarResource(int id)
     return text ? ParseToolbarData(*text) : std::nullopt;
 }
 
-std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> LoadToolbarThemeIcons(int id, int size)
+namespace {
+
+// The drawing's renderer, or none when the file is missing or is no picture it can draw.
+std::unique_ptr<QSvgRenderer> IconRenderer(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    utResource resource;
+    const std::vector<uint8_t>* bytes = resource.Load({}, name + ".svg", "icons");
+    if (!bytes)
+        return nullptr;
+    auto renderer = std::make_unique<QSvgRenderer>(
+        QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+    if (!renderer->isValid() || renderer->defaultSize().isEmpty())
+        return nullptr;
+    return renderer;
+}
+
+// The drawing on a transparent square of size pixels, or a null image when it leaves the square
+// empty (a file that parses but draws nothing shows the button's text too).
+QImage RenderIcon(QSvgRenderer& renderer, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(image.rect()));
+    }
+    for (int y = 0; y < size; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(row, row + size, [](QRgb pixel) { return qAlpha(pixel) != 0; }))
+            return image;
+    }
+    return QImage();
+}
+
+} // namespace
+
+QIcon CommandIcon(const std::string& name)
+{
+    const std::unique_ptr<QSvgRenderer> renderer = IconRenderer(name);
+    if (!renderer)
+        return QIcon();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        const QImage image = RenderIcon(*renderer, size);
+        if (image.isNull())
+            return QIcon();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> LoadToolbarIcons(int id, int size)
 {
     std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> icons;
     const std::optional<std::vector<QtToolbarButton>> buttons = LoadToolbarResource(id);
     if (!buttons || size <= 0)
         return icons;
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     for (const QtToolbarButton& button : *buttons) {
         if (button.command == 0)
             continue;
-        const QIcon icon = QIcon::fromTheme(QString::fromStdString(button.icon), generic);
-        if (icon.isNull())
-            continue;
-        // Drawn onto a transparent square, so that a smaller picture of the theme sits centred.
-        QImage image(size, size, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            icon.paint(&painter, image.rect());
-        }
+        const std::unique_ptr<QSvgRenderer> renderer = IconRenderer(button.icon);
+        const QImage image = renderer ? RenderIcon(*renderer, size) : QImage();
+        if (image.isNull())
+            continue; // the toolbox writes the command's text in its place
         auto bitmap = std::make_shared<utAlphaBitmap>();
         bitmap->width = size;
         bitmap->height = size;
@@ -231,6 +280,46 @@ std::string MenuText(int textId)
         at += name.size();
     }
     return text;
+}
+
+std::string PlainCommandText(std::string_view text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                plain.push_back(text[++i]);
+            continue;
+        }
+        plain.push_back(text[i]);
+    }
+    return plain;
+}
+
+namespace {
+
+const QtMenuEntry* FindItem(const std::vector<QtMenuEntry>& entries, int command)
+{
+    for (const QtMenuEntry& entry : entries) {
+        if (entry.kind == QtMenuEntry::Kind::Item && entry.command == command)
+            return &entry;
+        if (const QtMenuEntry* inside = FindItem(entry.children, command))
+            return inside;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string DefaultCommandText(int command)
+{
+    constexpr int kMainMenu = 128;
+    static const std::optional<std::vector<QtMenuEntry>> menu = LoadMenuResource(kMainMenu);
+    if (const QtMenuEntry* item = menu ? FindItem(*menu, command) : nullptr)
+        return PlainCommandText(MenuText(item->textId));
+    std::string text;
+    return command > 0 && LookupString(unsigned(command), text) ? PlainCommandText(text) : std::string();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 struct utAlphaBitmap;
 class QAction;
+class QIcon;
 class QMenu;
 class QMenuBar;
 
@@ -42,10 +43,13 @@ std::optional<std::vector<QtToolbarButton>> ParseToolbarData(std::string_view te
 // The resource files by id (resources/menus/<id>, resources/toolbars/<id>); none when missing or broken.
 std::optional<std::vector<QtMenuEntry>> LoadMenuResource(int id);
 std::optional<std::vector<QtToolbarButton>> LoadToolbarResource(int id);
-// The toolbar file's icons from the icon theme, one per button, square at size pixels, for the
-// panels that draw plain bitmaps (the toolboxes); a name the theme lacks gets its generic
-// executable icon. Empty when the file is missing or broken.
-std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> LoadToolbarThemeIcons(int id, int size);
+// A command icon by the name a toolbar file gives it: the drawing resources/icons/<name>.svg,
+// rendered at 16, 24, 32 and 48 pixels. Null when the file is missing, empty or not a picture
+// Qt's SVG renderer can draw, so that the button shows its text instead.
+QIcon CommandIcon(const std::string& name);
+// The toolbar file's icons, one per button whose drawing renders, square at size pixels, for the
+// panels that draw plain bitmaps (the toolboxes). Empty when the file is missing or broken.
+std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> LoadToolbarIcons(int id, int size);
 
 // The menu resource as the context menus take it (QtMenuSource): commands with their texts,
 // separators and submenus; empty for a menu that is missing or broken.
@@ -53,6 +57,12 @@ std::vector<QtMenuItem> LoadMenuItems(int menuId);
 
 // A menu text by id, with "%PRODUCT%" replaced; the id in brackets when the table lacks it.
 std::string MenuText(int textId);
+// A text as a tooltip or a label without mnemonics shows it: each "&" that marks the next letter
+// dropped, "&&" made one "&", and from a tab on (the shortcut) left out.
+std::string PlainCommandText(std::string_view text);
+// A command's text where no window has named it yet, plain as above: the main menu's item for it
+// (menus/128), else the table's text by the command's id; empty when neither names it.
+std::string DefaultCommandText(int command);
 
 // Fills a menu from entries: each item becomes the action actionFor gives for its command (the
 // action's text is set from the item's); the machine entry calls machines with the menu to fill,

@@ -175,11 +175,15 @@ void QtTaskPanel::Layout()
                     x = left + 4;
                     continue;
                 }
-                if (!item.caption.empty()) { // a link (the start page's): a line of its own
+                // A link (the start page's), or a command whose icon is missing: a line of its own.
+                const bool textOnly = item.imageId >= 0 && item.caption.empty() && !panel.GetImage(item.imageId);
+                if (!item.caption.empty() || textOnly) {
                     constexpr int kLinkHeight = 25;
                     if (rowUsed)
                         rowTop += cell;
-                    place.items.push_back({QRect(left + 4, rowTop, place.caption.width() - 8, kLinkHeight), &item});
+                    place.items.push_back({QRect(left + 4, rowTop, place.caption.width() - 8,
+                                                 textOnly ? std::max(kLinkHeight, cell) : kLinkHeight),
+                                           &item});
                     rowTop += kLinkHeight;
                     rowUsed = false;
                     x = left + 4;
@@ -379,15 +383,33 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
                                                           rect.width() - (image ? group.iconSize + 12 : 10)));
                 continue;
             }
-            if (item->form || !item->enabled)
+            if (item->form)
                 continue;
-            if (const utAlphaBitmap* image = item->imageId >= 0 ? panel.GetImage(item->imageId) : nullptr) {
-                const QRect target(rect.left() + kItemPadding / 2, rect.top() + kItemPadding / 2, group.iconSize,
-                                   group.iconSize);
-                painter.drawImage(target, ToImage(*image));
+            const utAlphaBitmap* image = item->imageId >= 0 ? panel.GetImage(item->imageId) : nullptr;
+            if (!image && item->imageId >= 0) {
+                // No icon to draw (its file missing or damaged): the command's text stands for it.
+                painter.setPen(item->enabled ? kCaptionText : kGreyText);
+                painter.drawText(rect.adjusted(6, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 fontMetrics().elidedText(CommandText(*item), Qt::ElideRight, rect.width() - 10));
+                continue;
             }
+            if (!item->enabled || !image)
+                continue;
+            const QRect target(rect.left() + kItemPadding / 2, rect.top() + kItemPadding / 2, group.iconSize,
+                               group.iconSize);
+            painter.drawImage(target, ToImage(*image));
         }
     }
+}
+
+QString QtTaskPanel::CommandText(const KorvaneTaskPanelItem& item) const
+{
+    if (auto* frame = qobject_cast<QtMainWindow*>(window())) {
+        const QString text = frame->CommandText(static_cast<int>(item.id));
+        if (!text.isEmpty() && text != QString::number(item.id))
+            return text;
+    }
+    return QString::fromStdString(DefaultCommandText(static_cast<int>(item.id)));
 }
 
 bool QtTaskPanel::event(QEvent* event)
@@ -420,8 +442,8 @@ bool QtTaskPanel::event(QEvent* event)
             // it wraps), so a text Qt would take for rich text is escaped and kept unbroken.
             if (tip->maxWidth >= KorvaneTaskPanel::kOwnToolTipMaxWidth && Qt::mightBeRichText(text))
                 text = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-        } else if (auto* frame = qobject_cast<QtMainWindow*>(window())) {
-            text = frame->CommandText(static_cast<int>(item->id));
+        } else {
+            text = CommandText(*item);
         }
     }
     if (text.isEmpty()) {
@@ -606,7 +628,7 @@ QtToolbox::~QtToolbox() { delete m_area.data(); }
 
 KorvaneToolbox::CommandIcons QtToolbox::LoadToolbarIcons(int toolbarId, int size)
 {
-    return LoadToolbarThemeIcons(toolbarId, size);
+    return ::LoadToolbarIcons(toolbarId, size);
 }
 
 QScrollArea* QtToolbox::Area()

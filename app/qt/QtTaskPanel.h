@@ -39,6 +39,10 @@ public:
     FormWindow* GetFormWindow() const { return m_formWindow; }
     // The window of a group's lasting control form; none when it has none.
     FormWindow* GetControlWindow(const utTaskPanelDlg& form) const;
+    // A command item's text, as its tooltip shows it and as it stands where the item has no
+    // icon: the main window's text of the command, else the table's text by its id; empty when
+    // neither names it.
+    QString CommandText(const KorvaneTaskPanelItem& item) const;
 
     // -- KorvaneTaskPanelHost
     bool CreateFormWindow(utTaskPanelDlg& form, int templateId, int& width, int& height) override;
@@ -89,8 +93,8 @@ public:
     ~QtToolbox() override;
     // The scroll area with the panel, made on first asking; the pane it is put in owns it.
     QScrollArea* Area();
-    // Its groups' icons where a toolbar has no bitmap strip: the toolbar's text resource, drawn
-    // from the icon theme.
+    // Its groups' icons where a toolbar has no bitmap strip: the drawings its text resource names
+    // (resources/icons); a command whose drawing is missing or damaged gets none, and shows its text.
     CommandIcons LoadToolbarIcons(int toolbarId, int size) override;
 
 private:

@@ -418,3 +418,24 @@ TEST_F(App, TheIdlePassRefreshesStatesAndRaisesTheIdleFlag)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(App, RestoringTheLayoutAfterANewJobsSetupLeavesTheStartPageForTheJobsPanesAndStatusBar)
+{
+    ASSERT_TRUE(Start());
+    app->NewJob();
+    app->GetRouter().RunPosted();
+    ASSERT_NE(app->GetActiveDocument(), nullptr);
+    ASSERT_TRUE(app->GetMainFrame()->IsStartPageMode()) << "the new job's setup runs on the start page";
+    EXPECT_FALSE(window->statusBarShown);
+    ASSERT_TRUE(app->GetRouter().Execute(33250)); // the setup's OK posts it
+    app->GetRouter().RunPosted();
+    EXPECT_FALSE(app->GetMainFrame()->IsStartPageMode());
+    EXPECT_TRUE(window->statusBarShown);
+    // Again, in job mode, it changes nothing more.
+    ASSERT_TRUE(app->GetRouter().Execute(33250));
+    EXPECT_FALSE(app->GetMainFrame()->IsStartPageMode());
+}
+
+} // namespace

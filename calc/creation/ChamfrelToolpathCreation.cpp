@@ -14,9 +14,11 @@
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/ToolWidthPreview.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -386,7 +388,7 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
         const bool metric = IsMetric();
         const bool inMM = toolpath.GetBool("InMM", metric, false);
         if (inMM != metric) {
-            const double factor = metric ? 25.4 : kInchesPerMillimetre;
+            const double factor = metric ? kMillimetresPerInch : kInchesPerMillimetre;
             chamfrel.m_startDepth *= factor;
             chamfrel.m_flatDepth *= factor;
             chamfrel.m_tolerance *= factor;
@@ -580,15 +582,8 @@ bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocke
 {
     {
         utProfileBatch batch;
-        const char* section = "uiChamfrelForm";
-        ProfileSetDouble(section, "FlatDepth", chamfrel.m_flatDepth);
-        ProfileSetBool(section, "DoFlatBottom", chamfrel.m_doFlatBottom);
-        ProfileSetBool(section, "UseAreaClearTool", chamfrel.m_useAreaClearTool);
-        ProfileSetInt(section, "CutDirection", pocket.m_cutDirection);
-        ProfileSetBool(section, "DoRaster", pocket.m_doRaster);
-        ProfileSetDouble(section, "RasterAngle", pocket.m_rasterAngle);
-        ProfileSetBool(section, "DoRamping", pocket.m_doRamping);
-        ProfileSetDouble(section, "RampDistance", pocket.m_rampDistance);
+        utSettingsSave walk("uiChamfrelForm");
+        WalkChamfrelSettings(chamfrel, pocket, walk);
         posData.WriteSettings("Material");
     }
     const mcTool* second = (flatTool && flatTool != carvingTool) ? flatTool : nullptr;

@@ -83,6 +83,20 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
 // The depth of the toolpath's lowest point below the material surface (0 for an empty one).
 double ChamfrelDepthBelowSurface(mcToolpath& toolpath);
 
+// The chamfer form's remembered settings under "uiChamfrelForm", in the order they are written:
+// walked by the form when it loads them (a utSettingsLoad) and by SaveChamfrelSettings.
+template <class Chamfrel, class Pocket, class Walk> void WalkChamfrelSettings(Chamfrel& c, Pocket& p, Walk& walk)
+{
+    walk.Double("FlatDepth", c.m_flatDepth, 1.0);
+    walk.Bool("DoFlatBottom", c.m_doFlatBottom, false);
+    walk.Bool("UseAreaClearTool", c.m_useAreaClearTool, false);
+    walk.Int("CutDirection", p.m_cutDirection);
+    walk.Bool("DoRaster", p.m_doRaster);
+    walk.Double("RasterAngle", p.m_rasterAngle);
+    walk.Bool("DoRamping", p.m_doRamping);
+    walk.Double("RampDistance", p.m_rampDistance);
+}
+
 // The form's settings to the profile ("uiChamfrelForm", "Material") and the default tools to
 // "Chamfrel.default" in the toolpath defaults folder through WriteDefaultToolFile: version 1,
 // count 2, the carving tool and the flat tool (null when absent or the carving tool itself). The

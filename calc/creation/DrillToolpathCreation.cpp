@@ -16,6 +16,7 @@
 #include "components/cmJobDocument.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/TextTrim.h"
 #include "geometry/kdContour.h"
@@ -110,7 +111,7 @@ void ReadDrillData(mcToolpath* toolpath, mcDrillParameterData& record, mcSequenc
         const bool metric = IsMetric();
         const bool storedInMM = toolpath->GetBool("InMM", metric, false);
         if (storedInMM != metric) {
-            const double factor = storedInMM ? 0.03937007874 : 25.4;
+            const double factor = storedInMM ? kInchesPerMillimetre : kMillimetresPerInch;
             record.m_startDepth *= factor;
             record.m_cutDepth *= factor;
         }

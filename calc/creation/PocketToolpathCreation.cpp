@@ -11,6 +11,7 @@
 #include "calc/creation/ChamfrelToolpathCreation.h"
 #include "calc/creation/kdSlotGeometrySelector.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
@@ -342,7 +343,7 @@ bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& par
         params.m_showAdvancedOptions = true;
         const bool metric = IsMetric();
         if (toolpath->GetBool("InMM", metric, true) != metric) {
-            const double factor = metric ? 25.4 : kInchesPerMillimetre;
+            const double factor = metric ? kMillimetresPerInch : kInchesPerMillimetre;
             for (double* length : lengths)
                 *length *= factor;
         }

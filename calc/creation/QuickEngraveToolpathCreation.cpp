@@ -8,6 +8,7 @@
 #include "calc/creation/AreaClearancePasses.h"
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
@@ -26,7 +27,6 @@ constexpr int32_t kProfileOn = 2;
 constexpr int32_t kRingsOutwards = 4;
 constexpr unsigned kCalculatingCaption = 116;
 // A profile height this large means the tool has no profile to measure.
-constexpr float kNoProfileHeight = 9999999.0f;
 
 std::string Trimmed(const std::string& name)
 {
@@ -64,7 +64,7 @@ void SetSimulationMinZ(mcToolpath& toolpath, const mcTool& tool, const mcPocketP
     double depth;
     if (tool.GetToolType() == DiamondDrag) {
         const float height = tool.GetProfileHeight(float(tool.GetData().m_diameter / 2.0), metric);
-        depth = height >= kNoProfileHeight ? (metric ? 0.1 : 0.004) : double(height);
+        depth = height >= kNoHeight ? (metric ? 0.1 : 0.004) : double(height);
     } else if (record.m_secondFlag && record.m_displayInt1 != 0) {
         depth = record.m_displayValue2;
     } else {

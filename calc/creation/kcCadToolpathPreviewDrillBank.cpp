@@ -5,6 +5,7 @@
 #include "cad/kcContourShapes.h"
 #include "calc/creation/mcDrillBankToolpath.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/mcIToolpath.h"
@@ -90,7 +91,7 @@ bool kcCadToolpathPreviewDrillBank::DrawSolid(IKorvaneGraphicsView* view, std::v
     for (size_t i = 0; i < n; ++i) {
         double radius = m_holeDiameters[i] / 2;
         if (convert)
-            radius *= IsMetric() ? kInchesPerMillimetre : 25.4;
+            radius *= IsMetric() ? kInchesPerMillimetre : kMillimetresPerInch;
         const int rounded = NearestInt(view->WorldToPixels(radius));
         const int segments = rounded < 2 ? 1 : rounded - 1;
         if (segments > kMaxDiscSegments)

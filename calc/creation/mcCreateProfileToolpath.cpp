@@ -10,6 +10,7 @@
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "components/rlfDrawableRelief.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
@@ -530,7 +531,7 @@ bool ReadProfileToolpathSettings(mcToolpath* toolpath, mcProfileParameterData& p
         const bool metric = IsMetric();
         const bool inMM = toolpath->GetBool("InMM", metric, true);
         if (inMM != metric) {
-            const double factor = inMM ? kInchesPerMillimetre : 25.4;
+            const double factor = inMM ? kInchesPerMillimetre : kMillimetresPerInch;
             for (double* length : {&params.m_startDepth, &params.m_cutDepth, &params.m_allowance, &params.m_tolerance,
                                    &params.m_tabLength, &params.m_tabThickness})
                 *length *= factor;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "components/cmMeshModel.h"
+#include "foundation/ge/geUnits.h"
 #include "tools/mcToolKinds.h"
 #include "tools/mcToolShape.h"
 
@@ -116,8 +117,7 @@ float mcDrillBankTemplate::GetStepdown(bool metric) const
     const float stepdown = static_cast<float>(m_head.Stepdown);
     if (metric == m_data.m_inMM)
         return stepdown;
-    constexpr float kMMPerInch = 25.4f;
-    return metric ? stepdown * kMMPerInch : stepdown / kMMPerInch;
+    return metric ? stepdown * kMillimetresPerInchFloat : stepdown / kMillimetresPerInchFloat;
 }
 
 bool mcDrillBankTemplate::PrepareForProjection(cmMeshModel* grid, mcIToolpathProgressMonitor* monitor, bool metric,

@@ -17,6 +17,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
@@ -29,9 +30,6 @@
 #include "text/txtBlock.h"
 
 namespace {
-
-constexpr double kInchesPerMM = 0.03937007874;
-constexpr double kMMPerInch = 25.4;
 
 kdRejoinOptions JoinRejoinOptions(double tolerance, IEntityGroupGuidList* absorbed)
 {
@@ -162,7 +160,7 @@ bool JoinForm::OnInitDialog()
     double tolerance = ProfileGetDouble(kSection, "ToleranceInMM", kDefaultToleranceMM);
     if (!std::isfinite(tolerance))
         tolerance = kDefaultToleranceMM;
-    m_tolerance = IsMetric() ? tolerance : tolerance * kInchesPerMM;
+    m_tolerance = IsMetric() ? tolerance : tolerance * kInchesPerMillimetre;
     UpdateData(false);
     Window().SetControlText(Units, LoadStringId(IsMetric() ? kMillimetresText : kInchesText));
     RefreshCounts();
@@ -308,5 +306,5 @@ void JoinForm::Join()
         m_document->InvalidateCadView(true);
     }
     RefreshCounts();
-    ProfileSetDouble(kSection, "ToleranceInMM", IsMetric() ? m_tolerance : m_tolerance * kMMPerInch);
+    ProfileSetDouble(kSection, "ToleranceInMM", IsMetric() ? m_tolerance : m_tolerance * kMillimetresPerInch);
 }

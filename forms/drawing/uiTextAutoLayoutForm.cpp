@@ -16,6 +16,7 @@
 #include "document/kcCadView.h"
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kMillimetresToInches = 0.03937007874;
 constexpr int kRedrawMargin = 10;
 
 bool IsTextBlock(const kcCadObject* object) { return dynamic_cast<const txtBlock*>(object) != nullptr; }
@@ -400,6 +400,12 @@ void uiTextAutoLayoutForm::SelectTrueTypeFont()
     }
     if (index >= window.GetCount(TrueTypeList))
         index = -1;
+    // A system without the fallback face still offers a face: the list's first, so that Create
+    // makes text without the user having to choose one.
+    if (index < 0 && window.GetCount(TrueTypeList) > 0) {
+        index = 0;
+        KeptTrueTypeIndex() = index;
+    }
     window.SetCurSel(TrueTypeList, index);
     if (index >= 0)
         m_data.fontName = window.GetItemText(TrueTypeList, index);
@@ -485,7 +491,9 @@ bool uiTextAutoLayoutForm::LoadTextLayoutFromObject(kcCadObject* object, txtAuto
     // The parameters of earlier versions.
     data.autoLayout = block->GetBoolParameter("altdAutoLayout", true, true);
     const bool storedInMM = block->GetBoolParameter("altdUnitsInMM", metric, true);
-    const double scale = storedInMM && !metric ? kMillimetresToInches : !storedInMM && metric ? 25.4 : 1.0;
+    const double scale = storedInMM && !metric   ? kInchesPerMillimetre
+                         : !storedInMM && metric ? kMillimetresPerInch
+                                                 : 1.0;
     const int button =
         block->GetIntParameter("altdJustifyRadioIndex", ButtonOfJustification(data.justification), false);
     data.justification = JustificationOfButton(InRange(button, 2, 0));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calc/models/triModel.h"
+#include "foundation/ge/geUnits.h"
 
 namespace ModelPlacement {
 
@@ -90,10 +91,9 @@ bool ProportionalSizes(const geBox3& bounds, SizeAxis axis, double sizes[3])
 
 double UnitButtonFactor(int state, bool metric, int& nextState)
 {
-    constexpr double kInchesPerMillimetre = 0.03937007874015748;
     const bool multiply = (state == 0 && metric) || state == 1;
     nextState = multiply ? 2 : 1;
-    return multiply ? 25.4 : kInchesPerMillimetre;
+    return multiply ? kMillimetresPerInch : kInchesPerMillimetreExact;
 }
 
 bool DepthShift(const geBox3& bounds, double f, double& shift)

@@ -20,6 +20,7 @@
 #include "forms/drawing/DrawingFormPattern.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "forms/modelling/uiShapeFormRules.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"

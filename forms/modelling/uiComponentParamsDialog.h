@@ -88,8 +88,6 @@ public:
                          kUndoColour = 613, kUndoName = 614;
     // Some components cannot take a texture.
     static constexpr unsigned kTextNoTexture = 869;
-    // A node's height range when it has none.
-    static constexpr double kNoHeight = 9999999.0;
     static constexpr int kTemplateId = 613;
     static utDialogTemplate Template();
 

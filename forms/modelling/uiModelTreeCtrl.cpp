@@ -14,6 +14,7 @@
 #include "components/cmObjectNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppOutputHooks.h"
@@ -459,7 +460,7 @@ std::string uiModelTreeCtrl::TooltipText(const cmObjectNode& node, bool metric, 
     text += Text(796) + " " + Number(node.GetZOffset(), metric);
     float lowest = 0, highest = 0;
     node.GetHeightRange(lowest, highest);
-    if (lowest < 9999999.0f && highest < 9999999.0f) {
+    if (lowest < kNoHeight && highest < kNoHeight) {
         text += "\r\n" + Text(797) + " " + Number(double(highest) - double(lowest) + node.GetZOffset(), metric);
         text += " " + units;
     }

@@ -84,8 +84,6 @@ public:
         MenuClosedRail = 33662,
         MenuStartHere = 33663,
     };
-    // The heights of an empty cell.
-    static constexpr float kNoData = 9999999.0f;
 
     // Appends the base's controls at y (dialog units); answers the y below them.
     static int AddSweepBlock(utDialogTemplate& t, int y);

@@ -23,6 +23,15 @@
 
 namespace {
 
+// The remembered choices of a new job: read when the form opens, written when a new job is made.
+constexpr const char* kResolutionKey = "Resolution";
+constexpr const char* kMaterialIndexKey = "MaterialIndex";
+struct ColourKey {
+    const char* key;
+    int shift; // of the channel in the 0x00BBGGRR colour
+};
+constexpr ColourKey kColourKeys[] = {{"MaterialColourRed", 0}, {"MaterialColourGreen", 8}, {"MaterialColourBlue", 16}};
+
 constexpr int kDelayMs = 1000;
 constexpr unsigned kMillimetres = 125;
 constexpr unsigned kInches = 126;
@@ -111,15 +120,15 @@ SheetForm::SheetForm(mcMaterialBlock* block, const Arguments& arguments)
 {
     DeclareFormClass("SheetForm");
     SetJobSetupOpen(true);
-    ResolutionLevel() = ProfileGetInt(kSection, "Resolution", ResolutionLevel());
-    MaterialIndex() = ProfileGetInt(kSection, "MaterialIndex", MaterialIndex());
+    ResolutionLevel() = ProfileGetInt(kSection, kResolutionKey, ResolutionLevel());
+    MaterialIndex() = ProfileGetInt(kSection, kMaterialIndexKey, MaterialIndex());
     const std::uint32_t colour = MaterialColour();
-    auto channel = [colour](const char* key, int shift) {
-        const int value = ProfileGetInt(kSection, key, int((colour >> shift) & 0xFF));
-        return std::uint32_t(std::clamp(value, 0, 255)) << shift;
-    };
-    MaterialColour() =
-        channel("MaterialColourRed", 0) | channel("MaterialColourGreen", 8) | channel("MaterialColourBlue", 16);
+    std::uint32_t read = 0;
+    for (const ColourKey& channel : kColourKeys) {
+        const int value = ProfileGetInt(kSection, channel.key, int((colour >> channel.shift) & 0xFF));
+        read |= std::uint32_t(std::clamp(value, 0, 255)) << channel.shift;
+    }
+    MaterialColour() = read;
     MapCommand(Width, utNotify::EditChange, [this] { OnSizeEdited(true); });
     MapCommand(Height, utNotify::EditChange, [this] { OnSizeEdited(false); });
     MapCommand(Thickness, utNotify::EditChange, [this] { m_thicknessTyped = true; });
@@ -392,12 +401,11 @@ void SheetForm::OnOK()
     ProfileSetInt(kSection, "PlateOrCylinder", 0);
     if (m_arguments.newJob) {
         if (ResolutionLevel() < 3)
-            ProfileSetInt(kSection, "Resolution", ResolutionLevel());
+            ProfileSetInt(kSection, kResolutionKey, ResolutionLevel());
         block.WriteParameters(kNewFileSection);
-        ProfileSetInt(kSection, "MaterialIndex", MaterialIndex());
-        ProfileSetInt(kSection, "MaterialColourRed", int(MaterialColour() & 0xFF));
-        ProfileSetInt(kSection, "MaterialColourGreen", int((MaterialColour() >> 8) & 0xFF));
-        ProfileSetInt(kSection, "MaterialColourBlue", int((MaterialColour() >> 16) & 0xFF));
+        ProfileSetInt(kSection, kMaterialIndexKey, MaterialIndex());
+        for (const ColourKey& channel : kColourKeys)
+            ProfileSetInt(kSection, channel.key, int((MaterialColour() >> channel.shift) & 0xFF));
     }
     if (m_arguments.newJob) {
         // The job layout takes over from the start page: fit the view, apply the saved layout,

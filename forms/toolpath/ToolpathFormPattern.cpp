@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/AppDefaults.h"
 #include "toolpaths/mcToolpath.h"
@@ -11,6 +13,15 @@
 namespace {
 
 constexpr int kLastCounter = 99;
+constexpr int kCommandPreviewToolpaths = 32913;
+
+// The hand-over to the preview of a form that names none of its own: the 3D view comes to the
+// front, and the preview form replaces the calculating form once its command has returned.
+void ShowToolpathPreview()
+{
+    GetAppShell().Show3dView();
+    PostMainWindowCommand(kCommandPreviewToolpaths);
+}
 
 std::string FillCounter(std::string_view format, int counter)
 {
@@ -61,9 +72,12 @@ mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId)
     }
     if (steps.saveSettings)
         steps.saveSettings();
-    if (!ctrl && GetSwapTo3dWhenCalcToolpath() && steps.showPreview) {
+    if (!ctrl && GetSwapTo3dWhenCalcToolpath()) {
         busy.reset();
-        steps.showPreview();
+        if (steps.showPreview)
+            steps.showPreview();
+        else
+            ShowToolpathPreview();
         return toolpath;
     }
     if (editedId.IsNull())

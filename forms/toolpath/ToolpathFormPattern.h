@@ -60,8 +60,8 @@ struct uiCalculateSteps {
     std::function<mcToolpath*(bool makePreviews)> create;
     // The settings, the position data and the default tool file.
     std::function<void()> saveSettings;
-    // Hands over to the toolpath preview form with the 3D view shown, which closes this form; may
-    // be empty.
+    // Hands over to the toolpath preview form with the 3D view shown, which closes this form; when
+    // empty, the 3D view is shown and the preview command posted to the main window.
     std::function<void()> showPreview;
 };
 

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr unsigned kSafeGapMessage = 159, kThicknessMessage = 160, kHomeRaisedMessage = 149;
+// Whether the summary shows every value: read once a run, written with the position defaults.
+constexpr const char* kSummarySection = "Toolpaths";
+constexpr const char* kSummaryKey = "ShowDetailedSummary";
 // One placement at a time across every instance.
 bool g_placing = false;
 
@@ -93,7 +96,7 @@ bool DeleteSimulationModel()
 
 bool& ToolpathPosForm::ShowDetailedSummary()
 {
-    static bool show = ProfileGetBool("Toolpaths", "ShowDetailedSummary", false);
+    static bool show = ProfileGetBool(kSummarySection, kSummaryKey, false);
     return show;
 }
 
@@ -108,7 +111,7 @@ void ToolpathPosForm::ReadPositionDefaults() { mcToolpathPosData::ReadProgramDef
 void ToolpathPosForm::SavePositionDefaults()
 {
     mcToolpathPosData::GetDefaultInstance()->WriteSettings("Material");
-    ProfileSetBool("Toolpaths", "ShowDetailedSummary", ShowDetailedSummary());
+    ProfileSetBool(kSummarySection, kSummaryKey, ShowDetailedSummary());
 }
 
 ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr const char* kDialogSection = "ToolDbDialog";
+// The diamond drag tool's line width, beside the angle and second-size keys of the kinds below.
+constexpr const char* kLineWidthKey = "DiamondDragLineWidth";
 constexpr unsigned kMillimetres = 125;
 constexpr unsigned kInches = 126;
 constexpr unsigned kInvalidTool = 230;
@@ -96,7 +99,7 @@ mcPaneKindExtras ReadPaneKindExtras(int kind, double diameter, bool metric)
     if (keys->secondKey)
         extras.secondSize = ProfileGetDouble(kDialogSection, keys->secondKey, diameter * 0.05);
     if (kind == DiamondDrag)
-        extras.lineWidth = ProfileGetDouble(kDialogSection, "DiamondDragLineWidth", metric ? 0.1 : 0.004);
+        extras.lineWidth = ProfileGetDouble(kDialogSection, kLineWidthKey, metric ? 0.1 : 0.004);
     return extras;
 }
 
@@ -110,7 +113,7 @@ void WritePaneKindExtras(int kind, const mcPaneKindExtras& extras)
     if (keys->secondKey)
         ProfileSetDouble(kDialogSection, keys->secondKey, extras.secondSize);
     if (kind == DiamondDrag)
-        ProfileSetDouble(kDialogSection, "DiamondDragLineWidth", extras.lineWidth);
+        ProfileSetDouble(kDialogSection, kLineWidthKey, extras.lineWidth);
 }
 
 double StepPercentage(double percent, bool up, bool stepover)
@@ -230,7 +233,7 @@ std::unique_ptr<kdContour> FormToolProfile(const kdContour* contour, bool metric
     if (!contour || contour->IsEmpty() || contour->IsClosed())
         return nullptr;
     const double minimum = metric ? 0.5 : 0.02;
-    const double tolerance = metric ? 0.05 : 0.05 / 25.4;
+    const double tolerance = metric ? 0.05 : 0.05 / kMillimetresPerInch;
     const geBox2 box = contour->GetBounds();
     if (box.isUnset() || box.max.x - box.min.x < minimum || box.max.y - box.min.y < minimum)
         return nullptr;

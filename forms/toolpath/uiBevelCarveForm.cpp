@@ -12,6 +12,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "output/mcMaterialSetup.h"
@@ -75,11 +76,25 @@ bool uiBevelCarveForm::LoadFromToolpath(mcToolpath* toolpath)
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings, in the order they are written; the position data follows in its
+// own section. The direction is read as the form's and kept in the record.
+template <class Record, class Walk> void WalkBevelSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Int("CutDirection", r.m_cutDirection);
+}
+
+} // namespace
+
 void uiBevelCarveForm::LoadSettings()
 {
-    m_record.m_cutDepth = ProfileGetDouble(kFormName, "CutDepth", 1.0);
+    m_record.m_cutDirection = m_direction;
+    utSettingsLoad walk(kFormName);
+    WalkBevelSettings(m_record, walk);
     // A stored direction outside the pair would reach the calculation as it stands.
-    m_direction = std::clamp(ProfileGetInt(kFormName, "CutDirection", m_direction), 0, 1);
+    m_direction = std::clamp(m_record.m_cutDirection, 0, 1);
     m_record.m_cutDirection = m_direction;
     mcToolpathPosData::GetDefault(m_posData);
     m_posData.Validate();
@@ -92,8 +107,8 @@ void uiBevelCarveForm::LoadSettings()
 
 void uiBevelCarveForm::SaveSettings() const
 {
-    ProfileSetDouble(kFormName, "CutDepth", m_record.m_cutDepth);
-    ProfileSetInt(kFormName, "CutDirection", m_record.m_cutDirection);
+    utSettingsSave walk(kFormName);
+    WalkBevelSettings(m_record, walk);
     m_posData.WriteSettings("Material");
     (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
 }

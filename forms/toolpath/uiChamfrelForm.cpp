@@ -14,6 +14,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
@@ -111,17 +112,12 @@ void uiChamfrelForm::LoadSettings(bool withDefaultTools)
 {
     mcChamfrelParameterData& c = m_settings.chamfrel;
     mcPocketParameterData& p = m_settings.pocket;
-    c.m_flatDepth = ProfileGetDouble(kFormName, "FlatDepth", 1.0);
-    c.m_doFlatBottom = ProfileGetBool(kFormName, "DoFlatBottom", false);
-    c.m_useAreaClearTool = ProfileGetBool(kFormName, "UseAreaClearTool", false);
+    utSettingsLoad walk(kFormName);
+    WalkChamfrelSettings(c, p, walk);
     mcToolpathPosData::GetDefault(m_posData);
     m_posData.Validate();
-    p.m_cutDirection = std::clamp(ProfileGetInt(kFormName, "CutDirection", p.m_cutDirection), 0, 1);
+    p.m_cutDirection = std::clamp(p.m_cutDirection, 0, 1);
     m_direction = p.m_cutDirection;
-    p.m_doRaster = ProfileGetBool(kFormName, "DoRaster", p.m_doRaster);
-    p.m_rasterAngle = ProfileGetDouble(kFormName, "RasterAngle", p.m_rasterAngle);
-    p.m_doRamping = ProfileGetBool(kFormName, "DoRamping", p.m_doRamping);
-    p.m_rampDistance = ProfileGetDouble(kFormName, "RampDistance", p.m_rampDistance);
     if (!withDefaultTools)
         return;
     // Both tools come from a file read whole, or neither does.

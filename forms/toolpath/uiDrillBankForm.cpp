@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kToolFileVersion = 1;
+// The one value the form remembers: read when it opens on a new bank, written when it closes.
+constexpr const char* kCutDepthKey = "CutDepth";
 
 // The head a copy of the tool makes, or none for a tool of another kind.
 std::unique_ptr<mcDrillBankTemplate> HeadCopy(std::unique_ptr<mcTool> tool)
@@ -92,7 +94,7 @@ bool uiDrillBankForm::LoadFromToolpath(mcToolpath* toolpath)
 bool uiDrillBankForm::OnInitDialog()
 {
     if (m_record.m_toolpathId.IsNull())
-        m_record.m_cutDepth = ProfileGetDouble(kSection, "CutDepth", 1.0);
+        m_record.m_cutDepth = ProfileGetDouble(kSection, kCutDepthKey, 1.0);
     if (!uiMachiningTemplateDialog::OnInitDialog())
         return false;
     for (int id : {HeaderTop, HeaderHead})
@@ -163,7 +165,7 @@ void uiDrillBankForm::ChooseTemplate(bool edit)
 
 void uiDrillBankForm::SaveSettings() const
 {
-    ProfileSetDouble(kSection, "CutDepth", m_record.m_cutDepth);
+    ProfileSetDouble(kSection, kCutDepthKey, m_record.m_cutDepth);
     m_posData.WriteSettings("Material");
     (void)WriteDefaultToolFile(DefaultToolFilePath(uiDrillForm::kToolFile), kToolFileVersion, {m_template.get()});
 }

@@ -14,6 +14,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "output/mcMaterialSetup.h"
 #include "toolpaths/mcIToolpathDocument.h"
@@ -205,25 +206,32 @@ std::string uiDrillForm::GetImageToolTip(int id)
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings, in the order they are written.
+template <class Record, class Walk> void WalkDrillSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Bool("PeckDrill", r.m_peckDrill, false);
+    walk.Double("RetractGap", r.m_retractGap, 0.0);
+    walk.Double("DwellTime", r.m_dwellTime, 0.0);
+    walk.Bool("RetractAboveModel", r.m_retractAboveModel, true);
+    walk.Bool("UseDwell", r.m_useDwell, false);
+}
+
+} // namespace
+
 void uiDrillForm::LoadSettings()
 {
-    m_record.m_cutDepth = ProfileGetDouble(kSection, "CutDepth", 1.0);
-    m_record.m_peckDrill = ProfileGetBool(kSection, "PeckDrill", false);
-    m_record.m_retractGap = ProfileGetDouble(kSection, "RetractGap", 0.0);
-    m_record.m_dwellTime = ProfileGetDouble(kSection, "DwellTime", 0.0);
-    m_record.m_retractAboveModel = ProfileGetBool(kSection, "RetractAboveModel", true);
-    m_record.m_useDwell = ProfileGetBool(kSection, "UseDwell", false);
+    utSettingsLoad walk(kSection);
+    WalkDrillSettings(m_record, walk);
     LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiDrillForm::SaveSettings() const
 {
-    ProfileSetDouble(kSection, "CutDepth", m_record.m_cutDepth);
-    ProfileSetBool(kSection, "PeckDrill", m_record.m_peckDrill);
-    ProfileSetDouble(kSection, "RetractGap", m_record.m_retractGap);
-    ProfileSetDouble(kSection, "DwellTime", m_record.m_dwellTime);
-    ProfileSetBool(kSection, "RetractAboveModel", m_record.m_retractAboveModel);
-    ProfileSetBool(kSection, "UseDwell", m_record.m_useDwell);
+    utSettingsSave walk(kSection);
+    WalkDrillSettings(m_record, walk);
     SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
 }
 

@@ -8,9 +8,11 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
@@ -63,13 +65,26 @@ uiFinishMachineForm::~uiFinishMachineForm() = default;
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings, in the order they are written; the position data follows in its
+// own section.
+template <class Record, class Walk> void WalkFinishSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Double("Allowance", r.m_allowance, 0.0);
+    walk.Int("CutDirection", r.m_cutDirection, 0);
+    walk.Bool("DoRaster", r.m_doRaster, false);
+}
+
+} // namespace
+
 void uiFinishMachineForm::LoadSettings()
 {
-    m_record.m_cutDepth = ProfileGetDouble(kSection, "CutDepth", 1.0);
-    m_record.m_allowance = ProfileGetDouble(kSection, "Allowance", 0.0);
-    m_direction = std::clamp(ProfileGetInt(kSection, "CutDirection", 0), 0, 1);
+    utSettingsLoad walk(kSection);
+    WalkFinishSettings(m_record, walk);
+    m_direction = std::clamp(m_record.m_cutDirection, 0, 1);
     m_record.m_cutDirection = m_direction;
-    m_record.m_doRaster = ProfileGetBool(kSection, "DoRaster", false);
     m_record.m_rampDistance = 0.0;
     mcToolpathPosData::GetDefault(m_posData);
     m_posData.Validate();
@@ -79,10 +94,8 @@ void uiFinishMachineForm::LoadSettings()
 
 void uiFinishMachineForm::SaveSettings() const
 {
-    ProfileSetDouble(kSection, "CutDepth", m_record.m_cutDepth);
-    ProfileSetDouble(kSection, "Allowance", m_record.m_allowance);
-    ProfileSetInt(kSection, "CutDirection", m_record.m_cutDirection);
-    ProfileSetBool(kSection, "DoRaster", m_record.m_doRaster);
+    utSettingsSave walk(kSection);
+    WalkFinishSettings(m_record, walk);
     m_posData.WriteSettings("Material");
     WriteToolFile();
 }
@@ -195,9 +208,9 @@ void uiFinishMachineForm::StepdownFromMaterial()
     const bool jobMetric = IsMetric(), toolMetric = m_tool->IsMetric();
     double own = stepdown;
     if (jobMetric && !toolMetric)
-        own = stepdown / 25.4;
+        own = stepdown / kMillimetresPerInch;
     else if (!jobMetric && toolMetric)
-        own = stepdown * 25.4;
+        own = stepdown * kMillimetresPerInch;
     m_tool->GetData().m_stepdown = own;
     WriteToolFile();
 }

@@ -16,6 +16,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "output/mcMaterialSetup.h"
 #include "toolpaths/mcIToolpathDocument.h"
@@ -90,14 +91,25 @@ std::string uiFlutingForm::GetImageToolTip(int id)
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings, in the order they are written.
+template <class Record, class Walk> void WalkFlutingSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Int("FluteType", r.m_fluteType, 0);
+    walk.Int("RampType", r.m_rampType, 0);
+    walk.Bool("UseRampRatio", r.m_useRampRatio, true);
+    walk.Double("RampRatio", r.m_rampRatio, 1.0);
+    walk.Double("RampLength", r.m_rampLength, 0.0);
+}
+
+} // namespace
+
 void uiFlutingForm::LoadSettings()
 {
-    m_record.m_cutDepth = ProfileGetDouble(kSection, "CutDepth", 1.0);
-    m_record.m_fluteType = ProfileGetInt(kSection, "FluteType", 0);
-    m_record.m_rampType = ProfileGetInt(kSection, "RampType", 0);
-    m_record.m_useRampRatio = ProfileGetBool(kSection, "UseRampRatio", true);
-    m_record.m_rampRatio = ProfileGetDouble(kSection, "RampRatio", 1.0);
-    m_record.m_rampLength = ProfileGetDouble(kSection, "RampLength", 0.0);
+    utSettingsLoad walk(kSection);
+    WalkFlutingSettings(m_record, walk);
     // Stored values outside their ranges are the defaults'.
     if (m_record.m_fluteType < 0 || m_record.m_fluteType > 2)
         m_record.m_fluteType = 0;
@@ -108,12 +120,8 @@ void uiFlutingForm::LoadSettings()
 
 void uiFlutingForm::SaveSettings() const
 {
-    ProfileSetDouble(kSection, "CutDepth", m_record.m_cutDepth);
-    ProfileSetInt(kSection, "FluteType", m_record.m_fluteType);
-    ProfileSetInt(kSection, "RampType", m_record.m_rampType);
-    ProfileSetBool(kSection, "UseRampRatio", m_record.m_useRampRatio);
-    ProfileSetDouble(kSection, "RampRatio", m_record.m_rampRatio);
-    ProfileSetDouble(kSection, "RampLength", m_record.m_rampLength);
+    utSettingsSave walk(kSection);
+    WalkFlutingSettings(m_record, walk);
     SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
 }
 

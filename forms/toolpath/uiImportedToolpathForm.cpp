@@ -10,6 +10,7 @@
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr double kMmPerInch = 25.4, kInchPerMm = 0.03937007874;
-
 std::string Trimmed(std::string text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -43,7 +42,7 @@ double ToJobUnits(bool toolpathInMM)
 {
     if (toolpathInMM == IsMetric())
         return 1.0;
-    return toolpathInMM ? kInchPerMm : kMmPerInch;
+    return toolpathInMM ? kInchesPerMillimetre : kMillimetresPerInch;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ge/geUnits.h"
+
 namespace {
 
 constexpr double kIdentityTolerance = 0.00001;
@@ -49,7 +51,7 @@ bool EditedIsValid(const mcMaterialBlock& edited)
     return std::isfinite(w) && std::isfinite(h) && std::isfinite(t) && w > 0.0 && h > 0.0 && Finite(DatumPoint(edited));
 }
 
-double UnitsFactor(bool nowInMM) { return nowInMM ? kJobMmPerInch : kJobInchPerMm; }
+double UnitsFactor(bool nowInMM) { return nowInMM ? kMillimetresPerInch : kInchesPerMillimetre; }
 
 } // namespace
 

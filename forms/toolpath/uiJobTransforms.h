@@ -19,10 +19,6 @@ enum uiJobChangeKind {
     kJobChangeScaleContents = 5
 };
 
-// Millimetres per inch and back, as the units switch scales by them.
-inline constexpr double kJobMmPerInch = 25.4;
-inline constexpr double kJobInchPerMm = 0.03937007874;
-
 // The open job as the datum edits need it.
 class uiJobTarget {
 public:

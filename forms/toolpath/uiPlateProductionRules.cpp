@@ -9,6 +9,7 @@
 
 #include "foundation/params/utParameterObject.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/TextTrim.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "platform/Text.h"
@@ -382,22 +383,34 @@ bool LoadPlateProduction(utParameterObject& job, PlateProductionChoices& choices
     return true;
 }
 
+namespace {
+
+// The dialog's own remembered settings, ahead of the layout's and the text data's. The version is
+// written as the keys' and read only to be passed over.
+template <class Choices, class Walk> void WalkPlateChoices(Choices& choices, Walk& walk)
+{
+    int version = kKeysVersion;
+    walk.Int("uippdVersion", version, -1);
+    walk.Bool("uippdLinkMargins", choices.linkMargins, true);
+    walk.Bool("uippdCreateToolpaths", choices.createToolpaths, false);
+}
+
+} // namespace
+
 void SavePlateProductionSettings(const PlateProductionChoices& choices, const plPlateLayout& layout,
                                  const plTextData& data)
 {
     utProfileBatch batch;
-    ProfileSetInt(kPlateSection, "uippdVersion", kKeysVersion);
-    ProfileSetBool(kPlateSection, "uippdLinkMargins", choices.linkMargins);
-    ProfileSetBool(kPlateSection, "uippdCreateToolpaths", choices.createToolpaths);
+    utSettingsSave walk(kPlateSection);
+    WalkPlateChoices(choices, walk);
     layout.SaveProfile(kPlateSection);
     data.SaveProfile(kPlateSection);
 }
 
 void LoadPlateProductionSettings(PlateProductionChoices& choices, plPlateLayout& layout, plTextData& data)
 {
-    ProfileGetInt(kPlateSection, "uippdVersion", -1);
-    choices.linkMargins = ProfileGetBool(kPlateSection, "uippdLinkMargins", true);
-    choices.createToolpaths = ProfileGetBool(kPlateSection, "uippdCreateToolpaths", false);
+    utSettingsLoad walk(kPlateSection);
+    WalkPlateChoices(choices, walk);
     layout.LoadProfile(kPlateSection);
     data.LoadProfile(kPlateSection);
 }

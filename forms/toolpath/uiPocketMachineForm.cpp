@@ -16,6 +16,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -39,6 +40,8 @@ constexpr int kToolFileVersion = 2;
 constexpr const char* kFormName = "uiPocketMachineForm";
 constexpr const char* kSection = "uiPocketMachineForm";
 constexpr const char* kInlaySection = "uiPocketMachineFormInlay";
+// Read once more when the form opens, to choose its layout (the misspelling is what profiles hold).
+constexpr const char* kShowAdvancedKey = "ShowAdvanced0ptions";
 constexpr int kInlayIcon = 577;
 
 // A depth or allowance field: a plain number, or a formula that evaluates (its text kept). False,
@@ -124,7 +127,7 @@ uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> d
     else if (m_data)
         p.m_showAdvancedOptions = m_data->GetTemplateId() != kTemplateSimple;
     else
-        p.m_showAdvancedOptions = ProfileGetBool(kSection, "ShowAdvanced0ptions", p.m_showAdvancedOptions);
+        p.m_showAdvancedOptions = ProfileGetBool(kSection, kShowAdvancedKey, p.m_showAdvancedOptions);
     SetSelectionControls(IsAdvanced());
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
@@ -175,19 +178,31 @@ const mcTool* uiPocketMachineForm::ClearingTool() const
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings under its mode's section, in the order they are written.
+template <class Params, class Walk> void WalkPocketSettings(Params& p, Walk& walk, int mode)
+{
+    walk.Double("CutDepth", p.m_cutDepth, 1.0);
+    walk.Double("PocketAllowance", p.m_allowance, {.use = utKeyUse::WriteOnly});
+    walk.Bool("UseAreaClearTool", p.m_useAreaClearTool, false);
+    walk.Int("CutDirection", p.m_cutDirection);
+    walk.Bool("DoRaster", p.m_doRaster);
+    walk.Double("RasterAngle", p.m_rasterAngle);
+    walk.Double("RasterAllowance", p.m_rasterAllowance);
+    walk.Double("RampDistance", p.m_rampDistance);
+    if (mode == 0)
+        walk.Bool(kShowAdvancedKey, p.m_showAdvancedOptions);
+}
+
+} // namespace
+
 void uiPocketMachineForm::LoadSettings(bool withTools)
 {
-    const char* section = SettingsSection();
     mcPocketParameterData& p = m_settings.params;
-    if (GetMode() == 0)
-        p.m_showAdvancedOptions = ProfileGetBool(section, "ShowAdvanced0ptions", p.m_showAdvancedOptions);
-    p.m_cutDepth = ProfileGetDouble(section, "CutDepth", 1.0);
-    p.m_useAreaClearTool = ProfileGetBool(section, "UseAreaClearTool", false);
-    p.m_cutDirection = ProfileGetInt(section, "CutDirection", p.m_cutDirection) > 0 ? 1 : 0;
-    p.m_doRaster = ProfileGetBool(section, "DoRaster", p.m_doRaster);
-    p.m_rasterAngle = ProfileGetDouble(section, "RasterAngle", p.m_rasterAngle);
-    p.m_rasterAllowance = ProfileGetDouble(section, "RasterAllowance", p.m_rasterAllowance);
-    p.m_rampDistance = ProfileGetDouble(section, "RampDistance", p.m_rampDistance);
+    utSettingsLoad walk(SettingsSection());
+    WalkPocketSettings(p, walk, GetMode());
+    p.m_cutDirection = p.m_cutDirection > 0 ? 1 : 0;
     // Stored, but every new form starts without allowance and ramps.
     p.m_allowance = 0.0;
     p.m_doRamping = false;
@@ -215,18 +230,8 @@ void uiPocketMachineForm::LoadSettings(bool withTools)
 
 void uiPocketMachineForm::SaveSettings() const
 {
-    const char* section = SettingsSection();
-    const mcPocketParameterData& p = m_settings.params;
-    ProfileSetDouble(section, "CutDepth", p.m_cutDepth);
-    ProfileSetDouble(section, "PocketAllowance", p.m_allowance);
-    ProfileSetBool(section, "UseAreaClearTool", p.m_useAreaClearTool);
-    ProfileSetInt(section, "CutDirection", p.m_cutDirection);
-    ProfileSetBool(section, "DoRaster", p.m_doRaster);
-    ProfileSetDouble(section, "RasterAngle", p.m_rasterAngle);
-    ProfileSetDouble(section, "RasterAllowance", p.m_rasterAllowance);
-    ProfileSetDouble(section, "RampDistance", p.m_rampDistance);
-    if (GetMode() == 0)
-        ProfileSetBool(section, "ShowAdvanced0ptions", p.m_showAdvancedOptions);
+    utSettingsSave walk(SettingsSection());
+    WalkPocketSettings(m_settings.params, walk, GetMode());
     m_posData.WriteSettings("Material");
     (void)WriteDefaultToolFile(DefaultToolFilePath(ToolFileName()), kToolFileVersion,
                                {m_tool.get(), m_clearanceTool.get()});

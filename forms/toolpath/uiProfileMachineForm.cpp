@@ -15,11 +15,13 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -38,7 +40,8 @@ constexpr unsigned kCutNotBelowStep = 699, kNoStepDepth = 701, kNoStepWidth = 70
 constexpr int kToolFileVersion = 1;
 constexpr const char* kFormName = "uiProfileMachineForm";
 constexpr const char* kTabsSection = "uiTabForm";
-constexpr double kMmPerInch = 25.4, kInchPerMm = 0.03937007874;
+// Read once more when the form opens, to choose its layout (the misspelling is what profiles hold).
+constexpr const char* kShowAdvancedKey = "ShowAdvanced0ptions";
 // The stepdown change below which a hand-edited pass list is kept.
 constexpr double kStepdownChange = 0.001;
 
@@ -195,7 +198,7 @@ uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData>
                                 document ? &GetDocumentToolpathManager(document) : nullptr);
     if (mode == 0)
         m_settings.params.m_showAdvancedOptions =
-            ProfileGetBool(kModes[0].section, "ShowAdvanced0ptions", m_settings.params.m_showAdvancedOptions);
+            ProfileGetBool(kModes[0].section, kShowAdvancedKey, m_settings.params.m_showAdvancedOptions);
     else
         m_settings.params.m_showAdvancedOptions = true;
     SetSelectionControls(IsAdvanced());
@@ -287,29 +290,48 @@ std::string uiProfileMachineForm::UnitsText() const
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings under its mode's section, in the order they are written. The
+// position data goes to its own section between the form's values and its parts'.
+template <class Settings, class Walk>
+void WalkProfileSettings(Settings& s, Walk& walk, int mode, const mcToolpathPosData& posData)
+{
+    auto& p = s.params;
+    walk.Double("CutDepth", p.m_cutDepth, 1.0);
+    walk.Double("Allowance", p.m_allowance, {.use = utKeyUse::WriteOnly});
+    walk.Int("CutDirection", p.m_cutDirection);
+    walk.Int("ProfileType", p.m_profileType);
+    walk.Bool("KeepStartPoints", p.m_keepStartPoints);
+    walk.Bool("SquareCorners", p.m_squareCorners);
+    walk.Bool("CornerSharpen", p.m_cornerSharpen);
+    walk.Bool("UseTabs", p.m_useTabs);
+    walk.Double("TabLength", p.m_tabLength);
+    walk.Double("TabThickness", p.m_tabThickness);
+    walk.Bool("3dTabs", p.m_tabs3d);
+    if (mode == 0)
+        walk.Bool(kShowAdvancedKey, p.m_showAdvancedOptions);
+    if constexpr (Walk::kSaving)
+        posData.WriteSettings("Material");
+    walk.Settings(s.ramping);
+    walk.Settings(s.leads);
+    walk.Settings(s.sequencing);
+    // Read in every mode, written by the inlay mode only.
+    if (Walk::kLoading || mode == 2) {
+        walk.Double("InlayStepDepth", p.m_inlayStepDepth);
+        walk.Double("InlayStepWidth", p.m_inlayStepWidth);
+    }
+}
+
+} // namespace
+
 void uiProfileMachineForm::LoadSettings()
 {
     const int mode = GetMode();
-    const char* section = ProfileModeValues(mode).section;
     mcProfileParameterData& p = m_settings.params;
-    if (mode == 0)
-        p.m_showAdvancedOptions = ProfileGetBool(section, "ShowAdvanced0ptions", p.m_showAdvancedOptions);
-    p.m_cutDepth = ProfileGetDouble(section, "CutDepth", 1.0);
+    utSettingsLoad walk(ProfileModeValues(mode).section);
+    WalkProfileSettings(m_settings, walk, mode, m_posData);
     p.m_allowance = 0.0; // stored, but every new form starts beside the vector
-    p.m_cutDirection = ProfileGetInt(section, "CutDirection", p.m_cutDirection);
-    p.m_profileType = ProfileGetInt(section, "ProfileType", p.m_profileType);
-    p.m_keepStartPoints = ProfileGetBool(section, "KeepStartPoints", p.m_keepStartPoints);
-    p.m_squareCorners = ProfileGetBool(section, "SquareCorners", p.m_squareCorners);
-    p.m_cornerSharpen = ProfileGetBool(section, "CornerSharpen", p.m_cornerSharpen);
-    p.m_useTabs = ProfileGetBool(section, "UseTabs", p.m_useTabs);
-    p.m_tabLength = ProfileGetDouble(section, "TabLength", p.m_tabLength);
-    p.m_tabThickness = ProfileGetDouble(section, "TabThickness", p.m_tabThickness);
-    p.m_tabs3d = ProfileGetBool(section, "3dTabs", p.m_tabs3d);
-    m_settings.ramping.ReadFromProfile(section);
-    m_settings.leads.ReadFromProfile(section);
-    m_settings.sequencing.ReadFromProfile(section);
-    p.m_inlayStepDepth = ProfileGetDouble(section, "InlayStepDepth", p.m_inlayStepDepth);
-    p.m_inlayStepWidth = ProfileGetDouble(section, "InlayStepWidth", p.m_inlayStepWidth);
     if (p.m_profileType < 0 || p.m_profileType > 2)
         p.m_profileType = 0;
     if (p.m_cutDirection < 0 || p.m_cutDirection > 1)
@@ -333,29 +355,8 @@ void uiProfileMachineForm::LoadSettings()
 void uiProfileMachineForm::SaveSettings() const
 {
     const int mode = GetMode();
-    const char* section = ProfileModeValues(mode).section;
-    const mcProfileParameterData& p = m_settings.params;
-    ProfileSetDouble(section, "CutDepth", p.m_cutDepth);
-    ProfileSetDouble(section, "Allowance", p.m_allowance);
-    ProfileSetInt(section, "CutDirection", p.m_cutDirection);
-    ProfileSetInt(section, "ProfileType", p.m_profileType);
-    ProfileSetBool(section, "KeepStartPoints", p.m_keepStartPoints);
-    ProfileSetBool(section, "SquareCorners", p.m_squareCorners);
-    ProfileSetBool(section, "CornerSharpen", p.m_cornerSharpen);
-    ProfileSetBool(section, "UseTabs", p.m_useTabs);
-    ProfileSetDouble(section, "TabLength", p.m_tabLength);
-    ProfileSetDouble(section, "TabThickness", p.m_tabThickness);
-    ProfileSetBool(section, "3dTabs", p.m_tabs3d);
-    if (mode == 0)
-        ProfileSetBool(section, "ShowAdvanced0ptions", p.m_showAdvancedOptions);
-    m_posData.WriteSettings("Material");
-    m_settings.ramping.WriteToProfile(section);
-    m_settings.leads.WriteToProfile(section);
-    m_settings.sequencing.WriteToProfile(section);
-    if (mode == 2) {
-        ProfileSetDouble(section, "InlayStepDepth", p.m_inlayStepDepth);
-        ProfileSetDouble(section, "InlayStepWidth", p.m_inlayStepWidth);
-    }
+    utSettingsSave walk(ProfileModeValues(mode).section);
+    WalkProfileSettings(m_settings, walk, mode, m_posData);
     (void)WriteDefaultToolFile(DefaultToolFilePath(ToolFileName(mode)), kToolFileVersion, {m_tool.get()});
 }
 
@@ -429,7 +430,7 @@ void uiProfileMachineForm::UnpackData(uiToolpathDialogData& data)
     p.m_inlayStepWidth = data.GetDouble("InlayStepWidth", p.m_inlayStepWidth, false);
     const bool inMM = data.GetBool("InMM", IsMetric(), false);
     if (inMM != IsMetric()) {
-        const double factor = inMM ? kInchPerMm : kMmPerInch;
+        const double factor = inMM ? kInchesPerMillimetre : kMillimetresPerInch;
         for (double* length :
              {&p.m_startDepth, &p.m_cutDepth, &p.m_allowance, &p.m_tolerance, &p.m_inlayStepDepth, &p.m_inlayStepWidth})
             *length *= factor;

@@ -21,6 +21,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
@@ -64,6 +65,33 @@ double ReadLength(const char* key, double value)
 void WriteLength(const char* key, double value)
 {
     ProfileSetDouble(uiQuickEngraveDialog::kSection, UnitKey(key), value);
+}
+
+// A length row of the walk below.
+template <class Walk, class Field> void WalkLength(Walk&, const char* key, Field& field)
+{
+    if constexpr (Walk::kLoading)
+        field = ReadLength(key, field);
+    else
+        WriteLength(key, field);
+}
+
+// The dialog's remembered settings, in the order they are written; the nose-cone flag is an int of
+// the record kept as a bool key.
+template <class Record, class Flag, class Walk> void WalkEngraveSettings(Record& r, Flag& doOutline, Walk& walk)
+{
+    WalkLength(walk, "Depth", r.m_cutDepth);
+    WalkLength(walk, "FillStepover", r.m_displayValue1);
+    walk.Double("RasterAngle", r.m_rasterAngle);
+    WalkLength(walk, "NoseConeDepth", r.m_displayValue2);
+    walk.Bool("UseRasterFill", r.m_doRaster);
+    walk.Bool("RasterCrossHatch", r.m_do2ndRaster);
+    walk.Bool("DoOutline", doOutline);
+    bool noseCone = r.m_displayInt1 != 0;
+    walk.Bool("UseNoseCone", noseCone);
+    if constexpr (Walk::kLoading)
+        r.m_displayInt1 = noseCone ? 1 : 0;
+    walk.Int("NoseConeNumPasses", r.m_displayInt2);
 }
 
 } // namespace
@@ -123,16 +151,9 @@ uiQuickEngraveDialog::~uiQuickEngraveDialog() = default;
 
 void uiQuickEngraveDialog::LoadSettings()
 {
-    m_record.m_cutDepth = ReadLength("Depth", m_record.m_cutDepth);
-    m_record.m_displayValue1 = ReadLength("FillStepover", m_record.m_displayValue1);
-    m_record.m_rasterAngle = ProfileGetDouble(kSection, "RasterAngle", m_record.m_rasterAngle);
-    m_record.m_displayValue2 = ReadLength("NoseConeDepth", m_record.m_displayValue2);
-    m_record.m_doRaster = ProfileGetBool(kSection, "UseRasterFill", m_record.m_doRaster);
-    m_record.m_do2ndRaster = ProfileGetBool(kSection, "RasterCrossHatch", m_record.m_do2ndRaster);
-    m_doOutline = ProfileGetBool(kSection, "DoOutline", m_doOutline);
-    m_record.m_displayInt1 = ProfileGetBool(kSection, "UseNoseCone", m_record.m_displayInt1 != 0) ? 1 : 0;
-    m_record.m_displayInt2 =
-        std::clamp(ProfileGetInt(kSection, "NoseConeNumPasses", m_record.m_displayInt2), 1, kMostPasses);
+    utSettingsLoad walk(kSection);
+    WalkEngraveSettings(m_record, m_doOutline, walk);
+    m_record.m_displayInt2 = std::clamp(m_record.m_displayInt2, 1, kMostPasses);
     std::vector<std::unique_ptr<mcTool>> tools =
         ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
     if (tools.size() == 1 && tools.front())
@@ -141,15 +162,8 @@ void uiQuickEngraveDialog::LoadSettings()
 
 void uiQuickEngraveDialog::SaveSettings() const
 {
-    WriteLength("Depth", m_record.m_cutDepth);
-    WriteLength("FillStepover", m_record.m_displayValue1);
-    ProfileSetDouble(kSection, "RasterAngle", m_record.m_rasterAngle);
-    WriteLength("NoseConeDepth", m_record.m_displayValue2);
-    ProfileSetBool(kSection, "UseRasterFill", m_record.m_doRaster);
-    ProfileSetBool(kSection, "RasterCrossHatch", m_record.m_do2ndRaster);
-    ProfileSetBool(kSection, "DoOutline", m_doOutline);
-    ProfileSetBool(kSection, "UseNoseCone", m_record.m_displayInt1 != 0);
-    ProfileSetInt(kSection, "NoseConeNumPasses", m_record.m_displayInt2);
+    utSettingsSave walk(kSection);
+    WalkEngraveSettings(m_record, m_doOutline, walk);
     m_posData.WriteSettings("Material");
     (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
 }

@@ -11,6 +11,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "output/mcMaterialSetup.h"
@@ -66,27 +67,37 @@ uiRoughMachineForm::~uiRoughMachineForm() = default;
 
 // -- Settings
 
+namespace {
+
+// The form's remembered settings, in the order they are written; the roughing allowance has a key
+// for each unit. The z-level strategy and profile are read as list items.
+template <class Record, class Walk> void WalkRoughSettings(Record& r, Walk& walk, std::string_view allowanceKey)
+{
+    walk.Double("RoughingRasterAngle", r.m_roughingRasterAngle);
+    walk.Double("Allowance", r.m_allowance, 0.0);
+    walk.Double(allowanceKey, r.m_roughingAllowance);
+    walk.Bool("RoughingDoZlevelRoughing", r.m_doZLevelRoughing, true);
+    walk.Int("RoughingZlevelStrategy", r.m_zLevelStrategy, 0);
+    walk.Int("RoughingZLevelProfile", r.m_zLevelProfile, 1);
+}
+
+} // namespace
+
 void uiRoughMachineForm::LoadSettings()
 {
-    m_record.m_allowance = ProfileGetDouble(kSection, "Allowance", 0.0);
-    m_record.m_roughingRasterAngle = ProfileGetDouble(kSection, "RoughingRasterAngle", m_record.m_roughingRasterAngle);
     if (!(m_record.m_roughingAllowance > 0.0))
         m_record.m_roughingAllowance = IsMetric() ? 1.0 : 0.04;
-    m_record.m_roughingAllowance = ProfileGetDouble(kSection, AllowanceKey(), m_record.m_roughingAllowance);
-    m_record.m_doZLevelRoughing = ProfileGetBool(kSection, "RoughingDoZlevelRoughing", true);
-    m_record.m_zLevelStrategy = StrategyOfItem(ProfileGetInt(kSection, "RoughingZlevelStrategy", 0));
-    m_record.m_zLevelProfile = ProfileOfItem(ProfileGetInt(kSection, "RoughingZLevelProfile", 1));
+    utSettingsLoad walk(kSection);
+    WalkRoughSettings(m_record, walk, AllowanceKey());
+    m_record.m_zLevelStrategy = StrategyOfItem(m_record.m_zLevelStrategy);
+    m_record.m_zLevelProfile = ProfileOfItem(m_record.m_zLevelProfile);
     ReadToolFile();
 }
 
 void uiRoughMachineForm::SaveSettings() const
 {
-    ProfileSetDouble(kSection, "RoughingRasterAngle", m_record.m_roughingRasterAngle);
-    ProfileSetDouble(kSection, "Allowance", m_record.m_allowance);
-    ProfileSetDouble(kSection, AllowanceKey(), m_record.m_roughingAllowance);
-    ProfileSetBool(kSection, "RoughingDoZlevelRoughing", m_record.m_doZLevelRoughing);
-    ProfileSetInt(kSection, "RoughingZlevelStrategy", m_record.m_zLevelStrategy);
-    ProfileSetInt(kSection, "RoughingZLevelProfile", m_record.m_zLevelProfile);
+    utSettingsSave walk(kSection);
+    WalkRoughSettings(m_record, walk, AllowanceKey());
     WriteToolFile();
 }
 

@@ -31,6 +31,7 @@ namespace {
 
 constexpr unsigned kTextProgress = 339, kTextFileName = 334, kTextFilter = 335;
 constexpr unsigned kMsgCannotSave = 338, kMsgWriteFailed = 336;
+constexpr const char* kStartDepthKey = "StartDepth";
 
 // A number with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one decimal kept, and the
 // units mark.
@@ -150,7 +151,7 @@ void uiTextureForm::LoadSettings()
 {
     for (const RandomKey& key : kRandomKeys)
         (m_record.*key.value).LoadFromProfile(kSection, key.name);
-    m_record.m_startDepth = ProfileGetDouble(kSection, "StartDepth", m_record.m_startDepth);
+    m_record.m_startDepth = ProfileGetDouble(kSection, kStartDepthKey, m_record.m_startDepth);
     for (const SliderKey& key : kSliderKeys)
         m_record.*key.position = SliderPosition(ProfileGetInt(kSection, key.name, m_record.*key.position));
     LoadFormDefaults(m_posData, m_tool, kToolFile);
@@ -160,7 +161,7 @@ void uiTextureForm::SaveSettings() const
 {
     for (const RandomKey& key : kRandomKeys)
         (m_record.*key.value).SaveToProfile(kSection, key.name);
-    ProfileSetDouble(kSection, "StartDepth", m_record.m_startDepth);
+    ProfileSetDouble(kSection, kStartDepthKey, m_record.m_startDepth);
     for (const SliderKey& key : kSliderKeys)
         ProfileSetInt(kSection, key.name, m_record.*key.position);
     SaveFormDefaults(m_posData, m_tool.get(), kToolFile);

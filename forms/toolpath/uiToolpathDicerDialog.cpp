@@ -12,6 +12,7 @@
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -86,14 +87,21 @@ utDialogTemplate uiToolpathDicerDialog::Template()
 
 uiToolpathDicerDialog* uiToolpathDicerDialog::Instance() { return g_instance; }
 
+// The dialog's remembered settings: read when it opens, written by each tiling it lays out.
+template <class Self, class Walk> void uiToolpathDicerDialog::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Double("PanelWidth", self.m_width);
+    walk.Double("PanelHeight", self.m_height);
+    walk.Double("PanelOverlap", self.m_overlap);
+    walk.Int("DoPanelTileMode", self.m_mode);
+}
+
 uiToolpathDicerDialog::uiToolpathDicerDialog(mcToolpathManager* manager)
     : utTaskPanelDlg(kTemplateId), m_manager(manager)
 {
     DeclareFormClass("uiToolpathDicerDialog");
-    m_width = ProfileGetDouble(kSection, "PanelWidth", m_width);
-    m_height = ProfileGetDouble(kSection, "PanelHeight", m_height);
-    m_overlap = ProfileGetDouble(kSection, "PanelOverlap", m_overlap);
-    m_mode = ProfileGetInt(kSection, "DoPanelTileMode", m_mode);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
     g_instance = this;
     m_replacedHook =
         InstallSelectPanelHook([](const gePoint2& point) { return g_instance && g_instance->SelectPanelAt(point); });
@@ -262,10 +270,8 @@ void uiToolpathDicerDialog::Calculate()
         ShowMessageId(kTooManyPanelsString);
         return;
     }
-    ProfileSetDouble(kSection, "PanelWidth", m_width);
-    ProfileSetDouble(kSection, "PanelHeight", m_height);
-    ProfileSetDouble(kSection, "PanelOverlap", m_overlap);
-    ProfileSetInt(kSection, "DoPanelTileMode", m_mode);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
     mcDicedPanelManager* tiling = Tiling(true);
     if (!tiling)
         return;

@@ -99,6 +99,8 @@ public:
     void OnManagerCreated(mcDicedPanelManager*) override { Reload(); }
 
 private:
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     mcDicedPanelManager* Tiling(bool create) const;
     mcToolpathManager& Toolpaths() const;
     void Reload();

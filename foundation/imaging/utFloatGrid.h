@@ -8,6 +8,8 @@
 // and the mark of a fill: filling cells again with the value they were filled with, unwritten
 // since, takes no pass.
 
+#include "foundation/ge/geUnits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 
 class utFloatGrid {
 public:
-    static constexpr float NoValue = 9999999.0f;
+    static constexpr float NoValue = kNoHeight; // the grid's name for the no-height value
     // Cells live in memory of std::malloc's, so that a block decoded elsewhere can become a grid's
     // cells without a copy (AdoptCells).
     struct FreeCells {

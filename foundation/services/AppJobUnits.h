@@ -3,6 +3,8 @@
 // program's own (the material block sets it when its units change); the block and the units' name
 // come from hooks the application installs, and answer null and "mm" or "inch" until it does.
 
+#include "foundation/ge/geUnits.h" // the unit factors the users of the job units convert by
+
 #include <functional>
 #include <string>
 
@@ -27,15 +29,6 @@ void SetMetric(bool metric);
 double GetJobBaseTolerance();
 // The same for a job in millimetres (metric) or in inches, whatever the open job's units are.
 constexpr double GetJobBaseTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
-
-// Millimetres into inches as the program converts lengths between the units: eleven digits, not
-// 1 / 25.4 to the last bit, and stored values and G-code depend on it.
-inline constexpr double kInchesPerMillimetre = 0.03937007874;
-// The same in single precision: 0.03937007874f, which is also 0.03937008f and 1.0f / 25.4f.
-inline constexpr float kInchesPerMillimetreFloat = static_cast<float>(kInchesPerMillimetre);
-// 1 / 25.4 to the last bit (0.03937007874015748), by which the composite model's archive and the
-// clipboard's data convert: not kInchesPerMillimetre, from the twelfth decimal on.
-inline constexpr double kInchesPerMillimetreExact = 1.0 / 25.4;
 
 std::string GetUnitsName();             // "mm" or "inch" by IsMetric until installed
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one

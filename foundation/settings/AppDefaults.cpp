@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "foundation/settings/utProfile.h"
@@ -125,7 +126,7 @@ double DefaultTolerance(int kind)
     const bool mm = IsMetric();
     if (const auto& hook = AppDefaultsServices::Installed().getDefaultTolerance)
         return hook(mm, kind);
-    return AppDefaultsServices::kBaseInchTolerance * (mm ? 25.4 : 1.0);
+    return AppDefaultsServices::kBaseInchTolerance * (mm ? kMillimetresPerInch : 1.0);
 }
 
 bool SetDefaultTolerance(double value, int kind)

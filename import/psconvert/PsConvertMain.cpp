@@ -15,10 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "import/psconvert/SvgGeometryOnly.h"
 #include "import/psconvert/drvCalvoraTagged.h"
 #include "platform/ChildInGroup.h"
 
@@ -71,6 +73,18 @@ bool Prepare(const std::vector<std::string>& argv, const fs::path& result, const
     else
         return true;
     return false;
+}
+
+bool WriteGeometryOnlySvg(const fs::path& svg, const fs::path& plain)
+{
+    std::ifstream in(svg, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    std::ofstream out(plain, std::ios::binary | std::ios::trunc);
+    out << SvgGeometryOnly(text);
+    out.close();
+    return bool(out);
 }
 
 // The PDF's page count, from Ghostscript; 0 when it cannot say.
@@ -173,11 +187,20 @@ int main(int argc, char** argv)
                      source, "Ghostscript's ps2write"))
             return 1;
         break;
-    case Kind::Svg:
+    case Kind::Svg: {
+        // librsvg renders a geometry-only copy (SvgGeometryOnly.h); its references to other
+        // files are not followed from the scratch folder, its pictures were never read.
+        const fs::path plain = scratch / "calvora-psconvert-plain.svg";
+        if (!WriteGeometryOnlySvg(input, plain))
+            return Fail("cannot make a geometry-only copy of " + arguments[0]);
         source = scratch / "calvora-psconvert-svg.eps";
-        if (!Prepare({"rsvg-convert", "-f", "eps", "-o", source.string(), input.string()}, source, "rsvg-convert"))
+        const bool rendered =
+            Prepare({"rsvg-convert", "-f", "eps", "-o", source.string(), plain.string()}, source, "rsvg-convert");
+        fs::remove(plain, error);
+        if (!rendered)
             return 1;
         break;
+    }
     case Kind::PostScript: break;
     }
     const int status = ConvertToTaggedText(source.string(), output.string(), fontPath, std::cerr);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <drvbase.h>
 #include <pstoedit.h>
+#include <string>
 
 #include "platform/ChildInGroup.h"
 
@@ -28,17 +29,9 @@ private:
     void show_path() override;
     // With -dt every glyph arrives as a path; text itself has nowhere to go.
     void show_text(const TextInfo&) override {}
-    void WritePoint(const Point& point);
 };
 
 drvCalvoraTagged::derivedConstructor(drvCalvoraTagged) : constructBase {}
-
-void drvCalvoraTagged::WritePoint(const Point& point)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g,%.9g", double(point.x()), double(point.y()));
-    outf << text;
-}
 
 void drvCalvoraTagged::open_page()
 {
@@ -50,52 +43,63 @@ void drvCalvoraTagged::open_page()
 
 void drvCalvoraTagged::show_path()
 {
+    // A stroke and a fill of the same path arrive merged (-mergelines) as one path, written once.
     const bool fill = currentShowType() != drvbase::stroke;
+    // A merged path keeps the fill's type and is stroked as well.
+    const bool stroked = !fill || pathWasMerged();
     const char* block = fill ? "Fill" : "Stroke";
     outf << '<' << block << ">\n";
-    // A subpath is open from its moveto until a closepath; a fill closes what is left open.
+    // A subpath is open from its moveto until a closepath; a fill closes what is left open. A
+    // subpath of one straight segment encloses nothing: a fill alone paints nothing of it (a
+    // slanted line's fill would otherwise come in as well as its stroke), and with a stroke it
+    // stays the open line it is.
+    std::string subpath;
     bool open = false;
-    unsigned drawn = 0;
-    auto closeOpenFill = [&] {
-        if (fill && open && drawn > 0)
-            outf << "<Path Type=\"Close\">\n";
+    unsigned lines = 0, curves = 0;
+    auto endSubpath = [&] {
+        const bool enclosing = curves > 0 || lines > 1;
+        if (enclosing || stroked) {
+            outf << subpath;
+            if (fill && open && enclosing)
+                outf << "<Path Type=\"Close\">\n";
+        }
+        subpath.clear();
         open = false;
-        drawn = 0;
+        lines = curves = 0;
+    };
+    char text[256];
+    auto point = [&](const Point& p) {
+        std::snprintf(text, sizeof text, "%.9g,%.9g", double(p.x()), double(p.y()));
+        return std::string(text);
     };
     for (unsigned i = 0; i < numberOfElementsInPath(); ++i) {
         const basedrawingelement& element = pathElement(i);
         switch (element.getType()) {
         case moveto:
-            closeOpenFill();
-            outf << "<Path Type=\"Moveto\" Value=\"";
-            WritePoint(element.getPoint(0));
-            outf << "\">\n";
+            endSubpath();
+            subpath = "<Path Type=\"Moveto\" Value=\"" + point(element.getPoint(0)) + "\">\n";
             open = true;
             break;
         case lineto:
-            outf << "<Path Type=\"Lineto\" Value=\"";
-            WritePoint(element.getPoint(0));
-            outf << "\">\n";
-            ++drawn;
+            subpath += "<Path Type=\"Lineto\" Value=\"" + point(element.getPoint(0)) + "\">\n";
+            ++lines;
             break;
         case curveto:
-            outf << "<Path Type=\"Curveto\" Value=\"";
-            WritePoint(element.getPoint(0));
-            outf << ',';
-            WritePoint(element.getPoint(1));
-            outf << ',';
-            WritePoint(element.getPoint(2));
-            outf << "\">\n";
-            ++drawn;
+            subpath += "<Path Type=\"Curveto\" Value=\"" + point(element.getPoint(0)) + ',' +
+                       point(element.getPoint(1)) + ',' + point(element.getPoint(2)) + "\">\n";
+            ++curves;
             break;
         case closepath:
-            outf << "<Path Type=\"Close\">\n";
+            subpath += "<Path Type=\"Close\">\n";
+            // A closed subpath encloses what it goes round, whatever its segments.
+            outf << subpath;
+            subpath.clear();
             open = false;
-            drawn = 0;
+            lines = curves = 0;
             break;
         }
     }
-    closeOpenFill();
+    endSubpath();
     outf << "</" << block << ">\n";
 }
 
@@ -131,12 +135,12 @@ int ConvertToTaggedText(const std::string& input, const std::string& output, con
 {
     g_firstPage = firstPage;
     static DriverDescriptionT<drvCalvoraTagged> description(
-        "calvoratagged", "Calvora tagged paths", "", "txt", true /*subpaths*/, true /*curveto*/, false /*merging*/,
+        "calvoratagged", "Calvora tagged paths", "", "txt", true /*subpaths*/, true /*curveto*/, true /*merging*/,
         false /*text*/, DriverDescription::noimage, DriverDescription::normalopen, true /*pages*/, false /*clipping*/);
     static DescriptionRegister pushins;
     if (pushins.nrOfDescriptions() == 0)
         pushins.registerDriver(&description);
-    std::vector<std::string> arguments = {"pstoedit", "-q", "-dt", "-f", "calvoratagged"};
+    std::vector<std::string> arguments = {"pstoedit", "-q", "-dt", "-mergelines", "-f", "calvoratagged"};
     if (!fontPath.empty()) {
         arguments.push_back("-psarg");
         arguments.push_back("-sFONTPATH=" + fontPath);

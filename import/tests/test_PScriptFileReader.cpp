@@ -280,7 +280,7 @@ TEST_F(PScriptReaderSets, ConverterFailureIsErrorThreeWithItsFirstErrorLine)
         return 1;
     });
     EXPECT_EQ(reader.GetErrorCode(), 3);
-    EXPECT_EQ(reader.GetError(), "Error: /invalidfileaccess in --file--");
+    EXPECT_EQ(reader.GetError(), path.string() + ": Error: /invalidfileaccess in --file--");
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "document/kcCadTool.h"
+#include "foundation/services/AppMainWindow.h"
+#include "testsupport/AppScopes.h"
 #include "view2d/View2dServices.h"
 #include "view2d/kcViewSelectTool.h"
 #include "view2d/tests/CadViewJob.h"
@@ -135,6 +137,22 @@ TEST_F(CadViewEvents, KeysCarryTheCursorsJobPointOnlyInsideTheWindow)
     EXPECT_EQ(heard[0].point, gePoint2(20, 0));
     EXPECT_EQ(heard[1].x, 300);
     EXPECT_TRUE(heard[1].point.isUnset());
+}
+
+TEST_F(CadViewEvents, PageUpAndPageDownArrangeTheViewsInsteadOfReachingTheTool)
+{
+    std::vector<int> posted;
+    utWindowHooks hooks;
+    int window = 0;
+    hooks.mainWindow = [&window] { return WindowHandle(&window); };
+    hooks.postCommand = [&](int command) { posted.push_back(command); };
+    testsupport::ScopedWindowHooks scope{hooks};
+    for (uint32_t flags : {0u, uint32_t(kcMouseKeys::Control), uint32_t(kcMouseKeys::Control | kcMouseKeys::Shift)}) {
+        view.OnKeyDown(0x21, 1, flags); // Page Up
+        view.OnKeyDown(0x22, 1, flags); // Page Down
+    }
+    EXPECT_EQ(posted, (std::vector<int>{57652, 57651, 57652, 57651, 57652, 57651}));
+    EXPECT_TRUE(heard.empty()) << heard.front().what;
 }
 
 TEST_F(CadViewEvents, GesturesKeepTheirEventsFromTheTool)

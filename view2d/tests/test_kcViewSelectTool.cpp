@@ -27,6 +27,7 @@
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -718,3 +719,61 @@ TEST_F(SelectTool, AClickOnAPanelOfTheOpenDicerSelectsNothingAndOutsideSelectsAs
     Click({10, 20});
     EXPECT_EQ(Selected(), std::set<kcCadObject*>{a});
 }
+
+namespace {
+
+// The squares of the select tool's job saved to a job file and opened again in a new job, whose
+// 2D view then comes as the program's does.
+class ReopenedJob : public SelectTool {
+protected:
+    void SetUp() override
+    {
+        SelectTool::SetUp();
+        const std::string path = (testsupport::FreshFolder("reopened-select") / "squares.kjb3d").string();
+        ASSERT_TRUE(document->SaveJobFile(path, "Calvora", true, true));
+        view.SetDocument(nullptr);
+        document.reset();
+        manager.RemoveAll();
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        ASSERT_TRUE(document->OnOpenDocument(path));
+        view.SetDocument(document.get());
+        std::vector<kcCadObject*> objects;
+        for (kcCadLayer* layer : document->GetLayerManager()->GetLayers())
+            for (auto it = layer->GetObjects().Begin(); it != layer->GetObjects().End(); ++it)
+                objects.push_back(*it);
+        ASSERT_EQ(objects.size(), 3u);
+        a = dynamic_cast<kcCadContour*>(objects[0]);
+        b = dynamic_cast<kcCadContour*>(objects[1]);
+        c = dynamic_cast<kcCadContour*>(objects[2]);
+        ASSERT_TRUE(a && b && c);
+    }
+    // Through the view's own mouse events, as the window sends them.
+    void ViewDrag(const gePoint2& from, const gePoint2& to)
+    {
+        const utPixelPoint p = Pixel(from), q = Pixel(to);
+        view.OnLButtonDown(kMouseLeft, p.x, p.y);
+        view.OnMouseMove(kMouseLeft, q.x, q.y);
+        view.OnLButtonUp(0, q.x, q.y);
+    }
+};
+
+TEST_F(ReopenedJob, ItsVectorsAreClickedAndBandedAsDrawnOnesAre)
+{
+    ASSERT_TRUE(dynamic_cast<Tool*>(document->GetActiveTool())) << "the select tool is the opened job's tool";
+    const struct {
+        gePoint2 from, to;
+        std::set<kcCadObject*> selected;
+    } cases[] = {
+        {{10, 20}, {10, 20}, {a}},      // a click on A's left side
+        {{70, 20}, {70, 20}, {b}},      // on B's right side
+        {{5, 5}, {60, 35}, {a}},        // left to right: B sticks out
+        {{85, 45}, {40, 0}, {b}},       // right to left over B's corner
+        {{5, 5}, {115, 75}, {a, b, c}}, // everything inside
+    };
+    for (const auto& c : cases) {
+        ViewDrag(c.from, c.to);
+        EXPECT_EQ(Selected(), c.selected) << c.from.x << ", " << c.from.y << " to " << c.to.x << ", " << c.to.y;
+    }
+}
+
+} // namespace

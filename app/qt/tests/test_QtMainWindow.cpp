@@ -3,18 +3,21 @@
 // contents on first show, and disabling while busy.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
 #include "app/qt/DialogUnits.h"
 #include "app/qt/QtMainWindow.h"
+#include "app/qt/tests/PlantedResources.h"
 #include "app/qt/uiKorvaneDockingPaneTheme.h"
 #include "testsupport/shell/ShellServicesFake.h"
 
@@ -214,6 +217,53 @@ TEST(QtMainWindow, TheMachineMenuShowsWithMoreThanOneMachine)
     EXPECT_EQ(bar[4]->menu(), menu);
 }
 
+TEST(QtMainWindow, ToolbarButtonsShowTheirDrawingsAndTooltipsWithoutMnemonics)
+{
+    testsupport::ShellServicesFake shell;
+    CommandRouter router;
+    QtMainWindow window(router);
+    ASSERT_TRUE(window.BuildCommandBars(128, 128, {}, 527));
+    auto* bar = window.findChild<QToolBar*>(QStringLiteral("Toolbar128"));
+    ASSERT_TRUE(bar);
+    const struct {
+        int command;
+        const char* tip;
+    } cases[] = {{57635, "Cut"}, {57603, "Save"}, {32902, "Save Toolpaths..."}, {32917, "3D View"}};
+    for (const auto& c : cases) {
+        auto* button = bar->findChild<QAction*>(QStringLiteral("Button%1").arg(c.command));
+        ASSERT_TRUE(button) << c.command;
+        EXPECT_EQ(button->toolTip().toStdString(), c.tip) << c.command;
+        EXPECT_FALSE(button->icon().isNull()) << c.command;
+    }
+}
+
+TEST(QtMainWindow, AToolbarButtonWhoseDrawingIsDamagedShowsItsText)
+{
+    PlantedResources planted;
+    planted.Plant("icons", "planted-damaged-b.svg",
+                  "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"><path d=");
+    planted.Plant("toolbars", "99991", "32896 planted-damaged-b\n57635 planted-missing-b\n33029 pocket\n");
+    testsupport::ShellServicesFake shell;
+    CommandRouter router;
+    QtMainWindow window(router);
+    ASSERT_TRUE(window.BuildCommandBars(128, 99991, {}, 527));
+    window.show();
+    auto* bar = window.findChild<QToolBar*>(QStringLiteral("Toolbar99991"));
+    ASSERT_TRUE(bar);
+    for (int command : {32896, 57635}) {
+        auto* button = bar->findChild<QAction*>(QStringLiteral("Button%1").arg(command));
+        ASSERT_TRUE(button) << command;
+        EXPECT_TRUE(button->icon().isNull()) << command;
+        auto* widget = qobject_cast<QToolButton*>(bar->widgetForAction(button));
+        ASSERT_TRUE(widget) << command;
+        // Qt's tool button draws the action's text when it has no icon: it is wider than an icon's.
+        EXPECT_FALSE(widget->text().isEmpty()) << command;
+        EXPECT_GT(widget->sizeHint().width(), widget->fontMetrics().horizontalAdvance(widget->text())) << command;
+    }
+    EXPECT_EQ(bar->findChild<QAction*>(QStringLiteral("Button32896"))->toolTip().toStdString(), "Profile Toolpath");
+    EXPECT_FALSE(bar->findChild<QAction*>(QStringLiteral("Button33029"))->icon().isNull());
+}
+
 // A view that takes wheel turns, and one that leaves them (the stand-ins).
 class WheelView : public QWidget {
 public:
@@ -260,6 +310,30 @@ TEST(QtMainWindow, AWheelTurnHandedToAViewComesWithItsPointKeysAndButtonsAndAnsw
     EXPECT_EQ(made->turns.size(), 1u);
     EXPECT_EQ(f.window.WheelView(view + 100, 0, 120, 5, 5), 1) << "no such view";
     EXPECT_FALSE(f.window.GetViewScreenRect(view + 100));
+}
+
+} // namespace
+
+namespace {
+
+// The arrangements' fit is a command posted to the 2D view: it runs with that view active, and
+// the view that was active before is active again afterwards.
+TEST(QtMainWindow, ACommandPostedToAViewRunsWhileThatViewIsActive)
+{
+    Frame f;
+    f.frame.ShowStartPage(false);
+    const int plan = f.window.CreateView(MainFrameViewKind::View2d, "Job");
+    const int model = f.window.CreateView(MainFrameViewKind::View3d, "Job");
+    ASSERT_TRUE(plan > 0 && model > 0);
+    f.window.ActivateView(model);
+    CommandMap views;
+    std::vector<int> heardIn;
+    views.On(33047, [&] { heardIn.push_back(f.window.GetActiveView()); });
+    f.router.SetViewSource([&views] { return &views; });
+    f.window.PostCommandToView(plan, 33047);
+    QApplication::processEvents();
+    EXPECT_EQ(heardIn, std::vector<int>{plan});
+    EXPECT_EQ(f.window.GetActiveView(), model);
 }
 
 } // namespace

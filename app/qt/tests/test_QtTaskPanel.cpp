@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPointer>
@@ -12,7 +13,9 @@
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <map>
 
 #include "app/KorvaneToolbox.h"
 #include "app/KorvaneToolboxGroups.h"
@@ -20,8 +23,10 @@
 #include "app/qt/QtLayerListView.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtTaskPanel.h"
+#include "app/qt/tests/PlantedResources.h"
 #include "app/tests/LayerJob.h"
 #include "app/uiLayerSelection.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "testsupport/AppScopes.h"
@@ -69,7 +74,7 @@ struct Panel {
                 return &place;
         return nullptr;
     }
-    KorvaneToolbox toolbox;
+    QtToolbox toolbox; // its icons drawn from the toolbars' drawings
     std::unique_ptr<QScrollArea> area;
     QtTaskPanel* panel = nullptr;
 };
@@ -194,6 +199,12 @@ TEST(QtTaskPanel, TheDrawingToolboxShowsTheCurrentLayerPanelInItsGroup)
     EXPECT_EQ(panel->GetManager(), &job.Manager());
     EXPECT_EQ(panel->BoxText(), job.layers[0]->GetName());
     EXPECT_TRUE(window->isVisible());
+    // Every command of the groups around it shows its icon.
+    for (const auto& each : p.toolbox.GetPanel().Groups())
+        for (const KorvaneTaskPanelItem& item : each->items)
+            if (item.imageId >= 0) {
+                EXPECT_TRUE(p.toolbox.GetPanel().GetImage(item.imageId)) << "command " << item.id;
+            }
     p.area->resize(245, p.panel->sizeHint().height() + 4);
     const QImage picture = testsupport::GrabWidget(*p.panel);
     EXPECT_TRUE(testsupport::MatchesGolden(picture, "drawing-toolbox-layer-panel", 40));
@@ -298,32 +309,13 @@ TEST(QtTaskPanel, AToolboxThatGoesFirstTakesItsPanelAndTheFormsWindowWithIt)
     EXPECT_TRUE(formWindow.isNull());
 }
 
-// The program's icon theme for one test, the one before it back afterwards. The offscreen
-// platform searches no system folders for themes, so the freedesktop ones are added here.
-struct IconTheme {
-    IconTheme() : before(QIcon::themeName()), paths(QIcon::themeSearchPaths())
-    {
-        QStringList search = paths;
-        const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-        for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
-            search.append(dir + QStringLiteral("/icons"));
-        QIcon::setThemeSearchPaths(search);
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-    }
-    ~IconTheme()
-    {
-        QIcon::setThemeSearchPaths(paths);
-        QIcon::setThemeName(before);
-    }
-    QString before;
-    QStringList paths;
-};
+constexpr std::array kToolbars{128, 140, 156, 177, 202, 226, 242, 261, 350, 509};
 
-TEST(QtTaskPanel, ToolboxGroupsWithoutBitmapsDrawEveryCommandFromTheIconTheme)
+TEST(QtTaskPanel, EveryToolboxCommandDrawsItsIconAndShowsItsTextAsTooltip)
 {
     // The toolbars' bitmap strips are not installed: every command of the three toolboxes takes its
-    // icon from its toolbar's text resource, at the group's size and with something drawn in it.
-    IconTheme theme;
+    // icon from its toolbar's drawing, at the group's size and with something drawn in it, and its
+    // tooltip is the command's text without the mnemonic's "&".
     for (int table : {KorvaneToolboxGroups::kDrawingTable, KorvaneToolboxGroups::kToolpathsTable,
                       KorvaneToolboxGroups::kModellingTable}) {
         SCOPED_TRACE(table);
@@ -331,6 +323,7 @@ TEST(QtTaskPanel, ToolboxGroupsWithoutBitmapsDrawEveryCommandFromTheIconTheme)
         ASSERT_TRUE(rows);
         QtToolbox toolbox;
         ASSERT_TRUE(KorvaneToolboxGroups::Apply(*rows, toolbox, {true, true, false}, {}));
+        auto* panel = static_cast<QtTaskPanel*>(toolbox.Area()->widget());
         int commands = 0;
         for (const auto& group : toolbox.GetPanel().Groups())
             for (const KorvaneTaskPanelItem& item : group->items) {
@@ -344,26 +337,107 @@ TEST(QtTaskPanel, ToolboxGroupsWithoutBitmapsDrawEveryCommandFromTheIconTheme)
                 EXPECT_TRUE(std::any_of(image->pixels.begin(), image->pixels.end(),
                                         [](std::uint32_t pixel) { return (pixel >> 24) != 0; }))
                     << "command " << item.id << " draws nothing";
+                const QString tip = panel->CommandText(item);
+                EXPECT_FALSE(tip.isEmpty()) << "command " << item.id << " has no tooltip";
+                EXPECT_FALSE(tip.contains(u'&')) << tip.toStdString();
+                EXPECT_NE(tip, QString::number(item.id));
             }
         EXPECT_GT(commands, 0);
     }
+    // And the tooltip itself shows that text over the button.
+    QtToolbox toolbox;
+    ASSERT_TRUE(toolbox.AddGroup(202, 135, {32896, 33029}, 25, false, 0));
+    toolbox.Area()->resize(245, 300);
+    toolbox.Area()->show();
+    auto* panel = static_cast<QtTaskPanel*>(toolbox.Area()->widget());
+    panel->Reposition();
+    ASSERT_EQ(panel->Places().size(), 1u);
+    ASSERT_EQ(panel->Places()[0].items.size(), 2u);
+    const QPoint at = panel->Places()[0].items[1].first.center();
+    QHelpEvent help(QEvent::ToolTip, at, panel->mapToGlobal(at));
+    QCoreApplication::sendEvent(panel, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Pocket Toolpath");
 }
 
-TEST(QtTaskPanel, TheToolbarResourcesNameIconsTheThemeHas)
+TEST(QtTaskPanel, TheToolbarResourcesGiveEachCommandADrawingOfItsOwn)
 {
-    // A misspelt name would quietly fall back to the generic icon.
-    IconTheme theme;
-    for (int toolbar : {128, 140, 156, 177, 202, 226, 242, 261, 350, 509}) {
+    // A command in two toolbars may keep its picture; two different commands never share one, by
+    // name or by the picture drawn. Every drawing renders at the sizes the toolbars and toolboxes use.
+    std::map<std::string, unsigned> commandOfIcon;
+    std::map<unsigned, std::string> iconOfCommand;
+    std::map<QByteArray, std::string> iconOfPicture;
+    for (int toolbar : kToolbars) {
         const auto buttons = LoadToolbarResource(toolbar);
         ASSERT_TRUE(buttons) << "toolbar " << toolbar;
         for (const QtToolbarButton& button : *buttons) {
-            if (button.command) {
-                EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromStdString(button.icon)))
-                    << "toolbar " << toolbar << ": " << button.icon;
+            if (!button.command)
+                continue;
+            SCOPED_TRACE("toolbar " + std::to_string(toolbar) + ", command " + std::to_string(button.command) + ", " +
+                         button.icon);
+            const auto [icon, newIcon] = commandOfIcon.emplace(button.icon, button.command);
+            EXPECT_EQ(icon->second, unsigned(button.command)) << "the icon of another command";
+            const auto [command, newCommand] = iconOfCommand.emplace(button.command, button.icon);
+            EXPECT_EQ(command->second, button.icon) << "the command has another icon elsewhere";
+            if (!newIcon)
+                continue;
+            const QIcon drawn = CommandIcon(button.icon);
+            ASSERT_FALSE(drawn.isNull()) << "no drawing that renders";
+            for (int size : {16, 24, 32}) {
+                const QImage image = drawn.pixmap(size, size).toImage();
+                EXPECT_EQ(image.size(), QSize(size, size));
+                EXPECT_TRUE(std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
+                                        [](uchar byte) { return byte != 0; }))
+                    << size << " px is empty";
             }
+            const QImage picture = drawn.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+            const auto [same, newPicture] = iconOfPicture.emplace(bytes, button.icon);
+            EXPECT_TRUE(newPicture) << "draws the same picture as " << same->second;
         }
     }
-    EXPECT_TRUE(LoadToolbarThemeIcons(99999, 20).empty()); // no such file
+    EXPECT_TRUE(LoadToolbarIcons(99999, 20).empty()); // no such file
+}
+
+TEST(QtTaskPanel, ACommandWhoseDrawingIsMissingOrDamagedShowsItsTextInstead)
+{
+    PlantedResources planted;
+    planted.Plant("icons", "planted-damaged-a.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24");
+    planted.Plant("icons", "planted-blank-a.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"/>");
+    planted.Plant("toolbars", "99990",
+                  "32896 planted-damaged-a\n32787 planted-missing-a\n32829 planted-blank-a\n33029 pocket\n");
+    RegisterToolbarResource({99990, 0, 16, {32896, 32787, 32829, 33029}});
+    EXPECT_TRUE(CommandIcon("planted-damaged-a").isNull());
+    EXPECT_TRUE(CommandIcon("planted-missing-a").isNull());
+    EXPECT_TRUE(CommandIcon("planted-blank-a").isNull()) << "a drawing of nothing";
+    const KorvaneToolbox::CommandIcons icons = LoadToolbarIcons(99990, 20);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].first, 33029u);
+
+    QtToolbox toolbox;
+    ASSERT_TRUE(toolbox.AddGroup(99990, 135, {}, 20, false, 0));
+    toolbox.Area()->resize(245, 300);
+    toolbox.Area()->show();
+    auto* panel = static_cast<QtTaskPanel*>(toolbox.Area()->widget());
+    panel->Reposition();
+    ASSERT_EQ(panel->Places().size(), 1u);
+    const auto& items = panel->Places()[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    const QImage picture = testsupport::GrabWidget(*panel);
+    for (size_t i = 0; i < 3; ++i) {
+        // A line of its own holding the command's text in dark letters.
+        const QRect rect = items[i].first;
+        SCOPED_TRACE(items[i].second->id);
+        EXPECT_GT(rect.width(), 4 * (20 + 8));
+        const QString text = panel->CommandText(*items[i].second);
+        EXPECT_FALSE(text.isEmpty());
+        int dark = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 110 ? 1 : 0;
+        EXPECT_GT(dark, 20) << "no text drawn for " << text.toStdString();
+    }
+    EXPECT_EQ(items[3].first.width(), 20 + 8) << "the pocket keeps its icon's cell";
 }
 
 } // namespace

@@ -237,7 +237,7 @@ TEST_F(TextForm, BoldIsOffWhenTheFormNextOpens)
     EXPECT_EQ(window->GetCheck(Form::BoldCheck), 0);
 }
 
-TEST_F(TextForm, AFontNoListHoldsIsReportedOnceThenTheFallbackOrNoneIsSelected)
+TEST_F(TextForm, AFontNoListHoldsIsReportedOnceThenTheFallbackOrTheFirstFaceIsSelected)
 {
     for (bool withFallback : {true, false}) {
         SCOPED_TRACE(withFallback);
@@ -250,7 +250,7 @@ TEST_F(TextForm, AFontNoListHoldsIsReportedOnceThenTheFallbackOrNoneIsSelected)
         Form* form = OpenForm(Form::PlainMode);
         ASSERT_EQ(MessageTexts().size(), 1u);
         EXPECT_NE(MessageTexts()[0].find("No Such Face"), std::string::npos);
-        EXPECT_EQ(window->GetCurSel(Form::TrueTypeList), withFallback ? 1 : -1);
+        EXPECT_EQ(window->GetCurSel(Form::TrueTypeList), withFallback ? 1 : 0);
         // Switching the font kind back and forth says nothing more.
         window->SetCheck(Form::EngravingRadio, 1);
         form->OnCommand(Form::EngravingRadio);
@@ -291,6 +291,20 @@ TEST(TextFormJustification, ButtonsAndCodesMapBothWays)
     }
     EXPECT_EQ(Form::JustificationOfButton(7), 0);
     EXPECT_EQ(Form::ButtonOfJustification(-1), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextForm, OnASystemWithoutTheFallbackFaceTheFirstFaceIsChosenAndCreateMakesText)
+{
+    ProfileSetString(Form::kSection, "FontName", "");
+    Form* form = OpenForm(Form::PlainMode);
+    EXPECT_EQ(window->GetCurSel(Form::TrueTypeList), 0) << "a face chosen as the form opens";
+    txtBlock* text = MakePlainText(*form, "Oak", 10, {20, 30});
+    ASSERT_TRUE(text) << "Create made no text";
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"
@@ -96,6 +97,8 @@ template <class Form> class CarvingForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
+        SetSwapTo3dWhenCalcToolpath(false);
         RegisterToolpathForms();
         kdProgress::SetSuppressed(true);
         SetStringTable(

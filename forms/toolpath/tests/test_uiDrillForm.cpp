@@ -19,6 +19,7 @@
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -68,6 +69,8 @@ class DrillForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
+        SetSwapTo3dWhenCalcToolpath(false);
         RegisterToolpathForms();
         kdProgress::SetSuppressed(true);
         SetStringTable({{356, "Drill %d"}, {258, "No tool"}, {125, "mm"}});

@@ -79,6 +79,8 @@ class FlutingForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
+        SetSwapTo3dWhenCalcToolpath(false);
         RegisterToolpathForms();
         kdProgress::SetSuppressed(true);
         SetStringTable({{705, "Fluting %d"}, {258, "No tool"}, {125, "mm"}});

@@ -24,6 +24,7 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
@@ -72,6 +73,8 @@ class PocketForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
+        SetSwapTo3dWhenCalcToolpath(false);
         RegisterToolpathForms();
         kdProgress::SetSuppressed(true);
         SetStringTable({{353, "Pocket %d"},

@@ -23,6 +23,7 @@
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/kcAppMonitor.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
@@ -77,6 +78,8 @@ class ProfileForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
+        SetSwapTo3dWhenCalcToolpath(false);
         RegisterToolpathForms();
         kdProgress::SetSuppressed(true);
         SetStringTable({{354, "Profile %d"},

@@ -21,6 +21,7 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
@@ -58,6 +59,8 @@ class TextureForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
+        SetSwapTo3dWhenCalcToolpath(false);
         RegisterToolpathForms();
         kdProgress::SetSuppressed(true);
         SetStringTable({{332, "Texture %d"}, {258, "No tool"}, {125, "mm"}, {337, "damaged"}, {338, "not valid"}});

@@ -14,11 +14,13 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/tests/DocumentFakes.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "import/ImportServices.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/CancellingProgressWindow.h"
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
@@ -91,9 +93,42 @@ TEST_F(PScriptDocumentImport, AProgramThatNeverEndsLeavesTheJobAsItWas)
     std::ofstream(ps) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n";
     const std::string name = "loop";
     EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
-    EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: no answer within 1 seconds"});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: " + ps.string() +
+                                                ": no answer within 1 seconds"});
     EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(PScriptDocumentImport, CancelInTheProgressWindowEndsTheConversionQuietly)
+{
+    // Without the progress the loop would hold the import to its time limit.
+    ProfileSetInt("Settings", "PostScriptTimeout", 30);
+    int steps = 0;
+    testsupport::ScopedProgressWindowHooks windows{testsupport::CancellingProgressWindow::Hooks(&steps, 3)};
+    const fs::path ps = testsupport::FreshFolder("docimport") / "loop.eps";
+    std::ofstream(ps) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n";
+    const std::string name = "loop";
+    EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(PScriptDocumentImport, ADrawingThatPrintsWithoutEndIsRefusedByName)
+{
+    // Past 64 MB of output the converter is ended: long before its time limit, which stops the
+    // test should the output be kept (a loaded machine prints slowly, a few MB a second).
+    ProfileSetInt("Settings", "PostScriptTimeout", 60);
+    const fs::path ps = testsupport::FreshFolder("docimport") / "print.ps";
+    std::ofstream(ps) << "%!PS\n{(xxx) print} loop\n";
+    const std::string name = "print";
+    EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: " + ps.string() +
+                                                ": the converter printed more than 64 MB"});
+    EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
     EXPECT_FALSE(document->IsModified());
 }
 

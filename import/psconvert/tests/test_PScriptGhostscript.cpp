@@ -192,7 +192,7 @@ TEST_F(PScriptGhostscript, ALoopEndsAtTheTimeLimitAndLeavesNothing)
     auto reader = Read(ps);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(reader->GetErrorCode(), 3);
-    EXPECT_EQ(reader->GetError(), "no answer within 1 seconds");
+    EXPECT_EQ(reader->GetError(), ps.string() + ": no answer within 1 seconds");
     EXPECT_GE(seconds, 1.0);
     EXPECT_LT(seconds, 10.0);
     // The converter names the file, Ghostscript the conversion's folder inside the scratch folder;
@@ -213,10 +213,11 @@ TEST_F(PScriptGhostscript, AConverterEndedByASignalIsErrorThree)
     const fs::path script = Write("crash.sh", "#!/bin/sh\nkill -SEGV $$\n");
     fs::permissions(script, fs::perms::owner_all);
     const std::string saved = SetPostScriptConverterProgram(script.string());
-    auto reader = Read(Write("any.ps", "%!PS\nshowpage\n"));
+    const fs::path ps = Write("any.ps", "%!PS\nshowpage\n");
+    auto reader = Read(ps);
     SetPostScriptConverterProgram(saved);
     EXPECT_EQ(reader->GetErrorCode(), 3);
-    EXPECT_EQ(reader->GetError(), "the converter was ended by signal 11");
+    EXPECT_EQ(reader->GetError(), ps.string() + ": the converter was ended by signal 11");
 }
 
 TEST_F(PScriptGhostscript, TheDrawingCannotOpenOtherFiles)

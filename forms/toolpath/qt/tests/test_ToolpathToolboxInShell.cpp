@@ -74,14 +74,19 @@ protected:
         app.NewJob();
         document = app.GetActiveDocument();
         ASSERT_TRUE(document);
+        frame = app.GetMainFrame();
+        ASSERT_TRUE(frame);
+        // The new job's setup form goes (its timers would set the block again) and the job takes
+        // a block of its own.
+        if (KorvaneAppToolbox* start = frame->GetToolbox(IKorvaneAppShell::Toolbox::StartPage))
+            start->RemoveForm();
         ASSERT_TRUE(app.GetJobMaterialBlock().SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
+        app.GetRouter().Post(33250); // as the setup's OK: the job's layout
         // A ring of small circles: each can be profiled, pocketed and drilled.
         for (double x : {60.0, 150.0, 240.0}) {
             auto circle = std::make_unique<kcCadContour>(CreateCircleContour(x, 100, 10, 0.001, 0.0));
             document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(circle), false);
         }
-        frame = app.GetMainFrame();
-        ASSERT_TRUE(frame);
         frame->ShowToolpathPane(false);
         QApplication::processEvents();
         toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths));
@@ -187,8 +192,10 @@ TEST_F(ToolpathToolbox, ThePreviewBesideTheReducedOperationsLeavesTheFullSetWhen
     SetToolpathOpsVisibleWithPreview(before);
 }
 
-TEST_F(ToolpathToolbox, OneSessionMakesAProfileAPocketAndADrillingToolpath)
+TEST_F(ToolpathToolbox, OneSessionMakesAProfileAPocketAndADrillingToolpathEachSwappingToThePreview)
 {
+    const bool before = GetSwapTo3dWhenCalcToolpath();
+    SetSwapTo3dWhenCalcToolpath(true);
     mcToolpathManager& manager = document->GetToolpathManager();
     int made = 0;
     for (unsigned command : {kProfile, kPocket, kDrill}) {
@@ -200,11 +207,15 @@ TEST_F(ToolpathToolbox, OneSessionMakesAProfileAPocketAndADrillingToolpath)
         ASSERT_TRUE(SpinUntil([&] { return manager.GetCount() == made + 1; }))
             << "command " << command << " made no toolpath";
         ++made;
-        if (toolbox->HasForm())
-            Press(*Panel()->GetFormWindow(), kClose);
+        // Swapping after calculating: the 3D view and the preview take over from the form.
+        ASSERT_TRUE(SpinUntil([this] { return toolbox->ShowsFormOf("CSimulationForm"); }))
+            << "no preview after " << command;
+        EXPECT_TRUE(shell.App().Get3dView(false)) << "no 3D view after " << command;
+        Press(*Panel()->GetFormWindow(), kClose);
         ExpectOperationsBack(std::to_string(command).c_str());
     }
     EXPECT_EQ(manager.GetCount(), 3);
+    SetSwapTo3dWhenCalcToolpath(before);
 }
 
 } // namespace
