@@ -75,8 +75,8 @@ using Toolbox = IKorvaneAppShell::Toolbox;
 // Commands of the menus and toolboxes.
 constexpr int kNewJob = 57600, kSaveJob = 57603, kCloseJob = 57602, kOpenJob = 57601, kExit = 57665;
 constexpr int kRectangle = 32827, kCircle = 32787;
-constexpr int kToolpathsToolbox = 32915, kProfile = 32896, kPocket = 33029, kVCarve = 32894, kSaveToolpaths = 32902,
-              kSimulate = 32913, kRecalculateAll = 33129;
+constexpr int k2dView = 32918, kToolpathsToolbox = 32915, kProfile = 32896, kPocket = 33029, kVCarve = 32894,
+              kSaveToolpaths = 32902, kSimulate = 32913, kRecalculateAll = 33129;
 
 class Driver {
 public:
@@ -325,6 +325,16 @@ public:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
         WaitFor([&] { return !view->isVisible(); }, 2000);
         return Check(combo->currentIndex() == index, "the list shows \"" + text.toStdString() + "\"");
+    }
+
+    // After Calculate the program swaps to the 3D view with the simulation form: the form's Close,
+    // then the 2D view's tab again.
+    void BackTo2dView()
+    {
+        if (FormWindow* form = Form(Toolbox::Toolpaths); form && form->Control(CSimulationForm::SimulateAll))
+            Click(form, CSimulationForm::Close);
+        Menu(k2dView);
+        Check(WaitFor([&] { return View() != nullptr; }), "the 2D view shows again");
     }
 
     // A message box answered with its default button; its text is kept.
@@ -626,7 +636,7 @@ void Drive(Driver& d, const fs::path& out)
         d.Click(form, F::CalculateButton);
         d.Check(d.WaitFor([&] { return d.ToolpathCount() == 1; }, 30000), "Calculate makes the profile", true);
         d.Check(d.WaitFor([&] { return d.ToolpathList().size() == 1; }), "the toolpath list shows the profile");
-        d.Click(form, F::CloseButton);
+        d.BackTo2dView();
     });
 
     d.Step("pocket", [&] {
@@ -652,7 +662,7 @@ void Drive(Driver& d, const fs::path& out)
         d.Click(form, F::CalculateButton);
         d.Check(d.WaitFor([&] { return d.ToolpathCount() == 2; }, 30000), "Calculate makes the pocket", true);
         d.Check(d.WaitFor([&] { return d.ToolpathList().size() == 2; }), "the toolpath list shows the pocket");
-        d.Click(form, F::CloseButton);
+        d.BackTo2dView();
     });
 
     d.Step("simulate", [&] {
