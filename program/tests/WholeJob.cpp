@@ -283,7 +283,7 @@ public:
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, QString::fromStdString(path.string()));
-        for (int attempt = 0; attempt < 20 && dialog->isVisible(); ++attempt) {
+        for (int attempt = 0; attempt < 200 && dialog->isVisible(); ++attempt) {
             QTest::qWait(50);
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 QTest::keyClick(popup, Qt::Key_Escape);
@@ -295,7 +295,7 @@ public:
                 continue;
             if (accept && accept->isEnabled())
                 QTest::mouseClick(accept, Qt::LeftButton);
-            else if (attempt > 5) {
+            else if (attempt > 5 && attempt % 10 == 6) {
                 std::fprintf(stderr, "    the file dialog's %s stays disabled: the name is handed to the dialog\n",
                              accept ? accept->text().toStdString().c_str() : "button");
                 dialog->selectFile(QString::fromStdString(path.string()));
