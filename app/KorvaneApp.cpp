@@ -772,6 +772,12 @@ KorvaneAppToolbox* KorvaneApp::GetToolbox(Toolbox which)
     return toolbox;
 }
 
+void KorvaneApp::ShowStartPage(bool startPage)
+{
+    if (m_frame)
+        m_frame->ShowStartPage(startPage);
+}
+
 void KorvaneApp::PrepareStartPageToolbox()
 {
     if (KorvaneAppToolbox* toolbox = GetToolbox(Toolbox::StartPage))

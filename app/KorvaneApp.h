@@ -226,6 +226,7 @@ public:
     bool HasMainFrame() const override { return m_frame != nullptr; }
     KorvaneAppToolbox* GetToolbox(Toolbox which) override;
     void PrepareStartPageToolbox() override;
+    void ShowStartPage(bool startPage) override;
     void AddToRecentFiles(const std::string& path) override;
     const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
     void SetAcceptDroppedFiles(bool accept) override { m_acceptDroppedFiles = accept; }

@@ -111,6 +111,8 @@ public:
     }
     // The start-page toolbox emptied and made ready for a form.
     virtual void PrepareStartPageToolbox() {}
+    // The main window's start-page layout (true) or the job layout with its toolboxes (false).
+    virtual void ShowStartPage(bool startPage) { (void)startPage; }
     virtual void AddToRecentFiles(const std::string& path) { (void)path; }
     // The main window accepts dropped files (while no job is open) or leaves them to the views.
     virtual void SetAcceptDroppedFiles(bool accept) { (void)accept; }

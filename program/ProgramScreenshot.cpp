@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "foundation/services/AppOpenFileDialog.h"
+#include "view2d/kcCadView.h"
+#include "view2d/qt/CadSurfaceView.h"
 
 std::optional<std::vector<int>> ParseCommandList(std::string_view text)
 {
@@ -95,6 +97,23 @@ namespace {
 
 // The window as a window manager frames it: a caption with its icon and title above the client
 // area (the grab holds the client area alone, and under a virtual X server nothing frames it).
+// Where the shown 2D view draws the job in the picture (whose window content starts top pixels
+// down): the pixels of job points (0, 0) and (100, 100), so that a check of the picture finds the
+// job's vectors. Nothing when no 2D view shows.
+void ReportViewMapping(QWidget& window, int top)
+{
+    for (CadSurfaceView* surface : window.findChildren<CadSurfaceView*>()) {
+        if (!surface->isVisible())
+            continue;
+        const QPoint origin = surface->viewport()->mapTo(&window, QPoint(0, 0)) + QPoint(0, top);
+        const utPixelPoint a = surface->View().WorldToScreen({0, 0});
+        const utPixelPoint b = surface->View().WorldToScreen({100, 100});
+        std::fprintf(stderr, "calvora: 2D view job 0,0 at %d,%d; job 100,100 at %d,%d\n", origin.x() + a.x,
+                     origin.y() + a.y, origin.x() + b.x, origin.y() + b.y);
+        return;
+    }
+}
+
 QImage Framed(QWidget& window)
 {
     const QImage client = window.grab().toImage();
@@ -215,6 +234,7 @@ void ProgramScreenshot::OnIdle()
     if (!m_settings.file.isEmpty()) {
         QImage picture = ScreenPicture(*m_window);
         std::fprintf(stderr, "calvora: main window %dx%d\n", picture.width(), picture.height());
+        ReportViewMapping(*m_window, picture.height() - m_window->height());
         if (!picture.save(m_settings.file, "PNG")) {
             std::fprintf(stderr, "calvora: cannot write %s\n", qPrintable(m_settings.file));
             code = 1;

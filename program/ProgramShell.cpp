@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -74,7 +75,7 @@ void InstallToolpathInfo(QtShell& shell, std::unique_ptr<uiToolpathInfoTaskPanel
 
 } // namespace
 
-int RunProgram(QApplication& qt, int argc, char** argv)
+int RunProgram(QApplication& qt, int argc, char** argv, const ProgramDriver& drive)
 {
     std::vector<const char*> args(argv, argv + argc);
     bool checkServices = false;
@@ -127,6 +128,8 @@ int RunProgram(QApplication& qt, int argc, char** argv)
                                                       [&shell](int command) { shell.App().GetRouter().Post(command); });
         picture->Start();
     }
+    if (drive)
+        QTimer::singleShot(0, &qt, [&shell, &drive] { drive(shell); });
     const int code = qt.exec();
     const int exitCode = shell.Finish();
     return code != 0 ? code : exitCode;

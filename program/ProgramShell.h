@@ -12,7 +12,9 @@
 // runs the start-up and writes a sample toolpath through the program's RS-274 post processor into
 // the file, as saving toolpaths does in the locale the start-up left.
 
+#include "program/ProgramMain.h"
+
 class QApplication;
 
-// The exit code: 0, or not 0 when start-up failed.
-int RunProgram(QApplication& qt, int argc, char** argv);
+// The exit code: 0, or not 0 when start-up failed. A driver is called once the event loop runs.
+int RunProgram(QApplication& qt, int argc, char** argv, const ProgramDriver& drive = {});

@@ -15,10 +15,10 @@ QStringList QtNameFilters(const std::string& filter)
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& pattern : patterns)
             pattern = pattern.trimmed();
-        // A name that already shows its patterns, "Files (*.dxf)", is not given them twice.
-        filters << (name.contains(QLatin1Char('('))
-                        ? name
-                        : name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        // A name that already shows its patterns, "Files (*.dxf)", is not given them twice; one
+        // with brackets of its own, "Post (mm)", still is (the dialog takes the last brackets).
+        const QString shown = QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters << (name.endsWith(shown) ? name : name + QLatin1Char(' ') + shown);
     }
     return filters;
 }

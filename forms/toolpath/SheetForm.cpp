@@ -422,7 +422,7 @@ void SheetForm::OnOK()
         if (m_arguments.commandAfterOk)
             PostMainWindowCommand(m_arguments.commandAfterOk);
     }
-    CloseForm();
+    CloseForm(true);
 }
 
 void SheetForm::ApplyResolution(bool blockMoved)
@@ -456,7 +456,7 @@ void SheetForm::OnCancel()
     CloseForm();
 }
 
-void SheetForm::CloseForm()
+void SheetForm::CloseForm(bool accepted)
 {
     IKorvaneAppShell& shell = GetAppShell();
     const bool newJob = m_arguments.newJob;
@@ -465,4 +465,6 @@ void SheetForm::CloseForm()
         toolbox->RemoveForm(); // deletes this form
     if (!newJob)
         shell.BuildDrawingToolbox();
+    else if (accepted)
+        shell.ShowStartPage(false); // the new job takes over from the start page
 }

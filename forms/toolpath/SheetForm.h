@@ -92,8 +92,9 @@ public:
     void OnCancel() override;
 
 protected:
-    // Takes the form out of its toolbox (last thing OK and Cancel do: the toolbox deletes it).
-    virtual void CloseForm();
+    // Takes the form out of its toolbox (last thing OK and Cancel do: the toolbox deletes it); a
+    // new job accepted (OK) then switches the main window from the start page to the job layout.
+    virtual void CloseForm(bool accepted = false);
     // The relief whose material the form sets: the open job's model manager; none without one.
     virtual KorvaneModelManager* Models();
 

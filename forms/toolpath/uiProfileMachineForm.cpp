@@ -1,5 +1,7 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 
+#include "forms/toolpath/uiPassDepthDialog.h"
+
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcFormNames.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
@@ -205,6 +208,7 @@ uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData>
     MapCommand(SelectTool, [this] { ChooseTool(false); });
     MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(EditTabs, [this] { OnEditTabs(); });
+    MapCommand(EditPasses, [this] { OnEditPasses(); });
     MapCommand(AdvancedLayout, [this] { ToggleLayout(); });
     MapCommand(SideOutside, [this] { SetSide(0); });
     MapCommand(SideInside, [this] { SetSide(1); });
@@ -835,6 +839,18 @@ void uiProfileMachineForm::ToggleLayout()
     // Clearing the toolbox deletes this form: nothing of it is touched afterwards.
     RemoveAllFromToolpathToolbox();
     ShowToolpathForm(std::move(form), templateId, caption, icon);
+}
+
+void uiProfileMachineForm::OnEditPasses()
+{
+    if (!m_tool)
+        return;
+    if (HasWindow())
+        (void)UpdateData(true);
+    // The dialog writes the record only on OK.
+    uiPassDepthDialog dialog(m_settings.params.m_cutDepth, m_tool.get(), &m_settings.depths);
+    (void)GetAppShell().RunModalDialog(dialog);
+    ShowPassCount();
 }
 
 void uiProfileMachineForm::OnEditTabs()

@@ -163,6 +163,8 @@ private:
     void ShowPassCount();
     void ChooseTool(bool edit);
     void ToggleLayout();
+    // Edit Passes: the pass depths in their dialog, over the cut depth and tool the form holds.
+    void OnEditPasses();
     void OnEditTabs();
     void OnClose();
     void SetSide(int side);

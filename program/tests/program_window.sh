@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The program on the example job under a virtual X server: it must start, take its picture and
-# end with 0, and the picture must be a PNG of the main window's size (which the program reports).
+# end with 0, and the picture must be a PNG of the main window's size (which the program reports)
+# that shows the job's vectors where its 2D view draws them (check_job_picture.py, against the
+# job's picture the examples write beside it).
 # Skipped (77) where xvfb-run is missing. Everything it writes stays in a fresh folder.
 # Usage: program_window.sh <calvora> <calvora_examples>
 set -euo pipefail
@@ -39,3 +41,4 @@ reported="$(sed -n 's/^calvora: main window \([0-9]*x[0-9]*\)$/\1/p' "$work/stde
 [ -n "$reported" ] || { echo "the program reported no window size"; exit 1; }
 [ "${width}x${height}" = "$reported" ] || { echo "picture ${width}x${height}, window $reported"; exit 1; }
 echo "picture ${width}x${height}"
+python3 "$(dirname "$0")/check_job_picture.py" "$picture" "$work/out/example-job.svg" "$work/stderr"

@@ -243,6 +243,8 @@ TEST(QtFileDialogs, FiltersAndSettingsComeFromTheRequest)
         {"Job files|*.kjb3d||", {"Job files (*.kjb3d)"}},
         {"Drawings|*.dxf;*.eps|All files|*.*||", {"Drawings (*.dxf *.eps)", "All files (*.*)"}},
         {"G-code (*.nc)|*.nc||", {"G-code (*.nc)"}},
+        // A post processor's name in brackets is no pattern: the files shown are still *.nc.
+        {"Router (mm)|*.nc||", {"Router (mm) (*.nc)"}},
         {"", {}},
     };
     for (const Case& c : cases)

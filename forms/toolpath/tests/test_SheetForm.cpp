@@ -56,6 +56,7 @@ struct RecordingShell : IKorvaneAppShell {
         return &toolbox;
     }
     void BuildDrawingToolbox() override { log.push_back("build drawing"); }
+    void ShowStartPage(bool startPage) override { log.push_back(startPage ? "start page mode" : "job layout"); }
 };
 
 struct SetupMonitor : kcAppMonitor {
@@ -134,7 +135,8 @@ TEST_F(JobSetup, ANewJobStartsFromTheSettingsBlockAndOkWritesItBack)
     mcMaterialBlock next;
     next.ReadParameters(SheetForm::kNewFileSection);
     EXPECT_TRUE(next == block) << "the next new job starts from it";
-    EXPECT_EQ(shell.log, (std::vector<std::string>{"start page", "remove form"}));
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"start page", "remove form", "job layout"}))
+        << "the new job's toolboxes take over from the start page";
     EXPECT_EQ(posted, (std::vector<int>{32800, SheetForm::kApplyWindowLayout}));
     EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "PlateOrCylinder", -1), 0);
     form.reset();
@@ -225,6 +227,7 @@ TEST_F(JobSetup, CancelOfANewJobClosesItAndOfAnExistingOnePutsItBack)
     form->OnCommand(SheetForm::Cancel);
     EXPECT_EQ(posted, (std::vector<int>{SheetForm::kCloseFile}));
     EXPECT_TRUE(block.GetBox().isUnset()) << "the new job's block is emptied";
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"start page", "remove form"})) << "the start page stays";
 
     form.reset();
     posted.clear();

@@ -13,9 +13,11 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/params/utParameter.h"
@@ -313,6 +315,54 @@ TEST_F(ProfileForm, AToolOfTheSameStepdownKeepsAHandEditedPassList)
     window->SetControlText(F::CutDepth, "3");
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
     EXPECT_EQ(form.m_settings.depths.m_depths.GetCount(), 2u);
+}
+
+// Runs each modal dialog on a strict window through the given user's actions.
+struct ModalShell : IKorvaneAppShell {
+    std::function<int(utTaskPanelDlg&, testsupport::FakeDialogWindow&)> user;
+    std::vector<int> templates;
+    IKorvaneAppShell* saved = InstallAppShell(this);
+    ~ModalShell() override { InstallAppShell(saved); }
+    int RunModalDialog(utTaskPanelDlg& dialog) override
+    {
+        const int id = dialog.GetTemplateId();
+        templates.push_back(id);
+        testsupport::FakeDialogWindow window(id);
+        dialog.Attach(&window);
+        if (!dialog.OnInitDialog())
+            return 2;
+        return user(dialog, window);
+    }
+};
+
+TEST_F(ProfileForm, EditPassesOpensThePassDialogAndOnlyItsOkKeepsThePasses)
+{
+    ModalShell shell;
+    F& form = OpenNew();
+    form.m_tool = std::make_unique<mcEndMillTool>(Data(6, 3));
+    Type(F::CutDepth, "18");
+    ASSERT_EQ(window->GetControlText(F::PassCount), "6");
+    using D = uiPassDepthDialog;
+    struct Case {
+        int button;
+        const char* count;
+    };
+    for (const Case& c : {Case{D::Cancel, "6"}, Case{D::Ok, "3"}}) {
+        shell.user = [&](utTaskPanelDlg& dialog, testsupport::FakeDialogWindow& passes) {
+            EXPECT_EQ(passes.GetControlText(D::EvenCount), "6") << "the dialog starts from the form's passes";
+            passes.SetControlText(D::EvenCount, "3");
+            (void)dialog.OnCommand(D::EvenCount, utNotify::EditChange);
+            (void)dialog.OnCommand(D::ApplyEven);
+            (void)dialog.OnCommand(c.button);
+            return c.button;
+        };
+        ASSERT_TRUE(form.OnCommand(F::EditPasses));
+        EXPECT_EQ(window->GetControlText(F::PassCount), c.count) << "after button " << c.button;
+    }
+    EXPECT_EQ(shell.templates, (std::vector<int>{D::kTemplateId, D::kTemplateId}));
+    ASSERT_EQ(form.m_settings.depths.m_depths.GetCount(), 3u);
+    EXPECT_DOUBLE_EQ(form.m_settings.depths.m_depths.GetDepth(0), 6.0);
+    EXPECT_DOUBLE_EQ(form.m_settings.depths.m_depths.GetDepth(2), 18.0);
 }
 
 TEST_F(ProfileForm, AnInchParcelInAMetricJobScalesTheSixLengths)
