@@ -64,13 +64,13 @@ bool QtSplashScreen::Hide(QWidget* focus)
     QtSplashWindow* window = m_window.data();
     m_window = nullptr;
     window->AllowClose();
+    // Closed at once: QSplashScreen::finish waits in an event loop for the main window's native
+    // window to be exposed, and crashed there when that window was not made yet or went away
+    // while it waited.
+    window->close();
     if (focus && focus->isVisible()) {
-        // finish waits for the main window to be exposed, then closes the splash.
-        window->finish(focus);
         focus->activateWindow();
         focus->raise();
-    } else {
-        window->close();
     }
     return true;
 }
