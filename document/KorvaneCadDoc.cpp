@@ -116,6 +116,8 @@ KorvaneCadDoc::~KorvaneCadDoc()
     // Records hold nodes and objects that were in the tree and the layers; they go while both
     // are still there.
     m_undo.Clear();
+    // The simulation's pictures hang on this job's simulation relief, which goes with the model.
+    mcSimulationController::FreeSimulationImages();
     if (m_modelManager)
         m_modelManager->ClearModel();
     m_layers.DeleteAllLayers();

@@ -23,6 +23,7 @@
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/tests/ContourFixtures.h"
+#include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/RotaryWrapState.h"
@@ -212,6 +213,23 @@ TEST_F(DocumentServices, SimulateToolpathMakesTheReliefOverTheGridWithItsBorder)
     EXPECT_FALSE(doc.SimulateToolpath());
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().text, "KorvaneCadDoc::SimulateToolpath error");
+}
+
+TEST_F(DocumentServices, AClosedJobTakesItsSimulationPicturesWithIt)
+{
+    ProfileSetInt("Shading", "SimulationQuality", 0);
+    const mcSimulationController::SlotLookup none = [](int) -> const mcToolpath* { return nullptr; };
+    {
+        KorvaneCadDoc doc(&manager);
+        ASSERT_TRUE(doc.SimulateToolpath());
+        ASSERT_TRUE(
+            mcSimulationController::CreateSimulationTexture(doc.GetModelManager()->GetSimulationRelief(), none));
+        ASSERT_NE(mcSimulationController::GetTexture(), nullptr);
+    }
+    // Nothing of the closed job's simulation is left for the next job's to reach.
+    EXPECT_EQ(mcSimulationController::GetTexture(), nullptr);
+    KorvaneCadDoc next(&manager);
+    EXPECT_TRUE(next.SimulateToolpath());
 }
 
 // -- The rotary display
