@@ -15,6 +15,7 @@
 // the order of the values in the profile. A missing value, one of another kind, or one the row's
 // check refuses reads as the default.
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ template <class T> struct utKey {
 // Common checks.
 inline bool utPositive(double value) { return value > 0.0; }
 inline bool utNotNegative(double value) { return value >= 0.0; }
+inline bool utFinite(double value) { return std::isfinite(value); }
 
 // Reads each row into its field.
 class utSettingsLoad {
