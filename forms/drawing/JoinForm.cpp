@@ -20,7 +20,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -105,6 +105,12 @@ bool HoldsGroupsOrTexts(const kcSelectionList& selection)
 
 std::string JoinCountText(int n) { return std::to_string(n); }
 
+// The form's remembered setting: the tolerance in millimetres whatever the job's units.
+template <class Tolerance, class Walk> void WalkJoinSettings(Tolerance& toleranceMM, Walk& walk)
+{
+    walk.Double("ToleranceInMM", toleranceMM, JoinForm::kDefaultToleranceMM);
+}
+
 } // namespace
 
 void TakeOutVectors(KorvaneCadDoc& document, const keEntityGroup& ids)
@@ -159,7 +165,9 @@ bool JoinForm::OnInitDialog()
 {
     if (!uiDrawingPanelDialog::OnInitDialog())
         return false;
-    double tolerance = ProfileGetDouble(kSection, "ToleranceInMM", kDefaultToleranceMM);
+    double tolerance = kDefaultToleranceMM;
+    utSettingsLoad walk(kSection);
+    WalkJoinSettings(tolerance, walk);
     if (!std::isfinite(tolerance))
         tolerance = kDefaultToleranceMM;
     m_tolerance = IsMetric() ? tolerance : tolerance * kInchesPerMM;
@@ -308,5 +316,7 @@ void JoinForm::Join()
         m_document->InvalidateCadView(true);
     }
     RefreshCounts();
-    ProfileSetDouble(kSection, "ToleranceInMM", IsMetric() ? m_tolerance : m_tolerance * kMMPerInch);
+    const double toleranceMM = IsMetric() ? m_tolerance : m_tolerance * kMMPerInch;
+    utSettingsSave walk(kSection);
+    WalkJoinSettings(toleranceMM, walk);
 }
