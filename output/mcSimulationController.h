@@ -60,6 +60,9 @@ public:
     // -- Settings in the profile section "Shading".
     static void LoadSettings();
     static void SaveSettings();
+    // Reads again the animation and tool drawing of mcSimulationSettings alone: they are the
+    // user's, whatever a job stored.
+    static void LoadRunSettings();
     static void SetSimulationQuality(int quality);
 
     // -- Material list: entry 0 the plain colour, then folder headers and images.
