@@ -304,16 +304,6 @@ SETTINGS_PENDING = {
     "app/uiClipartBrowser.cpp",
     "document/KorvaneCadDoc.cpp",
     "document/KorvaneCadDocServices.cpp",
-    "import/TraceSettings.cpp",
-    "shapes/shpShapeParameters.cpp",
-    "toolpaths/mcSequencingData.cpp",
-    "toolpaths/mcToolpathPosData.cpp",
-    "toolpaths/mcToolpathSettings.cpp",
-    "tools/mcMaterialBlock.cpp",
-    "tools/mcToolData.cpp",
-    "view2d/kcGuideLineManager.cpp",
-    "view2d/kcSnapGrid.cpp",
-    "view2d/kcSnapManager.cpp",
 }
 PROFILE_CALL = re.compile(r'\bProfile(Set|Get)(?:Int|Bool|String|Double|Binary)\s*\(\s*(?:[^,()"]|\([^()]*\)|"[^"]*")*,\s*"([^"]*)"')
 TESTED_ONLY = {"tests", "testsupport", "bench", "fuzz", "examples"}
