@@ -226,6 +226,11 @@ void mcSimulationController::SetSimulationQuality(int quality)
     ProfileSetInt(kSection, kQualityKey, quality);
 }
 
+int mcSimulationController::StoredSimulationQuality()
+{
+    return std::clamp(ProfileGetInt(kSection, kQualityKey, GetSettings().quality), 0, 2);
+}
+
 bool mcSimulationController::BuildMaterialList()
 {
     State& s = S();
@@ -249,7 +254,7 @@ bool mcSimulationController::BuildMaterialList()
     if (index < 0 || index >= GetMaterialCount())
         index = DefaultMaterialIndex();
     s.settings.materialIndex = index;
-    s.settings.quality = std::clamp(ProfileGetInt(kSection, kQualityKey, s.settings.quality), 0, 2);
+    s.settings.quality = StoredSimulationQuality();
     return true;
 }
 

@@ -64,6 +64,8 @@ public:
     // user's, whatever a job stored.
     static void LoadRunSettings();
     static void SetSimulationQuality(int quality);
+    // The quality the profile holds, 0 to 2; unset, the one the settings hold.
+    static int StoredSimulationQuality();
 
     // -- Material list: entry 0 the plain colour, then folder headers and images.
     // Once: entry 0, the user's material images when "ProcessUserScripts" is on, then the
