@@ -297,14 +297,6 @@ for path, line, text in hits:
             fail(f"{path}:{line}", f"font library header <{header}> outside text/")
 
 # Settings keys spelled as literals in both a set and a get call, anywhere outside the tests.
-# Files whose settings are still to move to a walk of rows are counted, not refused.
-SETTINGS_PENDING = {
-    "app/KorvaneApp.cpp",
-    "app/KorvaneToolboxGroups.cpp",
-    "app/uiClipartBrowser.cpp",
-    "document/KorvaneCadDoc.cpp",
-    "document/KorvaneCadDocServices.cpp",
-}
 PROFILE_CALL = re.compile(r'\bProfile(Set|Get)(?:Int|Bool|String|Double|Binary)\s*\(\s*(?:[^,()"]|\([^()]*\)|"[^"]*")*,\s*"([^"]*)"')
 TESTED_ONLY = {"tests", "testsupport", "bench", "fuzz", "examples"}
 spelled = {"Set": {}, "Get": {}}
@@ -313,12 +305,7 @@ for path, line, text in hits:
         continue
     for call in PROFILE_CALL.finditer(text):
         spelled[call.group(1)].setdefault(call.group(2), []).append((path, line))
-pending_keys = 0
 for key in sorted(set(spelled["Set"]) & set(spelled["Get"])):
-    sites = spelled["Set"][key] + spelled["Get"][key]
-    if all(path in SETTINGS_PENDING for path, _ in sites):
-        pending_keys += 1
-        continue
     where = ", ".join(f"{path}:{line}" for path, line in spelled["Get"][key])
     setters = {path for path, _ in spelled["Set"][key]}
     for path, line in spelled["Set"][key]:
@@ -326,8 +313,6 @@ for key in sorted(set(spelled["Set"]) & set(spelled["Get"])):
     for path, line in spelled["Get"][key]:
         if path not in setters:
             fail(f"{path}:{line}", f'settings key "{key}" is spelled in a get here and in a set elsewhere')
-if pending_keys:
-    print(f"check_layers: {pending_keys} settings keys still spelled in both a set and a get call")
 
 if failed:
     print("check_layers: the layers do not hold")
