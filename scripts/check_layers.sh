@@ -1,26 +1,26 @@
-#!/ usr / bin / env bash
-#Holds the layers of the build : a file may include only from the folders its own folder stands
-#on; operating - system headers(the print server's too) only in platform/; Qt only in folders
-#named qt / and in program /, GL and EGL only in view3d / gl / and view3d / qt /, and a header of a qt /
-#folder only from another qt / folder or program / ; a header of a forms / folder(form logic) only
-#from the forms, the shell and the windows above them, never from the engine; FreeType and
-#fontconfig only in text /, Lua and luabind only in scripting /, pstoedit and dxflib only in
-#import /, libnest2d only in view2d / nest / (and each also in bench /, which measures against them); a
-#header marked private to some folders only from files in them.Every stored class is listed in its library's registration
-#function, and every seam a library declares(Install...(in a header) in the table of seams, app / ShellSeamTable.cpp.
-#A settings key is spelled once : no key is a literal in both a ProfileSet...and a ProfileGet... call
-#(a form walks its rows with foundation / settings / utSettingsWalk.h instead).
-#Prints "file:line: why" for each breach and fails.Run from anywhere; an argument names another
-#tree to check.One pass : a single git grep feeds every rule.
+#!/usr/bin/env bash
+# Holds the layers of the build: a file may include only from the folders its own folder stands
+# on; operating-system headers (the print server's too) only in platform/; Qt only in folders
+# named qt/ and in program/, GL and EGL only in view3d/gl/ and view3d/qt/, and a header of a qt/
+# folder only from another qt/ folder or program/; a header of a forms/ folder (form logic) only
+# from the forms, the shell and the windows above them, never from the engine; FreeType and
+# fontconfig only in text/, Lua and luabind only in scripting/, pstoedit and dxflib only in
+# import/, libnest2d only in view2d/nest/ (and each also in bench/, which measures against them); a
+# header marked private to some folders only from files in them. Every stored class is listed in its library's registration
+# function, and every seam a library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
+# A settings key is spelled once: no key is a literal in both a ProfileSet... and a ProfileGet... call
+# (a form walks its rows with foundation/settings/utSettingsWalk.h instead).
+# Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
+# tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 git rev-parse --git-dir >/dev/null
 
-#Files checked : tracked and untracked - but - not -ignored sources.Lines read : includes, stored - class
-#definitions, the private - header marker and seam declarations, all in one grep.
-#Only the standard library is needed : the system interpreter starts fastest(a version manager's
-#shim costs more than the whole check).
+# Files checked: tracked and untracked-but-not-ignored sources. Lines read: includes, stored-class
+# definitions, the private-header marker and seam declarations, all in one grep.
+# Only the standard library is needed: the system interpreter starts fastest (a version manager's
+# shim costs more than the whole check).
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 exec "$python" - <(git ls-files -z -co --exclude-standard -- '*.h' '*.cpp' '*.c') \
@@ -33,10 +33,10 @@ import os
 import re
 import sys
 
-#The folders each top folder may include from(itself always).A new folder needs its line here.
+# The folders each top folder may include from (itself always). A new folder needs its line here.
 BELOW_CAD = "platform foundation geometry offset cad components tools"
 BELOW_DOCUMENT = BELOW_CAD + " toolpaths calc output shapes text document"
-#What the forms stand on : the shell, the views, the importers and scripting.
+# What the forms stand on: the shell, the views, the importers and scripting.
 BELOW_UI = BELOW_DOCUMENT + " app view2d view3d import scripting"
 ALLOWED = {
     "platform": "platform",
@@ -46,38 +46,38 @@ ALLOWED = {
     "cad": "platform foundation geometry offset cad",
     "components": "platform foundation geometry offset cad components",
     "tools": "platform foundation geometry offset cad components tools",
-#The toolpath model stands on the drawing, the components and the tools; the calculations
-#on the model; the output(post processors, saving, simulation) on both.
+    # The toolpath model stands on the drawing, the components and the tools; the calculations
+    # on the model; the output (post processors, saving, simulation) on both.
     "toolpaths": BELOW_CAD + " toolpaths",
     "calc": BELOW_CAD + " toolpaths calc",
     "output": BELOW_CAD + " toolpaths calc output",
     "shapes": "platform foundation geometry offset components shapes",
     "testsupport": "platform foundation geometry offset cad components tools testsupport",
-#The headless shell of the tests fills the shell's seams, so it stands on the shell.
+    # The headless shell of the tests fills the shell's seams, so it stands on the shell.
     "testsupport/shell": BELOW_DOCUMENT + " app testsupport testsupport/shell",
-#What the widget tests share(their main, golden images) stands on the plain test helpers;
-#tests under a qt / folder reach it(TESTS_UNDER_QT).
+    # What the widget tests share (their main, golden images) stands on the plain test helpers;
+    # tests under a qt/ folder reach it (TESTS_UNDER_QT).
     "testsupport/qt": "platform foundation geometry offset cad components tools testsupport testsupport/qt",
     "tests": "*",
     "bench": "*",
     "examples": "*",
     "fuzz": "*",
-#The converter of the engraving - font set is built on the text library's font writer, the
-#starter tool database on the tools library's writer.
+    # The converter of the engraving-font set is built on the text library's font writer, the
+    # starter tool database on the tools library's writer.
     "scripts": "platform foundation geometry offset cad components tools text",
-#Text stands on the drawing; the document and the forms link it.
+    # Text stands on the drawing; the document and the forms link it.
     "text": "platform foundation geometry offset cad text",
-#The job document stands on every library below it; the views, the program and the forms
-#above reach it through interfaces, never the other way.
+    # The job document stands on every library below it; the views, the program and the forms
+    # above reach it through interfaces, never the other way.
     "document": BELOW_DOCUMENT,
     "view2d": BELOW_DOCUMENT + " app view2d",
-#The user interface : the shell(subsystem 13) stands on the document; the views on the
-#shell; imports and scripting on the shell; the forms, a layer each by their second folder
-#(toolpath, drawing, modelling, in that order), on everything before them; the program on all.
-#A folder under forms / without a line of its own has no rule.
+    # The user interface: the shell (subsystem 13) stands on the document; the views on the
+    # shell; imports and scripting on the shell; the forms, a layer each by their second folder
+    # (toolpath, drawing, modelling, in that order), on everything before them; the program on all.
+    # A folder under forms/ without a line of its own has no rule.
     "app": BELOW_DOCUMENT + " app",
-#The 3D view's plain classes stand on the document; its GL renderer and its window above the
-#shell.
+    # The 3D view's plain classes stand on the document; its GL renderer and its window above the
+    # shell.
     "view3d": BELOW_DOCUMENT + " view3d",
     "view3d/gl": BELOW_DOCUMENT + " app view3d view3d/gl",
     "view3d/qt": BELOW_DOCUMENT + " app view3d view3d/gl view3d/qt",
@@ -89,47 +89,47 @@ ALLOWED = {
     "program": "*",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
-#Folders with a rule of their own inside a top folder.
+# Folders with a rule of their own inside a top folder.
 NESTED = [folder for folder in ALLOWED if "/" in folder]
-#What the tests of a folder may use beyond the folder itself : V - bit carving is tested on real
-#text blocks, which its library reaches only through an interface of the drawing, and drill banks
-#are simulated through the output; the shell's tests run on the headless shell of the tests.
+# What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real
+# text blocks, which its library reaches only through an interface of the drawing, and drill banks
+# are simulated through the output; the shell's tests run on the headless shell of the tests.
 TESTS_ALSO = {"app": {"testsupport/shell"}, "calc": {"text", "output"}}
-#Tests under a qt / folder also use what the widget tests share.
+# Tests under a qt/ folder also use what the widget tests share.
 TESTS_UNDER_QT = {"testsupport/qt"}
 
 OS_HEADER = re.compile(
     r"(unistd\.h|fcntl\.h|spawn\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
 QT_HEADER = re.compile(r"Q[A-Za-z]*(/.*)?")
 GL_HEADER = re.compile(r"(GL|EGL|GLES[0-9]*|KHR)/.*")
-#The platform's fonts are read in text/ alone (the text benchmarks measure against them too).
+# The platform's fonts are read in text/ alone (the text benchmarks measure against them too).
 FONT_HEADER = re.compile(r"(ft2build\.h|freetype/.*|fontconfig/.*|FT_[A-Z0-9_]+_H)")
-#Libraries kept to the one folder that wraps them, by the header's name however it is included:
-#the scripting language and its bindings, the PostScript converter and the DXF reader(the
-#benchmarks measure the wrappers against the bare libraries, so they may include them too).
+# Libraries kept to the one folder that wraps them, by the header's name however it is included:
+# the scripting language and its bindings, the PostScript converter and the DXF reader (the
+# benchmarks measure the wrappers against the bare libraries, so they may include them too).
 LIBRARY_HEADERS = [
     (re.compile(r"(lua\.h|lualib\.h|lauxlib\.h|luaconf\.h|lua\.hpp|lua5\.[0-9]+/.*|luajit[^/]*/.*|luabind/.*)"),
      "scripting", "Lua header"),
     (re.compile(r"(pstoedit/.*|pstoedit\.h|pstoeditoptions\.h|drvbase\.h|dxflib/.*|dl_[a-z_]+\.h)"),
      "import", "pstoedit or dxflib header"),
-#The nesting library, whose headers compile only as C++ 17.
+    # The nesting library, whose headers compile only as C++17.
     (re.compile(r"libnest2d/.*"), "view2d/nest", "libnest2d header"),
 ]
 ANY_INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]+)[>"]')
 QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
 ANGLED = re.compile(r"\s*#\s*include\s*<([^>]+)>")
 SERIAL = re.compile(r"CALVORA_IMPLEMENT_SERIAL\(([A-Za-z0-9_]+)")
-#"// Private to offset/ and geometry/SpanSupport/: why" - one or more folders, each ending in "/",
-#joined by "and" or commas; the list ends at the first ":".
+# "// Private to offset/ and geometry/SpanSupport/: why" - one or more folders, each ending in "/",
+# joined by "and" or commas; the list ends at the first ":".
 PRIVATE = re.compile(r"//\s*Private to\s+([^:]*):")
-#A declaration of a seam's function: a return type, then the name (a call has none before it).
+# A declaration of a seam's function: a return type, then the name (a call has none before it).
 INSTALL = re.compile(r"^\s*(?!return\b)(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,]*[\s*&]+(Install[A-Z]\w*)\s*\(")
-#The table every seam is listed in, and what is named Install without being a seam.
+# The table every seam is listed in, and what is named Install without being a seam.
 SEAM_TABLE = "app/ShellSeamTable.cpp"
 NOT_SEAMS = {
-#The crash handler keeps its documented name; it sets the process's signal handlers up once.
+    # The crash handler keeps its documented name; it sets the process's signal handlers up once.
     "InstallCrashHandler",
-#The face itself : it fills the seams.
+    # The face itself: it fills the seams.
     "InstallShellServices",
 }
 
@@ -143,7 +143,7 @@ def fail(where, why):
 
 
 def in_folder(path, name):
-#The path has a folder of that name at any depth("qt" holds for app / qt / and forms / drawing / qt /).
+    # The path has a folder of that name at any depth ("qt" holds for app/qt/ and forms/drawing/qt/).
     return f"/{name}/" in f"/{path}"
 
 
@@ -156,15 +156,15 @@ def may_use_gl(path):
 
 
 def may_use_forms(path):
-#Form logic is reached from other forms, from the toolkit's windows and from the shell that
-#opens them(the tests' headless shell too); the engine below reaches a form only through the
-#factories the shell installs.
+    # Form logic is reached from other forms, from the toolkit's windows and from the shell that
+    # opens them (the tests' headless shell too); the engine below reaches a form only through the
+    # factories the shell installs.
     return (in_folder(path, "forms") or may_use_qt(path) or path.startswith("testsupport/shell/")
             or path.split("/", 1)[0] in ("app", "tests", "bench", "examples", "fuzz"))
 
 
 def rule_folder(path):
-#The folder whose layer rule holds for the path : a nested one of NESTED, else its top folder.
+    # The folder whose layer rule holds for the path: a nested one of NESTED, else its top folder.
     for folder in NESTED:
         if path.startswith(folder + "/"):
             return folder
@@ -172,8 +172,8 @@ def rule_folder(path):
 
 
 def covers(folder, path):
-#A folder named by a private - header marker holds the files under it, but not its forms / and
-#qt / folders, which are libraries of their own above it, unless the marker names them.
+    # A folder named by a private-header marker holds the files under it, but not its forms/ and
+    # qt/ folders, which are libraries of their own above it, unless the marker names them.
     if not path.startswith(folder):
         return False
     rest = path[len(folder):]
@@ -181,7 +181,7 @@ def covers(folder, path):
 
 
 def under_tests(path):
-#A tests / folder inside a subsystem folder(the top tests / folder has its own rule).
+    # A tests/ folder inside a subsystem folder (the top tests/ folder has its own rule).
     return path.find("/tests/") > 0
 
 
@@ -192,7 +192,7 @@ def read_z(name):
 
 files = [path for path in read_z(sys.argv[1]) if path and not path.startswith("build/") and os.path.isfile(path)]
 
-#git grep - z - n gives "file\0line\0text" for each hit, one a line.
+# git grep -z -n gives "file\0line\0text" for each hit, one a line.
 hits = []
 with open(sys.argv[2], "rb") as stream:
     for entry in stream.read().split(b"\n"):
@@ -202,8 +202,8 @@ with open(sys.argv[2], "rb") as stream:
 
 
 def opening_comment_has(path, line):
-#The opening comment : after an optional "#pragma once" and blank lines, the "//" lines that
-#start the file.A marker further down does not count.
+    # The opening comment: after an optional "#pragma once" and blank lines, the "//" lines that
+    # start the file. A marker further down does not count.
     with open(path, encoding="utf-8", errors="surrogateescape") as stream:
         for number, text in enumerate(stream, 1):
             stripped = text.strip()
@@ -214,7 +214,8 @@ def opening_comment_has(path, line):
             return False
     return False
 
-#Headers private to some folders, from their markers.
+
+# Headers private to some folders, from their markers.
 private = {}
 for path, line, text in hits:
     if not path.endswith(".h"):
@@ -235,8 +236,8 @@ for path in files:
         fail(f"{path}:1", f"folder {top}/ has no layer rule in scripts/check_layers.sh")
 file_set = set(files)
 
-#The table of seams; the folders whose headers declare no seam of the program(test fakes and
-#programs of their own).
+# The table of seams; the folders whose headers declare no seam of the program (test fakes and
+# programs of their own).
 seam_table = ""
 if os.path.isfile(SEAM_TABLE):
     with open(SEAM_TABLE, encoding="utf-8", errors="surrogateescape") as stream:
@@ -249,7 +250,7 @@ for name in sorted(glob.glob("*/*Classes.cpp")):
         registered += stream.read()
 
 for path, line, text in hits:
-#Every stored class of a library is in its registration function(<folder>/*Classes.cpp).
+    # Every stored class of a library is in its registration function (<folder>/*Classes.cpp).
     serial = SERIAL.search(text) if path.endswith(".cpp") and not under_tests(path) else None
     if serial and f"CALVORA_CLASS({serial.group(1)})" not in registered:
         fail(f"{path}:{line}", f"stored class {serial.group(1)} is not in its library's registration function")

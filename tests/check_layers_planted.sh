@@ -1,8 +1,8 @@
-#!/ usr / bin / env bash
-#The layer check fails on each kind of breach it holds : a copy of the tree's layer rules is run over
-#a scratch repository holding one planted file at a time, which must fail and be named; the same
-#repository with an allowed include(or a seam the table of seams lists, or a settings key spelled
-#once) in its place must pass.
+#!/usr/bin/env bash
+# The layer check fails on each kind of breach it holds: a copy of the tree's layer rules is run over
+# a scratch repository holding one planted file at a time, which must fail and be named; the same
+# repository with an allowed include (or a seam the table of seams lists, or a settings key spelled
+# once) in its place must pass.
 set -euo pipefail
 script="$1"
 tree="$(mktemp -d)"
@@ -23,12 +23,12 @@ printf '#pragma once\n' >testsupport/TestEnvironment.h
 printf '#pragma once\nstruct kcdImporter;\n' >import/kcdImporter.h
 printf '#pragma once\nstruct TpForm;\n' >forms/toolpath/TpForm.h
 printf '#pragma once\nstruct DrawForm;\n' >forms/drawing/DrawForm.h
-#A settings key read here; a set of it anywhere else spells it twice.
+# A settings key read here; a set of it anywhere else spells it twice.
 printf 'bool Shown() { return ProfileGetBool("S", "Shared", true); }\n' >view2d/kcSnapRead.cpp
-#The table of seams names one seam.
+# The table of seams names one seam.
 printf 'const char* seams[] = {"InstallListedHooks"};\n' >app/ShellSeamTable.cpp
 
-#Each case : the file planted, what it holds, and whether the check must refuse it.
+# Each case: the file planted, what it holds, and whether the check must refuse it.
 cases=(
   "document/KorvaneCadDoc.cpp|#include \"view2d/kcGuideLine.h\"|refuse"
   "view2d/kcGuideLine.cpp|#include \"document/KorvaneCadDoc.h\"|accept"
@@ -78,20 +78,24 @@ cases=(
   "app/uiClipartBrowser.cpp|void f() { ProfileSetInt(\"S\", \"Size\", 1); n = ProfileGetInt(\"S\", \"Size\", 0); }|refuse"
   "app/tests/test_Keys.cpp|TEST(K, K) { ProfileSetInt(\"S\", \"Count\", 1); ProfileGetInt(\"S\", \"Count\", 0); }|accept"
 )
-for entry in "${cases[@]}";
-do
-    IFS = '|' read - r file text expect < < <"$entry" printf '%s\n' "$text"> "$file" if out =
-              "$(bash " $script " " $tree " 2>&1)";
-then if["$expect" = refuse];
-then echo "the planted '$text' in $file passed the layer check" exit 1 fi else if["$expect" = accept]; then
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file text expect <<<"$entry"
+  printf '%s\n' "$text" >"$file"
+  if out="$(bash "$script" "$tree" 2>&1)"; then
+    if [ "$expect" = refuse ]; then
+      echo "the planted '$text' in $file passed the layer check"
+      exit 1
+    fi
+  else
+    if [ "$expect" = accept ]; then
       echo "the layer check refused '$text' in $file: $out"
       exit 1
     fi
     case "$out" in
-    *"$file:1"*) ;
-;
-    *) echo "the layer check failed without naming the planted '$text' in $file: $out";
-    exit 1;
-    ;
-    esac fi rm "$file" done echo
-               "${#cases[@]} planted includes, seams and settings keys each refused or accepted as the layers say"
+    *"$file:1"*) ;;
+    *) echo "the layer check failed without naming the planted '$text' in $file: $out"; exit 1 ;;
+    esac
+  fi
+  rm "$file"
+done
+echo "${#cases[@]} planted includes, seams and settings keys each refused or accepted as the layers say"
