@@ -33,6 +33,7 @@
 #include "platform/MessageBox.h"
 #include "text/txtFontCatalogue.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathSettings.h"
 #include "tools/mcMachineList.h"
 
 namespace {
@@ -300,7 +301,10 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
     case 30:
         m_defaultMachine = std::make_unique<mcMachineProperties>(mcMachineProperties::CreateDefaultMachine());
         return true;
-    case 31: m_detailedSummary = ProfileGetBool("Toolpaths", "ShowDetailedSummary", m_detailedSummary); return true;
+    case 31:
+        m_detailedSummary = ProfileGetBool(mcToolpathSettings::kDetailedSummarySection,
+                                           mcToolpathSettings::kDetailedSummaryKey, m_detailedSummary);
+        return true;
     case 32: txtFontCatalogue::ScanProgramFonts(); return true;
     case 33: BuildImporterList(); return true;
     case 34: return ProcessShellCommand(commandLine);

@@ -14,6 +14,7 @@
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
+#include "toolpaths/mcToolpathSettings.h"
 
 namespace {
 
@@ -150,9 +151,10 @@ void KorvaneToolboxGroups::MakeControl(int groupId, KorvaneToolbox& toolbox, Kor
         // The toolpaths toolbox's head: the material summary, in the detailed layout while the
         // position form's switch asks for it.
         kcFormArguments arguments;
-        arguments.templateId = ProfileGetBool("Toolpaths", "ShowDetailedSummary", false)
-                                   ? kcForms::DetailedSummary.templateId
-                                   : kcForms::CompactSummary.templateId;
+        arguments.templateId =
+            ProfileGetBool(mcToolpathSettings::kDetailedSummarySection, mcToolpathSettings::kDetailedSummaryKey, false)
+                ? kcForms::DetailedSummary.templateId
+                : kcForms::CompactSummary.templateId;
         arguments.backgroundColour = toolbox.GetPaintManager().FormBackgroundColour();
         if (std::unique_ptr<utTaskPanelDlg> summary = MakeForm(kcForms::CompactSummary.className, arguments))
             toolbox.AddControlForm(group, std::move(summary), arguments.templateId);

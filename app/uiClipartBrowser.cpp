@@ -21,6 +21,12 @@ constexpr int kMinimumBar = 19;
 constexpr const char* kStoreHost = "www.devaridid3e.com";
 constexpr const char* kSecondHost = "www.korvane-clipart.com";
 
+// The browser's remembered settings, each read and written on its own as the browser changes it.
+constexpr const char* kEnabledKey = "Enabled";
+constexpr const char* kIconSizeKey = "IconSize";
+constexpr const char* kRelativeSplitKey = "RelativeSplit";
+constexpr const char* kSelectedPathKey = "SelectedPath";
+
 } // namespace
 
 // -- Settings
@@ -29,9 +35,9 @@ namespace uiClipartSettings {
 
 bool ReadEnabled()
 {
-    if (!ProfileHasInt(kSection, "Enabled"))
-        ProfileSetBool(kSection, "Enabled", true);
-    return ProfileGetBool(kSection, "Enabled", true);
+    if (!ProfileHasInt(kSection, kEnabledKey))
+        ProfileSetBool(kSection, kEnabledKey, true);
+    return ProfileGetBool(kSection, kEnabledKey, true);
 }
 
 int ClampIconSize(int stored)
@@ -40,9 +46,9 @@ int ClampIconSize(int stored)
     return static_cast<int>(std::clamp(value, unsigned(kSmallIcon), unsigned(kLargeIcon)));
 }
 
-int ReadIconSize() { return ClampIconSize(ProfileGetInt(kSection, "IconSize", kDefaultIconSize)); }
+int ReadIconSize() { return ClampIconSize(ProfileGetInt(kSection, kIconSizeKey, kDefaultIconSize)); }
 
-bool SaveIconSize(int pixels) { return ProfileSetInt(kSection, "IconSize", pixels); }
+bool SaveIconSize(int pixels) { return ProfileSetInt(kSection, kIconSizeKey, pixels); }
 
 double ClampRelativeSplit(double stored)
 {
@@ -54,16 +60,16 @@ double ClampRelativeSplit(double stored)
 
 double ReadRelativeSplit()
 {
-    return ClampRelativeSplit(ProfileGetDouble(kSection, "RelativeSplit", kDefaultRelativeSplit));
+    return ClampRelativeSplit(ProfileGetDouble(kSection, kRelativeSplitKey, kDefaultRelativeSplit));
 }
 
-bool SaveRelativeSplit(double split) { return ProfileSetDouble(kSection, "RelativeSplit", split); }
+bool SaveRelativeSplit(double split) { return ProfileSetDouble(kSection, kRelativeSplitKey, split); }
 
 std::optional<utShellPath> ReadSelectedPath()
 {
-    if (!ProfileHasString(kSection, "SelectedPath") || ProfileHasInt(kSection, "SelectedPath"))
+    if (!ProfileHasString(kSection, kSelectedPathKey) || ProfileHasInt(kSection, kSelectedPathKey))
         return std::nullopt;
-    return utShellPath(std::filesystem::path(ProfileGetString(kSection, "SelectedPath", "")));
+    return utShellPath(std::filesystem::path(ProfileGetString(kSection, kSelectedPathKey, "")));
 }
 
 bool SaveSelectedPath(const utShellPath& path)
@@ -71,7 +77,7 @@ bool SaveSelectedPath(const utShellPath& path)
     const std::filesystem::path* list = path.GetIdList();
     if (!list)
         return false;
-    return ProfileSetString(kSection, "SelectedPath", list->string());
+    return ProfileSetString(kSection, kSelectedPathKey, list->string());
 }
 
 } // namespace uiClipartSettings

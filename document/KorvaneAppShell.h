@@ -93,6 +93,11 @@ struct KorvaneNewJobDescription {
     mcMaterialBlock block;
     std::string name;
     int resolution = 0;
+
+    // The model resolution a new job starts with when none is prepared, as the job setup form
+    // remembers it.
+    static constexpr const char* kResolutionSection = "uiSheetForm";
+    static constexpr const char* kResolutionKey = "Resolution";
 };
 
 class IKorvaneAppShell {

@@ -147,7 +147,8 @@ bool KorvaneCadDoc::OnNewDocument()
     m_modified = false;
     m_path.clear();
     m_title = LoadStringId(TextNewJobTitle);
-    int level = ProfileGetInt("uiSheetForm", "Resolution", 0);
+    int level =
+        ProfileGetInt(KorvaneNewJobDescription::kResolutionSection, KorvaneNewJobDescription::kResolutionKey, 0);
 
     IKorvaneAppShell& shell = GetAppShell();
     mcMaterialBlock* block = GetJobMaterialBlock();

@@ -17,7 +17,6 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/settings/AppDefaults.h"
-#include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "output/mcSimulationController.h"
 #include "platform/Text.h"
@@ -63,8 +62,7 @@ void KorvaneCadDoc::GetSimulationGrid(geBox3& box, int& columns, int& rows, bool
 int KorvaneCadDoc::GetSimulationQuality() const
 {
     // Unset, it is what the simulation's settings hold, so that its form and the grid agree.
-    return std::clamp(ProfileGetInt("Shading", "SimulationQuality", mcSimulationController::GetSettings().quality), 0,
-                      2);
+    return mcSimulationController::StoredSimulationQuality();
 }
 
 bool KorvaneCadDoc::SimulateToolpath()

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 namespace {
 double g_cornerLimit = 1.0;
 double g_pixelTolerance = 0.2;
+
+// The tracing's remembered settings, in the order they are written.
+template <class Walk> void WalkTraceSettings(Walk& walk)
+{
+    walk.Double("CornerLimit", g_cornerLimit);
+    walk.Double("PixelTolerance", g_pixelTolerance);
+}
 } // namespace
 
 double GetTraceCornerLimit() { return g_cornerLimit; }
@@ -17,12 +24,12 @@ void SetTracePixelTolerance(double tolerance) { g_pixelTolerance = std::clamp(to
 
 void LoadTraceSettings()
 {
-    g_cornerLimit = ProfileGetDouble(kTraceSettingsSection, "CornerLimit", g_cornerLimit);
-    g_pixelTolerance = ProfileGetDouble(kTraceSettingsSection, "PixelTolerance", g_pixelTolerance);
+    utSettingsLoad walk(kTraceSettingsSection);
+    WalkTraceSettings(walk);
 }
 
 void SaveTraceSettings()
 {
-    ProfileSetDouble(kTraceSettingsSection, "CornerLimit", g_cornerLimit);
-    ProfileSetDouble(kTraceSettingsSection, "PixelTolerance", g_pixelTolerance);
+    utSettingsSave walk(kTraceSettingsSection);
+    WalkTraceSettings(walk);
 }

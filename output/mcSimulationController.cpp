@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "components/cmJobDocument.h"
@@ -15,6 +16,7 @@
 #include "foundation/services/utDialogWindow.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/TextTrim.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -143,6 +145,37 @@ std::unique_ptr<k3dTextureImage> CopyTexture(const k3dTextureImage& texture)
 
 mcSimulationController* g_current = nullptr;
 
+// The remembered settings of the simulation, in the order they are written. The material index is
+// read again when the material list is made, the quality when the list is made and written when
+// it is chosen. Older profiles said only whether the inlay colour fills: that is read while the
+// fill mode is missing.
+constexpr const char* kMaterialIndexKey = "DefaultMaterialIndex";
+constexpr const char* kQualityKey = "SimulationQuality";
+
+template <class Settings, class Walk> void WalkSimulationSettings(Settings& s, Walk& walk)
+{
+    walk.Int(kMaterialIndexKey, s.materialIndex);
+    // The colours are stored as integers.
+    int inlay = int(s.inlayColour), material = int(s.materialColour), toolpath = int(s.toolpathColour);
+    walk.Int("InlayColour", inlay);
+    walk.Int("MaterialColour", material);
+    walk.Int("ToolpathColour", toolpath);
+    if constexpr (Walk::kLoading) {
+        s.inlayColour = uint32_t(inlay);
+        s.materialColour = uint32_t(material);
+        s.toolpathColour = uint32_t(toolpath);
+    }
+    bool useInlay = s.fillMode == 1;
+    walk.Bool("UseInlayColour", useInlay, {.use = utKeyUse::ReadOnly});
+    walk.Int("SimulationFillMode", s.fillMode, useInlay ? 1 : 0);
+}
+
+template <class Run, class Walk> void WalkRunSettings(Run& run, Walk& walk)
+{
+    walk.Bool("AnimateSimulation", run.animate);
+    walk.Bool("DrawTool", run.drawTool);
+}
+
 } // namespace
 
 mcSimulationController::mcSimulationController() { g_current = this; }
@@ -168,35 +201,34 @@ mcSimulationController::Settings& mcSimulationController::GetSettings() { return
 
 void mcSimulationController::LoadSettings()
 {
-    Settings& s = GetSettings();
-    mcSimulationSettings& run = GetSimulationSettings();
-    s.materialIndex = ProfileGetInt(kSection, "DefaultMaterialIndex", s.materialIndex);
-    const bool inlay = ProfileGetBool(kSection, "UseInlayColour", s.fillMode == 1);
-    s.fillMode = ProfileGetInt(kSection, "SimulationFillMode", inlay ? 1 : 0);
-    s.inlayColour = uint32_t(ProfileGetInt(kSection, "InlayColour", int(s.inlayColour)));
-    s.materialColour = uint32_t(ProfileGetInt(kSection, "MaterialColour", int(s.materialColour)));
-    s.toolpathColour = uint32_t(ProfileGetInt(kSection, "ToolpathColour", int(s.toolpathColour)));
-    run.animate = ProfileGetBool(kSection, "AnimateSimulation", run.animate);
-    run.drawTool = ProfileGetBool(kSection, "DrawTool", run.drawTool);
+    utSettingsLoad walk(kSection);
+    WalkSimulationSettings(GetSettings(), walk);
+    WalkRunSettings(GetSimulationSettings(), walk);
+}
+
+void mcSimulationController::LoadRunSettings()
+{
+    utSettingsLoad walk(kSection);
+    WalkRunSettings(GetSimulationSettings(), walk);
 }
 
 void mcSimulationController::SaveSettings()
 {
-    const Settings& s = GetSettings();
     const utProfileBatch batch; // one write of the profile, not one a value
-    ProfileSetInt(kSection, "DefaultMaterialIndex", s.materialIndex);
-    ProfileSetInt(kSection, "InlayColour", int(s.inlayColour));
-    ProfileSetInt(kSection, "MaterialColour", int(s.materialColour));
-    ProfileSetInt(kSection, "ToolpathColour", int(s.toolpathColour));
-    ProfileSetInt(kSection, "SimulationFillMode", s.fillMode);
-    ProfileSetBool(kSection, "AnimateSimulation", GetSimulationSettings().animate);
-    ProfileSetBool(kSection, "DrawTool", GetSimulationSettings().drawTool);
+    utSettingsSave walk(kSection);
+    WalkSimulationSettings(std::as_const(GetSettings()), walk);
+    WalkRunSettings(std::as_const(GetSimulationSettings()), walk);
 }
 
 void mcSimulationController::SetSimulationQuality(int quality)
 {
     GetSettings().quality = quality;
-    ProfileSetInt(kSection, "SimulationQuality", quality);
+    ProfileSetInt(kSection, kQualityKey, quality);
+}
+
+int mcSimulationController::StoredSimulationQuality()
+{
+    return std::clamp(ProfileGetInt(kSection, kQualityKey, GetSettings().quality), 0, 2);
 }
 
 bool mcSimulationController::BuildMaterialList()
@@ -218,11 +250,11 @@ bool mcSimulationController::BuildMaterialList()
         ShowMessage(text);
         return false;
     }
-    int index = ProfileGetInt(kSection, "DefaultMaterialIndex", s.settings.materialIndex);
+    int index = ProfileGetInt(kSection, kMaterialIndexKey, s.settings.materialIndex);
     if (index < 0 || index >= GetMaterialCount())
         index = DefaultMaterialIndex();
     s.settings.materialIndex = index;
-    s.settings.quality = std::clamp(ProfileGetInt(kSection, "SimulationQuality", s.settings.quality), 0, 2);
+    s.settings.quality = StoredSimulationQuality();
     return true;
 }
 

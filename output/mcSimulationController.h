@@ -60,7 +60,12 @@ public:
     // -- Settings in the profile section "Shading".
     static void LoadSettings();
     static void SaveSettings();
+    // Reads again the animation and tool drawing of mcSimulationSettings alone: they are the
+    // user's, whatever a job stored.
+    static void LoadRunSettings();
     static void SetSimulationQuality(int quality);
+    // The quality the profile holds, 0 to 2; unset, the one the settings hold.
+    static int StoredSimulationQuality();
 
     // -- Material list: entry 0 the plain colour, then folder headers and images.
     // Once: entry 0, the user's material images when "ProcessUserScripts" is on, then the

@@ -298,51 +298,6 @@ for path, line, text in hits:
             fail(f"{path}:{line}", f"font library header <{header}> outside text/")
 
 # Settings keys spelled as literals in both a set and a get call, anywhere outside the tests.
-# Files whose settings are still to move to a walk of rows are counted, not refused.
-SETTINGS_PENDING = {
-    "app/KorvaneApp.cpp",
-    "app/KorvaneToolboxGroups.cpp",
-    "app/uiClipartBrowser.cpp",
-    "document/KorvaneCadDoc.cpp",
-    "document/KorvaneCadDocServices.cpp",
-    "forms/drawing/BlockCopyForm.cpp",
-    "forms/drawing/CCircleForm.cpp",
-    "forms/drawing/COffsetForm.cpp",
-    "forms/drawing/JoinForm.cpp",
-    "forms/drawing/MirrorForm.cpp",
-    "forms/drawing/PolygonStarForms.cpp",
-    "forms/drawing/RectangleEllipseForm.cpp",
-    "forms/drawing/uiArcForm.cpp",
-    "forms/drawing/uiCircularCopyForm.cpp",
-    "forms/drawing/uiCurveFitForm.cpp",
-    "forms/drawing/uiDimensioningForm.cpp",
-    "forms/drawing/uiFilletForm.cpp",
-    "forms/drawing/uiFitVectorsForm.cpp",
-    "forms/drawing/uiNestingForm.cpp",
-    "forms/drawing/uiPasteAlongVectors.cpp",
-    "forms/drawing/uiTextAutoLayoutForm.cpp",
-    "forms/drawing/uiTrimForm.cpp",
-    "forms/drawing/uiVectorBoundaryForm.cpp",
-    "forms/drawing/uiWrapTextDialog.cpp",
-    "forms/modelling/uiComponentSmoothingForms.cpp",
-    "forms/modelling/uiExtrudeForm.cpp",
-    "forms/modelling/uiSweepFormBase.cpp",
-    "forms/modelling/uiTwoRailSweepForm.cpp",
-    "import/TraceSettings.cpp",
-    "output/forms/CSimulationForm.cpp",
-    "output/forms/ToolpathSaveForm.cpp",
-    "output/forms/mcToolpathSaver.cpp",
-    "output/mcSimulationController.cpp",
-    "shapes/shpShapeParameters.cpp",
-    "toolpaths/mcSequencingData.cpp",
-    "toolpaths/mcToolpathPosData.cpp",
-    "toolpaths/mcToolpathSettings.cpp",
-    "tools/mcMaterialBlock.cpp",
-    "tools/mcToolData.cpp",
-    "view2d/kcGuideLineManager.cpp",
-    "view2d/kcSnapGrid.cpp",
-    "view2d/kcSnapManager.cpp",
-}
 PROFILE_CALL = re.compile(r'\bProfile(Set|Get)(?:Int|Bool|String|Double|Binary)\s*\(\s*(?:[^,()"]|\([^()]*\)|"[^"]*")*,\s*"([^"]*)"')
 TESTED_ONLY = {"tests", "testsupport", "bench", "fuzz", "examples"}
 spelled = {"Set": {}, "Get": {}}
@@ -351,12 +306,7 @@ for path, line, text in hits:
         continue
     for call in PROFILE_CALL.finditer(text):
         spelled[call.group(1)].setdefault(call.group(2), []).append((path, line))
-pending_keys = 0
 for key in sorted(set(spelled["Set"]) & set(spelled["Get"])):
-    sites = spelled["Set"][key] + spelled["Get"][key]
-    if all(path in SETTINGS_PENDING for path, _ in sites):
-        pending_keys += 1
-        continue
     where = ", ".join(f"{path}:{line}" for path, line in spelled["Get"][key])
     setters = {path for path, _ in spelled["Set"][key]}
     for path, line in spelled["Set"][key]:
@@ -364,8 +314,6 @@ for key in sorted(set(spelled["Set"]) & set(spelled["Get"])):
     for path, line in spelled["Get"][key]:
         if path not in setters:
             fail(f"{path}:{line}", f'settings key "{key}" is spelled in a get here and in a set elsewhere')
-if pending_keys:
-    print(f"check_layers: {pending_keys} settings keys still spelled in both a set and a get call")
 
 if failed:
     print("check_layers: the layers do not hold")

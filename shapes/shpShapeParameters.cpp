@@ -6,7 +6,7 @@
 #include "foundation/params/luaParameterList.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 namespace {
 
@@ -214,18 +214,27 @@ bool shpShapeParameters::IsEqual(const shpShapeParameters& other, bool ignoreCom
     return ignoreCombineMode || m_combineMode == other.m_combineMode;
 }
 
+// The shape's remembered settings under a form's section, in the order they are written, led by
+// their version (one so far, written for other programs and not read back).
+template <class Self, class Walk> void shpShapeParameters::WalkSettings(Self& self, Walk& walk)
+{
+    int version = kVersion;
+    walk.Int("shpVersion", version, {.use = utKeyUse::WriteOnly});
+    walk.Int("shpProfile", self.m_profile);
+    walk.Int("shpHeightLimiting", self.m_heightLimiting);
+    walk.Int("cmCombineMode", self.m_combineMode);
+    walk.Float("shpBaseHeight", self.m_baseHeight);
+    walk.Float("shpLimitHeight", self.m_limitHeight);
+    walk.Double("shpAngle", self.m_angle);
+    walk.Double("shpTolerance", self.m_tolerance);
+}
+
 bool shpShapeParameters::SaveToProfile(std::string_view section) const
 {
     if (section.empty())
         return false;
-    ProfileSetInt(section, "shpVersion", kVersion);
-    ProfileSetInt(section, "shpProfile", m_profile);
-    ProfileSetInt(section, "shpHeightLimiting", m_heightLimiting);
-    ProfileSetInt(section, "cmCombineMode", m_combineMode);
-    ProfileSetDouble(section, "shpBaseHeight", m_baseHeight);
-    ProfileSetDouble(section, "shpLimitHeight", m_limitHeight);
-    ProfileSetDouble(section, "shpAngle", m_angle);
-    ProfileSetDouble(section, "shpTolerance", m_tolerance);
+    utSettingsSave walk(section);
+    WalkSettings(*this, walk);
     return true;
 }
 
@@ -233,14 +242,11 @@ bool shpShapeParameters::LoadFromProfile(std::string_view section)
 {
     if (section.empty())
         return false;
-    ProfileGetInt(section, "shpVersion", kVersion);
-    m_profile = ValidOrZero(ProfileGetInt(section, "shpProfile", m_profile), shpProfilePlain);
-    m_heightLimiting = ValidOrZero(ProfileGetInt(section, "shpHeightLimiting", m_heightLimiting), shpLimitFixedHeight);
-    m_combineMode = ValidOrZero(ProfileGetInt(section, "cmCombineMode", m_combineMode), 5);
-    m_baseHeight = static_cast<float>(ProfileGetDouble(section, "shpBaseHeight", m_baseHeight));
-    m_limitHeight = static_cast<float>(ProfileGetDouble(section, "shpLimitHeight", m_limitHeight));
-    m_angle = ProfileGetDouble(section, "shpAngle", m_angle);
-    m_tolerance = ProfileGetDouble(section, "shpTolerance", m_tolerance);
+    utSettingsLoad walk(section);
+    WalkSettings(*this, walk);
+    m_profile = ValidOrZero(m_profile, shpProfilePlain);
+    m_heightLimiting = ValidOrZero(m_heightLimiting, shpLimitFixedHeight);
+    m_combineMode = ValidOrZero(m_combineMode, 5);
     Recompute();
     return true;
 }

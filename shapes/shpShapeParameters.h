@@ -103,6 +103,8 @@ public:
     static bool HasShapeParameters(const luaParameterList* parameters);
 
 private:
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     friend double shpRoundProfileHeight(const shpShapeParameters&, double, double);
     friend double shpRoundLimitedProfileHeight(const shpShapeParameters&, double, double);
     friend double shpAngledProfileHeight(const shpShapeParameters&, double, double);

@@ -75,6 +75,7 @@ cases=(
   "forms/drawing/DrawKeys.cpp|void f() { ProfileSetInt(\"S\", \"Count\", 1); n = ProfileGetInt(\"S\", \"Width\", 0); }|accept"
   "forms/drawing/DrawWalk.cpp|template <class W> void f(W& walk) { walk.Int(\"Count\", n, 4); }|accept"
   "view2d/kcSnapWrite.cpp|void Keep(bool on) { ProfileSetBool(\"S\", \"Shared\", on); }|refuse"
+  "app/uiClipartBrowser.cpp|void f() { ProfileSetInt(\"S\", \"Size\", 1); n = ProfileGetInt(\"S\", \"Size\", 0); }|refuse"
   "app/tests/test_Keys.cpp|TEST(K, K) { ProfileSetInt(\"S\", \"Count\", 1); ProfileGetInt(\"S\", \"Count\", 0); }|accept"
 )
 for entry in "${cases[@]}"; do

@@ -6,7 +6,7 @@
 
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "geometry/kdContour.h"
 
 namespace {
@@ -18,6 +18,16 @@ bool ParseInt(std::string_view text, int32_t& value)
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
+}
+
+// The sequencing's remembered settings under a form's section, in the order they are written. A
+// section without a version holds none; the units are written for other programs and not read back.
+template <class Version, class Flag, class Text, class Walk>
+void WalkSequencingSettings(Walk& walk, Version& version, Flag& inMM, Text& options)
+{
+    walk.Int("sequencingVersion", version);
+    walk.Bool("sequencingInMM", inMM, {.use = utKeyUse::WriteOnly});
+    walk.String("sequencingSequenceOptions", options, "");
 }
 } // namespace
 
@@ -173,19 +183,25 @@ void mcSequencingData::WriteToProfile(std::string_view section) const
 {
     if (section.empty())
         return;
-    ProfileSetInt(section, "sequencingVersion", kVersion);
-    ProfileSetBool(section, "sequencingInMM", IsMetric());
-    ProfileSetString(section, "sequencingSequenceOptions", OptionText());
+    const int version = kVersion;
+    const bool inMM = IsMetric();
+    const std::string options = OptionText();
+    utSettingsSave walk(section);
+    WalkSequencingSettings(walk, version, inMM, options);
 }
 
 void mcSequencingData::ReadFromProfile(std::string_view section)
 {
     if (section.empty())
         return;
-    const int32_t version = ProfileGetInt(section, "sequencingVersion", 999);
-    if (version == 999)
+    constexpr int kNoVersion = 999;
+    int version = kNoVersion;
+    bool inMM = IsMetric();
+    std::string options;
+    utSettingsLoad walk(section);
+    WalkSequencingSettings(walk, version, inMM, options);
+    if (version == kNoVersion)
         return;
     Clear();
-    ProfileGetBool(section, "sequencingInMM", IsMetric());
-    ParseOptionText(ProfileGetString(section, "sequencingSequenceOptions", ""));
+    ParseOptionText(options);
 }

@@ -5,7 +5,7 @@
 
 #include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "tools/mcMaterialBlock.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcToolpathPosData, SerialObject, 1)
@@ -96,26 +96,28 @@ bool mcToolpathPosData::Equals(const mcToolpathPosData& other, double tolerance)
     return dx * dx + dy * dy + dz * dz <= tolerance * tolerance;
 }
 
+// The heights and home position remembered under a form's section, in the order they are written.
+template <class Self, class Walk> void mcToolpathPosData::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Bool("InMM", self.m_inMM);
+    walk.Double("SafeZGap", self.m_safeZGap);
+    walk.Double("StartZGap", self.m_startZGap);
+    walk.Float("HomeX", self.m_homeX);
+    walk.Float("HomeY", self.m_homeY);
+    walk.Float("HomeZ", self.m_homeZ);
+    walk.Float("HomeA", self.m_homeA);
+}
+
 void mcToolpathPosData::WriteSettings(std::string_view section) const
 {
-    ProfileSetBool(section, "InMM", m_inMM);
-    ProfileSetDouble(section, "SafeZGap", m_safeZGap);
-    ProfileSetDouble(section, "StartZGap", m_startZGap);
-    ProfileSetDouble(section, "HomeX", m_homeX);
-    ProfileSetDouble(section, "HomeY", m_homeY);
-    ProfileSetDouble(section, "HomeZ", m_homeZ);
-    ProfileSetDouble(section, "HomeA", m_homeA);
+    utSettingsSave walk(section);
+    WalkSettings(*this, walk);
 }
 
 void mcToolpathPosData::ReadSettings(std::string_view section)
 {
-    m_inMM = ProfileGetBool(section, "InMM", m_inMM);
-    m_safeZGap = ProfileGetDouble(section, "SafeZGap", m_safeZGap);
-    m_startZGap = ProfileGetDouble(section, "StartZGap", m_startZGap);
-    m_homeX = static_cast<float>(ProfileGetDouble(section, "HomeX", m_homeX));
-    m_homeY = static_cast<float>(ProfileGetDouble(section, "HomeY", m_homeY));
-    m_homeZ = static_cast<float>(ProfileGetDouble(section, "HomeZ", m_homeZ));
-    m_homeA = static_cast<float>(ProfileGetDouble(section, "HomeA", m_homeA));
+    utSettingsLoad walk(section);
+    WalkSettings(*this, walk);
     SetUnits(IsMetric());
 }
 

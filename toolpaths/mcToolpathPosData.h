@@ -67,6 +67,8 @@ public:
     void Serialize(Archive& ar) override;
 
 private:
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     bool m_inMM = true;
     double m_safeZGap = 6.0;
     double m_startZGap = 6.0;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/ge/geUnits.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 namespace {
 
@@ -35,13 +37,24 @@ double ClampedTolerance(double inches)
     return std::clamp(inches, mcToolpathSettings::kMinInchTolerance, mcToolpathSettings::kMaxInchTolerance);
 }
 
+// The time estimate's remembered settings, in the order they are written; a value out of range is
+// repaired when read.
+template <class Time, class Walk> void WalkTimeSettings(Time& s, Walk& walk)
+{
+    walk.Double("RapidRate", s.rapidRate, 100.0);
+    walk.Int("RapidUnits", s.rapidUnits, 0);
+    walk.Double("ScaleFactor", s.scaleFactor, 2.0);
+}
+
 Settings& TimeSettings()
 {
     Settings& s = Current();
     if (!s.timeLoaded) {
-        s.rapidRate = RepairedRate(ProfileGetDouble(mcToolpathSettings::kTimeSection, "RapidRate", 100.0));
-        s.rapidUnits = RepairedUnits(ProfileGetInt(mcToolpathSettings::kTimeSection, "RapidUnits", 0));
-        s.scaleFactor = RepairedScale(ProfileGetDouble(mcToolpathSettings::kTimeSection, "ScaleFactor", 2.0));
+        utSettingsLoad walk(mcToolpathSettings::kTimeSection);
+        WalkTimeSettings(s, walk);
+        s.rapidRate = RepairedRate(s.rapidRate);
+        s.rapidUnits = RepairedUnits(s.rapidUnits);
+        s.scaleFactor = RepairedScale(s.scaleFactor);
         s.timeLoaded = true;
     }
     return s;
@@ -70,10 +83,8 @@ void mcToolpathSettings::SetScaleFactor(double factor) { TimeSettings().scaleFac
 
 void mcToolpathSettings::SaveTimeSettings()
 {
-    const Settings& s = TimeSettings();
-    ProfileSetDouble(kTimeSection, "RapidRate", s.rapidRate);
-    ProfileSetInt(kTimeSection, "RapidUnits", s.rapidUnits);
-    ProfileSetDouble(kTimeSection, "ScaleFactor", s.scaleFactor);
+    utSettingsSave walk(kTimeSection);
+    WalkTimeSettings(std::as_const(TimeSettings()), walk);
 }
 
 double mcToolpathSettings::GetDefaultTolerance(bool inMM, int kind)

@@ -21,6 +21,10 @@ class mcToolpathSettings {
 public:
     static constexpr const char* kTimeSection = "ToolpathSummaryForm";
     static constexpr const char* kToleranceSection = "Toolpaths";
+    // Whether the toolpaths toolbox shows the detailed material summary: written by the position
+    // form's switch, read by the shell as it builds the toolbox.
+    static constexpr const char* kDetailedSummarySection = "Toolpaths";
+    static constexpr const char* kDetailedSummaryKey = "ShowDetailedSummary";
     // 0.01 mm in inches, the default of every kind.
     static constexpr double kDefaultInchTolerance = 0.01 * kInchesPerMillimetre;
     static constexpr double kMinInchTolerance = 0.00004;

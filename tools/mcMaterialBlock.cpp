@@ -3,11 +3,16 @@
 #include <cfloat>
 
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcMaterialBlock, SerialObject, 1)
 
 namespace {
 constexpr int32_t kVersion = 5;
+
+// The origin codes, also asked for alone: an older profile without them holds flags instead.
+constexpr const char* kZOriginKey = "ZOrigin";
+constexpr const char* kXYOriginKey = "XYOrigin";
 } // namespace
 
 bool mcMaterialBlock::operator==(const mcMaterialBlock& other) const
@@ -135,42 +140,47 @@ void mcMaterialBlock::SetZOrigin(int zOrigin)
     SetThickness(Thickness());
 }
 
+// The block's remembered parameters under a form's section, in the order they are written. A
+// block read back is the box of the two corners; a missing corner is the default block of the
+// units read.
+template <class Self, class Walk> void mcMaterialBlock::WalkParameters(Self& self, Walk& walk)
+{
+    walk.Bool("InMM", self.m_inMM);
+    walk.Int(kZOriginKey, self.m_zOrigin);
+    walk.Int(kXYOriginKey, self.m_xyOrigin);
+    gePoint3 low = self.m_box.min, high = self.m_box.max;
+    walk.Double("MinX", low.x, 0.0);
+    walk.Double("MinY", low.y, 0.0);
+    walk.Double("MinZ", low.z, 0.0);
+    walk.Double("MaxX", high.x, self.m_inMM ? 250.0 : 10.0);
+    walk.Double("MaxY", high.y, self.m_inMM ? 250.0 : 10.0);
+    walk.Double("MaxZ", high.z, self.m_inMM ? 10.0 : 0.5);
+    if constexpr (Walk::kLoading) {
+        self.m_box.reset();
+        self.m_box.extend(low.x, low.y, low.z);
+        self.m_box.extend(high.x, high.y, high.z);
+    }
+}
+
 void mcMaterialBlock::WriteParameters(std::string_view section) const
 {
     if (m_box.isUnset())
         return;
-    ProfileSetBool(section, "InMM", m_inMM);
-    ProfileSetInt(section, "ZOrigin", m_zOrigin);
-    ProfileSetInt(section, "XYOrigin", m_xyOrigin);
-    ProfileSetDouble(section, "MinX", m_box.min.x);
-    ProfileSetDouble(section, "MinY", m_box.min.y);
-    ProfileSetDouble(section, "MinZ", m_box.min.z);
-    ProfileSetDouble(section, "MaxX", m_box.max.x);
-    ProfileSetDouble(section, "MaxY", m_box.max.y);
-    ProfileSetDouble(section, "MaxZ", m_box.max.z);
+    utSettingsSave walk(section);
+    WalkParameters(*this, walk);
 }
 
 void mcMaterialBlock::ReadParameters(std::string_view section)
 {
-    m_inMM = ProfileGetBool(section, "InMM", m_inMM);
     // Older settings held the origins as flags; they count only where the codes are missing.
-    if (ProfileHasInt(section, "ZOrigin"))
-        m_zOrigin = ProfileGetInt(section, "ZOrigin", m_zOrigin);
-    else if (ProfileHasInt(section, "ZOriginOnSurface"))
+    const bool zFlag = !ProfileHasInt(section, kZOriginKey) && ProfileHasInt(section, "ZOriginOnSurface");
+    const bool xyFlag = !ProfileHasInt(section, kXYOriginKey) && ProfileHasInt(section, "XYOriginInBlc");
+    utSettingsLoad walk(section);
+    WalkParameters(*this, walk);
+    if (zFlag)
         m_zOrigin = ProfileGetBool(section, "ZOriginOnSurface", true) ? ZSurface : ZBottom;
-    if (ProfileHasInt(section, "XYOrigin"))
-        m_xyOrigin = ProfileGetInt(section, "XYOrigin", m_xyOrigin);
-    else if (ProfileHasInt(section, "XYOriginInBlc"))
+    if (xyFlag)
         m_xyOrigin = ProfileGetBool(section, "XYOriginInBlc", true) ? XYLowerLeft : XYCentre;
-    const double minX = ProfileGetDouble(section, "MinX", 0.0);
-    const double minY = ProfileGetDouble(section, "MinY", 0.0);
-    const double minZ = ProfileGetDouble(section, "MinZ", 0.0);
-    const double maxX = ProfileGetDouble(section, "MaxX", m_inMM ? 250.0 : 10.0);
-    const double maxY = ProfileGetDouble(section, "MaxY", m_inMM ? 250.0 : 10.0);
-    const double maxZ = ProfileGetDouble(section, "MaxZ", m_inMM ? 10.0 : 0.5);
-    m_box.reset();
-    m_box.extend(minX, minY, minZ);
-    m_box.extend(maxX, maxY, maxZ);
 }
 
 void mcMaterialBlock::Serialize(Archive& ar)

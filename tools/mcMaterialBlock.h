@@ -76,6 +76,8 @@ public:
     void Serialize(Archive& ar) override;
 
 private:
+    // The remembered parameters, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkParameters(Self& self, Walk& walk);
     // The Z extent of a block of thickness T for a Z origin code: [-T, 0], [-T/2, T/2], [0, T];
     // [0, unknownHigh] for any other code.
     static void ZExtent(int zOrigin, double thickness, double unknownHigh, double& low, double& high);

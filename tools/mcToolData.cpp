@@ -5,7 +5,7 @@
 
 #include "foundation/ge/geUnits.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 
@@ -123,33 +123,32 @@ bool mcToolData::IsLocked() const
 
 void mcToolData::SetLocked(bool locked) { SetBool(kLockedParameter, locked); }
 
+// The tool's remembered parameters under a form's section, in the order they are written.
+template <class Self, class Walk> void mcToolData::WalkParameters(Self& self, Walk& walk)
+{
+    walk.Bool("ToolInMM", self.m_inMM);
+    walk.Double("ToolDia", self.m_diameter);
+    walk.Double("Stepdown", self.m_stepdown);
+    walk.Double("Stepover", self.m_stepover);
+    // Settings written before the clearance stepover existed clear with the stepover.
+    walk.Double("ClearStepover", self.m_clearStepover, self.m_stepover);
+    walk.Double("FeedRate", self.m_feedRate);
+    walk.Double("PlungeRate", self.m_plungeRate);
+    walk.Int("RateUnits", self.m_rateUnits);
+    walk.Int("SpindleSpeed", self.m_spindleSpeed);
+    walk.Int("ToolNumber", self.m_toolNumber);
+}
+
 void mcToolData::WriteParameters(std::string_view section) const
 {
-    ProfileSetBool(section, "ToolInMM", m_inMM);
-    ProfileSetDouble(section, "ToolDia", m_diameter);
-    ProfileSetDouble(section, "Stepdown", m_stepdown);
-    ProfileSetDouble(section, "Stepover", m_stepover);
-    ProfileSetDouble(section, "ClearStepover", m_clearStepover);
-    ProfileSetDouble(section, "FeedRate", m_feedRate);
-    ProfileSetDouble(section, "PlungeRate", m_plungeRate);
-    ProfileSetInt(section, "RateUnits", m_rateUnits);
-    ProfileSetInt(section, "SpindleSpeed", m_spindleSpeed);
-    ProfileSetInt(section, "ToolNumber", m_toolNumber);
+    utSettingsSave walk(section);
+    WalkParameters(*this, walk);
 }
 
 void mcToolData::ReadParameters(std::string_view section)
 {
-    m_inMM = ProfileGetBool(section, "ToolInMM", m_inMM);
-    m_diameter = ProfileGetDouble(section, "ToolDia", m_diameter);
-    m_stepdown = ProfileGetDouble(section, "Stepdown", m_stepdown);
-    m_stepover = ProfileGetDouble(section, "Stepover", m_stepover);
-    // Settings written before the clearance stepover existed clear with the stepover.
-    m_clearStepover = ProfileGetDouble(section, "ClearStepover", m_stepover);
-    m_feedRate = ProfileGetDouble(section, "FeedRate", m_feedRate);
-    m_plungeRate = ProfileGetDouble(section, "PlungeRate", m_plungeRate);
-    m_rateUnits = ProfileGetInt(section, "RateUnits", m_rateUnits);
-    m_spindleSpeed = ProfileGetInt(section, "SpindleSpeed", m_spindleSpeed);
-    m_toolNumber = ProfileGetInt(section, "ToolNumber", m_toolNumber);
+    utSettingsLoad walk(section);
+    WalkParameters(*this, walk);
 }
 
 bool mcToolData::Validate(bool showMessage, bool checkStepover, bool checkClearStepover, std::string* errorText,

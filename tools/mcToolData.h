@@ -94,5 +94,7 @@ public:
     std::string m_groupPath; // outermost group first, joined by " | "
 
 private:
+    // The remembered parameters, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkParameters(Self& self, Walk& walk);
     std::optional<std::string> m_name;
 };

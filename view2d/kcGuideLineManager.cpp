@@ -8,7 +8,7 @@
 #include "document/kcCadView.h"
 #include "foundation/ge/geArchive.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcGuideLine, SerialObject, 1)
 CALVORA_IMPLEMENT_SERIAL(kcGuideLineManager, SerialObject, 1)
@@ -21,6 +21,14 @@ constexpr int32_t kManagerVersion = 1;
 constexpr const char* kSection = "kcGuideManager";
 constexpr uint32_t kGuideColour = 0x00777777; // grey 119
 
+// The guides' remembered setting, led by its version (one so far, written for other programs and
+// not read back).
+template <class Flag, class Walk> void WalkGuideSettings(Flag& visible, Walk& walk)
+{
+    int version = 1;
+    walk.Int("kcGLM_Version", version, {.use = utKeyUse::WriteOnly});
+    walk.Bool("kcGLM_GuidesVisible", visible, true);
+}
 } // namespace
 
 // -- kcGuideLine
@@ -109,8 +117,8 @@ void kcGuideLine::Serialize(Archive& ar)
 
 kcGuideLineManager::kcGuideLineManager()
 {
-    ProfileGetInt(kSection, "kcGLM_Version", 1); // read and ignored: one version so far
-    m_visible = ProfileGetBool(kSection, "kcGLM_GuidesVisible", true);
+    utSettingsLoad walk(kSection);
+    WalkGuideSettings(m_visible, walk);
 }
 
 kcGuideLineManager::~kcGuideLineManager()
@@ -121,8 +129,8 @@ kcGuideLineManager::~kcGuideLineManager()
 
 void kcGuideLineManager::SaveSettings() const
 {
-    ProfileSetInt(kSection, "kcGLM_Version", 1);
-    ProfileSetBool(kSection, "kcGLM_GuidesVisible", m_visible);
+    utSettingsSave walk(kSection);
+    WalkGuideSettings(m_visible, walk);
 }
 
 bool kcGuideLineManager::AddGuide(std::unique_ptr<kcGuideLine> guide)

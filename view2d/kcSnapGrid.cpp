@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcSnapGrid, SerialObject, 1)
 
@@ -45,6 +46,16 @@ double RoundToStep(double value, double step)
     return std::copysign(whole * step, value);
 }
 
+// The grid's remembered settings, led by their version (one so far, written for other programs and
+// not read back); the spacing is kept per unit.
+template <class Grid, class Walk> void WalkGridSettings(Grid& values, Walk& walk)
+{
+    int version = 1;
+    walk.Int("kcSnapGridVersion", version, {.use = utKeyUse::WriteOnly});
+    walk.Bool("kcSnapGridVisible", values.visible);
+    walk.Bool("kcSnapGridDoSnap", values.snap);
+    walk.Double(SpacingKey(), values.spacing);
+}
 } // namespace
 
 kcSnapGrid::kcSnapGrid()
@@ -63,20 +74,14 @@ void kcSnapGrid::SetSpacing(double spacing) { Values().spacing = spacing; }
 
 void kcSnapGrid::LoadSettings()
 {
-    GridValues& values = Values();
-    ProfileGetInt(kSection, "kcSnapGridVersion", 1); // read and ignored: one version so far
-    values.visible = ProfileGetBool(kSection, "kcSnapGridVisible", values.visible);
-    values.snap = ProfileGetBool(kSection, "kcSnapGridDoSnap", values.snap);
-    values.spacing = ProfileGetDouble(kSection, SpacingKey(), values.spacing);
+    utSettingsLoad walk(kSection);
+    WalkGridSettings(Values(), walk);
 }
 
 void kcSnapGrid::SaveSettings()
 {
-    const GridValues& values = Values();
-    ProfileSetInt(kSection, "kcSnapGridVersion", 1);
-    ProfileSetBool(kSection, "kcSnapGridVisible", values.visible);
-    ProfileSetBool(kSection, "kcSnapGridDoSnap", values.snap);
-    ProfileSetDouble(kSection, SpacingKey(), values.spacing);
+    utSettingsSave walk(kSection);
+    WalkGridSettings(std::as_const(Values()), walk);
 }
 
 double kcSnapGrid::RoundToGrid(double value, int n) const

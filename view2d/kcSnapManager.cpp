@@ -13,7 +13,7 @@
 #include "cad/kcSelectionList.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSnapPoint.h"
 #include "geometry/shpZMCB_Data.h"
@@ -95,6 +95,36 @@ bool NearestIntersection(const std::vector<IntersectionCandidate>& candidates, c
         }
     }
     return found;
+}
+
+// The snapping's remembered settings, in the order they are written, each section led by its
+// version (one so far, written for other programs and not read back).
+template <class Geom, class Walk> void WalkGeomSnapSettings(Geom& g, Walk& walk)
+{
+    int version = 1;
+    walk.Int("kcGSM_Version", version, {.use = utKeyUse::WriteOnly});
+    walk.Bool("kcGSM_SnapObjCentres", g.snapObjectCentres);
+    walk.Bool("kcGSM_SnapEnds", g.snapEnds);
+    walk.Bool("kcGSM_SnapMidPoints", g.snapMidPoints);
+    walk.Bool("kcGSM_SnapArcCentres", g.snapArcCentres);
+    walk.Bool("kcGSM_SnapIntersections", g.snapIntersections);
+}
+
+template <class Settings, class Walk> void WalkSnapSettings(Settings& s, Walk& walk)
+{
+    int version = 1;
+    walk.Int("kcSM_Version", version, {.use = utKeyUse::WriteOnly});
+    walk.Bool("kcSM_SnapGeometry", s.snapGeometry);
+    walk.Bool("kcSM_SnapConstraints", s.snapConstraints);
+    walk.Bool("kcSM_SnapVertHoriz", s.snapVertHoriz);
+    walk.Bool("kcSM_SnapAngular", s.snapAngular);
+    walk.Double("kcSM_ConstraintAngle", s.constraintAngle);
+    walk.Double("kcSM_ConstraintAngleTol", s.constraintAngleTol);
+    walk.Bool("kcSM_DispCursorText", s.displayCursorText);
+    walk.Bool("kcSM_Disp0_90_Angles", s.display0_90Angles);
+    walk.Bool("kcSM_SnapLengths", s.snapLengths);
+    walk.Bool("kcSM_SnapGuideDragging", s.snapGuideDragging);
+    walk.Bool("kcSM_SnapJobCenterAndCorners", s.snapJobCentreAndCorners);
 }
 
 } // namespace
@@ -203,22 +233,14 @@ int kcGeomSnap::SnapAmong(const gePoint2& point, gePoint2& out, double tolerance
 
 void kcGeomSnap::LoadSettings()
 {
-    ProfileGetInt(kGeomSection, "kcGSM_Version", 1); // one version so far
-    snapObjectCentres = ProfileGetBool(kGeomSection, "kcGSM_SnapObjCentres", snapObjectCentres);
-    snapEnds = ProfileGetBool(kGeomSection, "kcGSM_SnapEnds", snapEnds);
-    snapMidPoints = ProfileGetBool(kGeomSection, "kcGSM_SnapMidPoints", snapMidPoints);
-    snapArcCentres = ProfileGetBool(kGeomSection, "kcGSM_SnapArcCentres", snapArcCentres);
-    snapIntersections = ProfileGetBool(kGeomSection, "kcGSM_SnapIntersections", snapIntersections);
+    utSettingsLoad walk(kGeomSection);
+    WalkGeomSnapSettings(*this, walk);
 }
 
 void kcGeomSnap::SaveSettings() const
 {
-    ProfileSetInt(kGeomSection, "kcGSM_Version", 1);
-    ProfileSetBool(kGeomSection, "kcGSM_SnapObjCentres", snapObjectCentres);
-    ProfileSetBool(kGeomSection, "kcGSM_SnapEnds", snapEnds);
-    ProfileSetBool(kGeomSection, "kcGSM_SnapMidPoints", snapMidPoints);
-    ProfileSetBool(kGeomSection, "kcGSM_SnapArcCentres", snapArcCentres);
-    ProfileSetBool(kGeomSection, "kcGSM_SnapIntersections", snapIntersections);
+    utSettingsSave walk(kGeomSection);
+    WalkGeomSnapSettings(*this, walk);
 }
 
 // -- The snap manager
@@ -313,38 +335,15 @@ int kcSnapManager::SnapSelected(KorvaneCadDoc* document, const gePoint2& point, 
 
 void kcSnapManager::LoadSettings()
 {
-    kcSnapSettings& s = m_settings;
-    ProfileGetInt(kManagerSection, "kcSM_Version", 1); // one version so far
-    s.snapGeometry = ProfileGetBool(kManagerSection, "kcSM_SnapGeometry", s.snapGeometry);
-    s.snapConstraints = ProfileGetBool(kManagerSection, "kcSM_SnapConstraints", s.snapConstraints);
-    s.snapVertHoriz = ProfileGetBool(kManagerSection, "kcSM_SnapVertHoriz", s.snapVertHoriz);
-    s.snapAngular = ProfileGetBool(kManagerSection, "kcSM_SnapAngular", s.snapAngular);
-    s.constraintAngle = ProfileGetDouble(kManagerSection, "kcSM_ConstraintAngle", s.constraintAngle);
-    s.constraintAngleTol = ProfileGetDouble(kManagerSection, "kcSM_ConstraintAngleTol", s.constraintAngleTol);
-    s.displayCursorText = ProfileGetBool(kManagerSection, "kcSM_DispCursorText", s.displayCursorText);
-    s.display0_90Angles = ProfileGetBool(kManagerSection, "kcSM_Disp0_90_Angles", s.display0_90Angles);
-    s.snapLengths = ProfileGetBool(kManagerSection, "kcSM_SnapLengths", s.snapLengths);
-    s.snapGuideDragging = ProfileGetBool(kManagerSection, "kcSM_SnapGuideDragging", s.snapGuideDragging);
-    s.snapJobCentreAndCorners =
-        ProfileGetBool(kManagerSection, "kcSM_SnapJobCenterAndCorners", s.snapJobCentreAndCorners);
+    utSettingsLoad walk(kManagerSection);
+    WalkSnapSettings(m_settings, walk);
     m_geomSnap.LoadSettings();
 }
 
 void kcSnapManager::SaveSettings() const
 {
-    const kcSnapSettings& s = m_settings;
-    ProfileSetInt(kManagerSection, "kcSM_Version", 1);
-    ProfileSetBool(kManagerSection, "kcSM_SnapGeometry", s.snapGeometry);
-    ProfileSetBool(kManagerSection, "kcSM_SnapConstraints", s.snapConstraints);
-    ProfileSetBool(kManagerSection, "kcSM_SnapVertHoriz", s.snapVertHoriz);
-    ProfileSetBool(kManagerSection, "kcSM_SnapAngular", s.snapAngular);
-    ProfileSetDouble(kManagerSection, "kcSM_ConstraintAngle", s.constraintAngle);
-    ProfileSetDouble(kManagerSection, "kcSM_ConstraintAngleTol", s.constraintAngleTol);
-    ProfileSetBool(kManagerSection, "kcSM_DispCursorText", s.displayCursorText);
-    ProfileSetBool(kManagerSection, "kcSM_Disp0_90_Angles", s.display0_90Angles);
-    ProfileSetBool(kManagerSection, "kcSM_SnapLengths", s.snapLengths);
-    ProfileSetBool(kManagerSection, "kcSM_SnapGuideDragging", s.snapGuideDragging);
-    ProfileSetBool(kManagerSection, "kcSM_SnapJobCenterAndCorners", s.snapJobCentreAndCorners);
+    utSettingsSave walk(kManagerSection);
+    WalkSnapSettings(m_settings, walk);
 }
 
 void kcSnapManager::Reset()

@@ -7,19 +7,28 @@
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
+
+// The form's remembered settings, in the order they are written. The units are written for other
+// programs and not read back.
+template <class Self, class Walk> void BlockCopyForm::WalkSettings(Self& self, Walk& walk)
+{
+    bool metric = IsMetric();
+    walk.Bool("InMM", metric, {.use = utKeyUse::WriteOnly});
+    walk.Int("RectNumRows", self.m_rows);
+    walk.Int("RectNumColumns", self.m_columns);
+    walk.Bool("RectSpacingIsGaps", self.m_spacingIsGaps);
+    const double spacing = metric ? 100.0 : 4.0;
+    walk.Double("RectXSpacing", self.m_xSpacing, spacing);
+    walk.Double("RectySpacing", self.m_ySpacing, spacing);
+    walk.Bool("RectGroupCopies", self.m_groupCopies);
+}
 
 BlockCopyForm::BlockCopyForm(KorvaneCadDoc* document) : uiSelectionCopyForm(document)
 {
     DeclareFormClass("BlockCopyForm");
-    const double spacing = IsMetric() ? 100.0 : 4.0;
-    ProfileGetBool(kSection, "InMM", IsMetric());
-    m_rows = ProfileGetInt(kSection, "RectNumRows", m_rows);
-    m_columns = ProfileGetInt(kSection, "RectNumColumns", m_columns);
-    m_spacingIsGaps = ProfileGetBool(kSection, "RectSpacingIsGaps", m_spacingIsGaps);
-    m_xSpacing = ProfileGetDouble(kSection, "RectXSpacing", spacing);
-    m_ySpacing = ProfileGetDouble(kSection, "RectySpacing", spacing);
-    m_groupCopies = ProfileGetBool(kSection, "RectGroupCopies", m_groupCopies);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
     if (m_rows < 1)
         m_rows = 1;
     if (m_columns < 1)
@@ -125,11 +134,6 @@ void BlockCopyForm::RunCopy()
 
 void BlockCopyForm::SaveSettings() const
 {
-    ProfileSetBool(kSection, "InMM", IsMetric());
-    ProfileSetInt(kSection, "RectNumRows", m_rows);
-    ProfileSetInt(kSection, "RectNumColumns", m_columns);
-    ProfileSetBool(kSection, "RectSpacingIsGaps", m_spacingIsGaps);
-    ProfileSetDouble(kSection, "RectXSpacing", m_xSpacing);
-    ProfileSetDouble(kSection, "RectySpacing", m_ySpacing);
-    ProfileSetBool(kSection, "RectGroupCopies", m_groupCopies);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }

@@ -64,6 +64,8 @@ private:
     // The array made from the fields, as one undo step.
     void RunCopy() override;
     void SaveSettings() const override;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     void OnSpin(int id, int delta);
 
     int m_rows = 2;

@@ -7,7 +7,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "view2d/kcShapeBuilders.h"
 
@@ -35,13 +35,21 @@ int& CCircleForm::UseDiameter()
     return useDiameter;
 }
 
+// The form's remembered settings, in the order they are written.
+template <class Self, class Walk> void CCircleForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Int("UseDiameter", self.UseDiameter());
+    walk.Double("CentreXPos", self.m_centreX, 0.0);
+    walk.Double("CentreYPos", self.m_centreY, 0.0);
+    walk.Double("Radius", self.m_radius, 0.0);
+}
+
 CCircleForm::CCircleForm(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("CCircleForm");
-    UseDiameter() = ProfileGetInt(kSection, "UseDiameter", UseDiameter()) != 0 ? 1 : 0;
-    m_centreX = ProfileGetDouble(kSection, "CentreXPos", 0.0);
-    m_centreY = ProfileGetDouble(kSection, "CentreYPos", 0.0);
-    m_radius = ProfileGetDouble(kSection, "Radius", 0.0);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
+    UseDiameter() = UseDiameter() != 0 ? 1 : 0;
     StartDrawingForm(*this, document, 1, this);
 
     MapCommand(CreateButton, [this] { Create(false); });
@@ -191,10 +199,8 @@ void CCircleForm::Create(bool select)
 
 void CCircleForm::SaveSettings() const
 {
-    ProfileSetInt(kSection, "UseDiameter", UseDiameter());
-    ProfileSetDouble(kSection, "CentreXPos", m_centreX);
-    ProfileSetDouble(kSection, "CentreYPos", m_centreY);
-    ProfileSetDouble(kSection, "Radius", m_radius);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 bool CCircleForm::GetSelectedCircleBox(geBox2& box) const

@@ -80,6 +80,8 @@ private:
     void UpdateRadiusField();
     void ReplaceSelectedCircle(const geBox2& box);
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     void OnSizeChanged();
     void OnClose();
 

@@ -17,7 +17,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContourGroup.h"
@@ -31,6 +31,25 @@ constexpr int kOffsetBeepHertz = 3000, kOffsetBeepMilliseconds = 250;
 constexpr double kSharpCornerReach = 5.0;
 
 bool IsEmptyGroup(const std::unique_ptr<kdContourGroup>& group) { return group && group->IsEmpty(); }
+
+// The form's remembered settings, in the order they are written after each offset. A mode out of
+// range reads as the one the form has.
+struct OffsetRows {
+    int mode;
+    double distance;
+    bool sharpCorners;
+    bool selectNew;
+};
+
+bool IsOffsetMode(int mode) { return mode >= COffsetForm::Outwards && mode <= COffsetForm::BothSides; }
+
+template <class Rows, class Walk> void WalkOffsetSettings(Rows& rows, Walk& walk)
+{
+    walk.Int("OffsetMode", rows.mode, {.valid = IsOffsetMode});
+    walk.Double("OffsetDistance", rows.distance);
+    walk.Bool("SharpOffsetCorners", rows.sharpCorners);
+    walk.Bool("SelectOffsetNew", rows.selectNew);
+}
 
 } // namespace
 
@@ -62,14 +81,14 @@ void COffsetForm::ResetProgramValues()
 COffsetForm::COffsetForm(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("COffsetForm");
-    const int mode = ProfileGetInt(kSection, "OffsetMode", OffsetMode());
-    if (mode >= Outwards && mode <= BothSides)
-        OffsetMode() = mode;
-    const double distance = ProfileGetDouble(kSection, "OffsetDistance", OffsetDistance());
-    if (std::isfinite(distance))
-        OffsetDistance() = std::fabs(distance);
-    m_sharpCorners = ProfileGetBool(kSection, "SharpOffsetCorners", false);
-    m_selectNew = ProfileGetBool(kSection, "SelectOffsetNew", false);
+    OffsetRows rows{OffsetMode(), OffsetDistance(), false, false};
+    utSettingsLoad walk(kSection);
+    WalkOffsetSettings(rows, walk);
+    OffsetMode() = rows.mode;
+    if (std::isfinite(rows.distance))
+        OffsetDistance() = std::fabs(rows.distance);
+    m_sharpCorners = rows.sharpCorners;
+    m_selectNew = rows.selectNew;
     m_deleteSources = false;
     StartDrawingForm(*this, document, 0, this);
     for (int id : {OutwardRadio, InwardRadio, BothRadio})
@@ -217,8 +236,7 @@ void COffsetForm::Apply()
     m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoName, false));
     m_document->InvalidateCadView(true);
 
-    ProfileSetInt(kSection, "OffsetMode", mode);
-    ProfileSetDouble(kSection, "OffsetDistance", distance);
-    ProfileSetBool(kSection, "SharpOffsetCorners", m_sharpCorners);
-    ProfileSetBool(kSection, "SelectOffsetNew", m_selectNew);
+    const OffsetRows rows{mode, distance, m_sharpCorners, m_selectNew};
+    utSettingsSave walk(kSection);
+    WalkOffsetSettings(rows, walk);
 }

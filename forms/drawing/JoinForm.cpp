@@ -21,7 +21,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -103,6 +103,12 @@ bool HoldsGroupsOrTexts(const kcSelectionList& selection)
 
 std::string JoinCountText(int n) { return std::to_string(n); }
 
+// The form's remembered setting: the tolerance in millimetres whatever the job's units.
+template <class Tolerance, class Walk> void WalkJoinSettings(Tolerance& toleranceMM, Walk& walk)
+{
+    walk.Double("ToleranceInMM", toleranceMM, JoinForm::kDefaultToleranceMM);
+}
+
 } // namespace
 
 void TakeOutVectors(KorvaneCadDoc& document, const keEntityGroup& ids)
@@ -157,7 +163,9 @@ bool JoinForm::OnInitDialog()
 {
     if (!uiDrawingPanelDialog::OnInitDialog())
         return false;
-    double tolerance = ProfileGetDouble(kSection, "ToleranceInMM", kDefaultToleranceMM);
+    double tolerance = kDefaultToleranceMM;
+    utSettingsLoad walk(kSection);
+    WalkJoinSettings(tolerance, walk);
     if (!std::isfinite(tolerance))
         tolerance = kDefaultToleranceMM;
     m_tolerance = IsMetric() ? tolerance : tolerance * kInchesPerMillimetre;
@@ -306,5 +314,7 @@ void JoinForm::Join()
         m_document->InvalidateCadView(true);
     }
     RefreshCounts();
-    ProfileSetDouble(kSection, "ToleranceInMM", IsMetric() ? m_tolerance : m_tolerance * kMillimetresPerInch);
+    const double toleranceMM = IsMetric() ? m_tolerance : m_tolerance * kMillimetresPerInch;
+    utSettingsSave walk(kSection);
+    WalkJoinSettings(toleranceMM, walk);
 }

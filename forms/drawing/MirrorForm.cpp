@@ -15,7 +15,7 @@
 #include "forms/drawing/SelectionTransforms.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "geometry/kdContour.h"
 #include "view2d/kcSelectionMirror.h"
 
@@ -66,13 +66,20 @@ public:
     }
 };
 
+// The form's remembered settings: read when it opens, written when it closes.
+template <class Walk> void WalkMirrorSettings(bool& createCopy, bool& aboutJobCentre, Walk& walk)
+{
+    walk.Bool("CreateCopy", createCopy, false);
+    walk.Bool("AboutJobCentre", aboutJobCentre, false);
+}
+
 } // namespace
 
 MirrorForm::MirrorForm(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("MirrorForm");
-    m_createCopy = ProfileGetBool(kSection, "CreateCopy", false);
-    m_aboutJobCentre = ProfileGetBool(kSection, "AboutJobCentre", false);
+    utSettingsLoad walk(kSection);
+    WalkMirrorSettings(m_createCopy, m_aboutJobCentre, walk);
     StartDrawingForm(*this, document, 0, this);
     MapCommand(CreateCopy, [this] { m_createCopy = Window().GetCheck(CreateCopy) == 1; });
     MapCommand(AboutJobCentre, [this] { m_aboutJobCentre = Window().GetCheck(AboutJobCentre) == 1; });
@@ -88,8 +95,8 @@ MirrorForm::MirrorForm(KorvaneCadDoc* document) : m_document(document)
 
 MirrorForm::~MirrorForm()
 {
-    ProfileSetBool(kSection, "CreateCopy", m_createCopy);
-    ProfileSetBool(kSection, "AboutJobCentre", m_aboutJobCentre);
+    utSettingsSave walk(kSection);
+    WalkMirrorSettings(m_createCopy, m_aboutJobCentre, walk);
     Detach();
 }
 

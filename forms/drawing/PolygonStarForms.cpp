@@ -8,7 +8,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "view2d/kcShapeBuilders.h"
 
@@ -28,15 +28,25 @@ double PercentOf(double outer, double inner)
 
 } // namespace
 
+// The form's remembered settings under its shape's section, in the order they are written.
+template <class Self, class Walk> void uiRegularShapeForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Double("CentreXPos", self.m_centreX);
+    walk.Double("CentreYPos", self.m_centreY);
+    walk.Double("Radius", self.m_radius);
+    walk.Int(self.m_star ? "NumPoints" : "NumSides", self.m_count);
+    if (self.m_star)
+        walk.Double("InnerRadiusPercentD", self.m_percent);
+}
+
 uiRegularShapeForm::uiRegularShapeForm(KorvaneCadDoc* document, bool star) : m_document(document), m_star(star)
 {
     DeclareFormClass("uiRegularShapeForm");
-    m_centreX = ProfileGetDouble(Section(), "CentreXPos", m_centreX);
-    m_centreY = ProfileGetDouble(Section(), "CentreYPos", m_centreY);
-    m_radius = ProfileGetDouble(Section(), "Radius", m_radius);
-    m_count = std::clamp(ProfileGetInt(Section(), star ? "NumPoints" : "NumSides", m_count), kMinCount, kMaxCount);
+    utSettingsLoad walk(Section());
+    WalkSettings(*this, walk);
+    m_count = std::clamp(m_count, kMinCount, kMaxCount);
     if (star)
-        m_percent = std::clamp(ProfileGetDouble(Section(), "InnerRadiusPercentD", m_percent), kMinPercent, kMaxPercent);
+        m_percent = std::clamp(m_percent, kMinPercent, kMaxPercent);
     StartDrawingForm(*this, document, 1, this);
 
     MapCommand(CreateButton, [this] { OnCreate(); });
@@ -139,12 +149,8 @@ void uiRegularShapeForm::OnPercentSpin(int delta)
 
 void uiRegularShapeForm::SaveSettings() const
 {
-    ProfileSetDouble(Section(), "CentreXPos", m_centreX);
-    ProfileSetDouble(Section(), "CentreYPos", m_centreY);
-    ProfileSetDouble(Section(), "Radius", m_radius);
-    ProfileSetInt(Section(), m_star ? "NumPoints" : "NumSides", m_count);
-    if (m_star)
-        ProfileSetDouble(Section(), "InnerRadiusPercentD", m_percent);
+    utSettingsSave walk(Section());
+    WalkSettings(*this, walk);
 }
 
 std::unique_ptr<kcCadContour> uiRegularShapeForm::Build(const gePoint2& centre, double radius, double inner,

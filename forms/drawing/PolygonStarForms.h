@@ -81,6 +81,8 @@ private:
     void OnCountSpin(int delta);
     void OnPercentSpin(int delta);
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     const char* Section() const { return m_star ? "uiStarForm" : "uiPolygonForm"; }
     const char* ToolName() const { return m_star ? "kcDrawStarTool" : "kcDrawPolygonTool"; }
     int UndoName() const { return m_star ? 515 : 514; }

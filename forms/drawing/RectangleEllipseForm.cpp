@@ -8,7 +8,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "view2d/kcShapeBuilders.h"
@@ -21,18 +21,25 @@ double Snapped(double value, double tolerance) { return tolerance * std::trunc(v
 
 } // namespace
 
+// The form's remembered settings under its shape's section, in the order they are written.
+template <class Self, class Walk> void RectangleEllipseForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Int("AnchorIndex", self.m_anchor);
+    walk.Double("AnchorXPos", self.m_anchorX);
+    walk.Double("AnchorYPos", self.m_anchorY);
+    walk.Double("Width", self.m_width);
+    walk.Double("Height", self.m_height);
+    walk.Double("CornerRadius", self.m_cornerRadius);
+}
+
 RectangleEllipseForm::RectangleEllipseForm(KorvaneCadDoc* document, bool rectangle)
     : m_document(document), m_rectangle(rectangle), m_cornerRadius(IsMetric() ? 10.0 : 0.25)
 {
     DeclareFormClass("RectangleEllipseForm");
-    m_anchor = ProfileGetInt(Section(), "AnchorIndex", m_anchor);
+    utSettingsLoad walk(Section());
+    WalkSettings(*this, walk);
     if (m_anchor < 0 || m_anchor > 4)
         m_anchor = 4;
-    m_anchorX = ProfileGetDouble(Section(), "AnchorXPos", m_anchorX);
-    m_anchorY = ProfileGetDouble(Section(), "AnchorYPos", m_anchorY);
-    m_width = ProfileGetDouble(Section(), "Width", m_width);
-    m_height = ProfileGetDouble(Section(), "Height", m_height);
-    m_cornerRadius = ProfileGetDouble(Section(), "CornerRadius", m_cornerRadius);
     StartDrawingForm(*this, document, 1, this);
 
     MapCommand(CreateButton, [this] { OnCreate(); });
@@ -286,12 +293,8 @@ void RectangleEllipseForm::ReplaceSelectedShape(const geBox2& box, double corner
 
 void RectangleEllipseForm::SaveSettings() const
 {
-    ProfileSetInt(Section(), "AnchorIndex", m_anchor);
-    ProfileSetDouble(Section(), "AnchorXPos", m_anchorX);
-    ProfileSetDouble(Section(), "AnchorYPos", m_anchorY);
-    ProfileSetDouble(Section(), "Width", m_width);
-    ProfileSetDouble(Section(), "Height", m_height);
-    ProfileSetDouble(Section(), "CornerRadius", m_cornerRadius);
+    utSettingsSave walk(Section());
+    WalkSettings(*this, walk);
 }
 
 void RectangleEllipseForm::Changed()

@@ -103,6 +103,8 @@ private:
     void ReplaceSelectedShape(const geBox2& box, double cornerRadius);
     bool IsAnchorChanged(const geBox2& box, double tolerance) const;
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     const char* Section() const { return m_rectangle ? "CreateRectangle" : "CreateEllipse"; }
     const char* ToolName() const { return m_rectangle ? "kcDrawRectangleTool" : "kcDrawEllipseTool"; }
 

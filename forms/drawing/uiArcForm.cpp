@@ -9,7 +9,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
@@ -24,19 +24,28 @@ double Chord(const gePoint3& a, const gePoint3& b) { return std::hypot(b.x - a.x
 // The ends lie too close for an arc.
 bool TooShort(const gePoint3& start, const gePoint3& end) { return Chord(start, end) <= GetJobBaseTolerance(); }
 
+// A bulge the form can draw: a finite one of at most a half circle.
+bool IsDrawableBulge(double bulge) { return std::isfinite(bulge) && std::fabs(bulge) <= 1; }
+
 } // namespace
+
+// The form's remembered settings, in the order they are written.
+template <class Self, class Walk> void uiArcForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Int("CreationMode", self.m_mode, 0);
+    walk.Double("StartXPos", self.m_start.x);
+    walk.Double("StartYPos", self.m_start.y);
+    walk.Double("EndXPos", self.m_end.x);
+    walk.Double("EndYPos", self.m_end.y);
+    walk.Double("Bulge", self.m_bulge, {.valid = IsDrawableBulge});
+}
 
 uiArcForm::uiArcForm(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("uiArcForm");
-    m_mode = ProfileGetInt(kSection, "CreationMode", 0) == 1 ? 1 : 0;
-    m_start.x = ProfileGetDouble(kSection, "StartXPos", m_start.x);
-    m_start.y = ProfileGetDouble(kSection, "StartYPos", m_start.y);
-    m_end.x = ProfileGetDouble(kSection, "EndXPos", m_end.x);
-    m_end.y = ProfileGetDouble(kSection, "EndYPos", m_end.y);
-    const double bulge = ProfileGetDouble(kSection, "Bulge", m_bulge);
-    if (std::isfinite(bulge) && std::fabs(bulge) <= 1)
-        m_bulge = bulge;
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
+    m_mode = m_mode == 1 ? 1 : 0;
     StartDrawingForm(*this, document, 1, this);
 
     MapCommand(ThreePoint, [this] { OnMode(0); });
@@ -245,12 +254,8 @@ void uiArcForm::OnHeightDone()
 
 void uiArcForm::SaveSettings() const
 {
-    ProfileSetInt(kSection, "CreationMode", m_mode);
-    ProfileSetDouble(kSection, "StartXPos", m_start.x);
-    ProfileSetDouble(kSection, "StartYPos", m_start.y);
-    ProfileSetDouble(kSection, "EndXPos", m_end.x);
-    ProfileSetDouble(kSection, "EndYPos", m_end.y);
-    ProfileSetDouble(kSection, "Bulge", m_bulge);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 void uiArcForm::Changed()

@@ -78,6 +78,8 @@ private:
     // The radius and height fields from the members.
     void WriteRadiusAndHeight();
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
 
     KorvaneCadDoc* m_document;
     int m_mode = 0;

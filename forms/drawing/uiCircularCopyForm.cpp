@@ -10,7 +10,7 @@
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "view2d/kcViewSelectTool.h"
 
 gePoint2& uiCircularCopyForm::Centre()
@@ -21,6 +21,21 @@ gePoint2& uiCircularCopyForm::Centre()
 
 void uiCircularCopyForm::ResetCentre() { Centre() = {kUnsetCentre, kUnsetCentre}; }
 
+// The form's remembered settings, in the order they are written. The units and the centre are
+// written for other programs; the centre is kept for the session instead.
+template <class Self, class Walk> void uiCircularCopyForm::WalkSettings(Self& self, Walk& walk)
+{
+    bool metric = IsMetric();
+    walk.Bool("InMM", metric, {.use = utKeyUse::WriteOnly});
+    walk.Double("CircCentreX", self.Centre().x, {.use = utKeyUse::WriteOnly});
+    walk.Double("CircCentreY", self.Centre().y, {.use = utKeyUse::WriteOnly});
+    walk.Int("CircNumItems", self.m_items);
+    walk.Bool("CircIsTotalAngle", self.m_isTotalAngle);
+    walk.Double("CircAngle", self.m_angle);
+    walk.Bool("CircRotateCopies", self.m_rotateCopies);
+    walk.Bool("CircGroupCopies", self.m_groupCopies);
+}
+
 uiCircularCopyForm::uiCircularCopyForm(KorvaneCadDoc* document) : uiSelectionCopyForm(document)
 {
     DeclareFormClass("uiCircularCopyForm");
@@ -28,12 +43,8 @@ uiCircularCopyForm::uiCircularCopyForm(KorvaneCadDoc* document) : uiSelectionCop
     geBox2 material;
     if (centre.x == kUnsetCentre && centre.y == kUnsetCentre && document && document->GetMaterialExtents(material))
         centre = {(material.min.x + material.max.x) / 2, (material.min.y + material.max.y) / 2};
-    ProfileGetBool(kSection, "InMM", IsMetric());
-    m_items = ProfileGetInt(kSection, "CircNumItems", m_items);
-    m_isTotalAngle = ProfileGetBool(kSection, "CircIsTotalAngle", m_isTotalAngle);
-    m_angle = ProfileGetDouble(kSection, "CircAngle", m_angle);
-    m_rotateCopies = ProfileGetBool(kSection, "CircRotateCopies", m_rotateCopies);
-    m_groupCopies = ProfileGetBool(kSection, "CircGroupCopies", m_groupCopies);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
     if (m_items < 2)
         m_items = 2;
     if (!std::isfinite(m_angle))
@@ -189,12 +200,6 @@ void uiCircularCopyForm::RunCopy()
 
 void uiCircularCopyForm::SaveSettings() const
 {
-    ProfileSetBool(kSection, "InMM", IsMetric());
-    ProfileSetDouble(kSection, "CircCentreX", Centre().x);
-    ProfileSetDouble(kSection, "CircCentreY", Centre().y);
-    ProfileSetInt(kSection, "CircNumItems", m_items);
-    ProfileSetBool(kSection, "CircIsTotalAngle", m_isTotalAngle);
-    ProfileSetDouble(kSection, "CircAngle", m_angle);
-    ProfileSetBool(kSection, "CircRotateCopies", m_rotateCopies);
-    ProfileSetBool(kSection, "CircGroupCopies", m_groupCopies);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }

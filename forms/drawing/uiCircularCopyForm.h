@@ -78,6 +78,8 @@ private:
     int64_t CopyCount() const override { return static_cast<int64_t>(m_items) - 1; }
     void RunCopy() override;
     void SaveSettings() const override;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     void OnCentreTyped(bool needNumber);
     void OnSpin(int delta);
     void WriteCentre(const gePoint2& point);

@@ -17,7 +17,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -35,6 +35,20 @@ void ReadAbsolute(const utIDialogWindow& window, int id, double& value)
     double read = value;
     if (ReadFormulaField(window, id, read))
         value = std::fabs(read);
+}
+
+// The form's remembered settings, in the order they are written. A tolerance or an angle that is
+// not a number reads as the one the program has.
+template <class Values, class Walk> void WalkCurveFitSettings(Values& v, Walk& walk)
+{
+    walk.Int("CurveFitMode", v.mode);
+    walk.Int("ToleranceSide", v.side);
+    walk.Double("Tolerance", v.tolerance, {.valid = utFinite});
+    walk.Bool("PreserveCorners", v.preserveCorners);
+    walk.Double("SharpCornerAngle", v.cornerAngle, {.valid = utFinite});
+    walk.Bool("ReplaceSelection", v.replaceSelection);
+    walk.Bool("UseFillets", v.useFillets);
+    walk.Bool("UseDV", v.useDV);
 }
 
 } // namespace
@@ -56,18 +70,10 @@ uiCurveFitForm::uiCurveFitForm(KorvaneCadDoc* document) : m_document(document)
     DeclareFormClass("uiCurveFitForm");
     SetClearToolbox(true);
     Values& v = ProgramValues();
-    v.mode = ProfileGetInt(kSection, "CurveFitMode", v.mode);
-    v.side = ProfileGetInt(kSection, "ToleranceSide", v.side);
-    const double tolerance = ProfileGetDouble(kSection, "Tolerance", v.tolerance);
-    if (std::isfinite(tolerance))
-        v.tolerance = std::fabs(tolerance);
-    v.preserveCorners = ProfileGetBool(kSection, "PreserveCorners", v.preserveCorners);
-    const double angle = ProfileGetDouble(kSection, "SharpCornerAngle", v.cornerAngle);
-    if (std::isfinite(angle))
-        v.cornerAngle = std::fabs(angle);
-    v.replaceSelection = ProfileGetBool(kSection, "ReplaceSelection", v.replaceSelection);
-    v.useFillets = ProfileGetBool(kSection, "UseFillets", v.useFillets);
-    v.useDV = ProfileGetBool(kSection, "UseDV", v.useDV);
+    utSettingsLoad walk(kSection);
+    WalkCurveFitSettings(v, walk);
+    v.tolerance = std::fabs(v.tolerance);
+    v.cornerAngle = std::fabs(v.cornerAngle);
     if (document)
         kcSelectionMonitor::Attach(&document->GetSelection());
     KorvaneApp::AddFormAccelerators(*this);
@@ -176,15 +182,8 @@ bool uiCurveFitForm::OnDraw(KorvaneCadDoc* document, IKorvaneGraphicsView* view,
 
 void uiCurveFitForm::SaveSettings() const
 {
-    const Values& v = ProgramValues();
-    ProfileSetInt(kSection, "CurveFitMode", v.mode);
-    ProfileSetInt(kSection, "ToleranceSide", v.side);
-    ProfileSetDouble(kSection, "Tolerance", v.tolerance);
-    ProfileSetBool(kSection, "PreserveCorners", v.preserveCorners);
-    ProfileSetDouble(kSection, "SharpCornerAngle", v.cornerAngle);
-    ProfileSetBool(kSection, "ReplaceSelection", v.replaceSelection);
-    ProfileSetBool(kSection, "UseFillets", v.useFillets);
-    ProfileSetBool(kSection, "UseDV", v.useDV);
+    utSettingsSave walk(kSection);
+    WalkCurveFitSettings(ProgramValues(), walk);
 }
 
 void uiCurveFitForm::Calculate()

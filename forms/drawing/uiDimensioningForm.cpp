@@ -10,7 +10,7 @@
 #include "forms/drawing/CopyPlacements.h"
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "text/txtFontCatalogue.h"
 #include "text/txtTtfFont.h"
@@ -43,12 +43,7 @@ std::vector<std::string> EngravingNames()
 
 bool IsPositive(double value) { return std::isfinite(value) && value > 0; }
 
-double PositiveOr(double value, double fallback) { return IsPositive(value) ? value : fallback; }
-
-int DecimalsOr(int value, int fallback)
-{
-    return value >= 0 && value <= uiDimensioningForm::kMaxDecimalPlaces ? value : fallback;
-}
+bool IsDecimalPlaces(int value) { return value >= 0 && value <= uiDimensioningForm::kMaxDecimalPlaces; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -157,39 +152,36 @@ uiDimensioningForm::~uiDimensioningForm()
     m_mode.reset();
 }
 
+// The form's remembered settings, in the order they are written. A size that is not positive, or
+// a count of decimal places out of range, reads as the default.
+template <class Self, class Walk> void uiDimensioningForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Bool("UseTrueType", self.m_text.trueType, true);
+    walk.String("FontName", self.m_text.fontName, "");
+    walk.Int("FontIndex", self.m_fontIndex, -1);
+    walk.Int("KorvaneFontIndex", self.m_engravingFontIndex, -1);
+    walk.Double("TextHeight", self.m_text.height, {.def = kDefaultTextHeight, .valid = IsPositive});
+    walk.Int("DecimalPlacesMM", self.m_decimalsMM, {.def = kDefaultDecimalsMM, .valid = IsDecimalPlaces});
+    walk.Int("DecimalPlacesInches", self.m_decimalsInches, {.def = kDefaultDecimalsInches, .valid = IsDecimalPlaces});
+    walk.Double("Offset", self.m_offset, {.def = kDefaultOffset, .valid = IsPositive});
+    walk.Double("ArrowWidthRatio", self.m_arrowWidthRatio, {.def = kDefaultArrowWidthRatio, .valid = IsPositive});
+    walk.Double("ArrowHeightRatio", self.m_arrowHeightRatio, {.def = kDefaultArrowHeightRatio, .valid = IsPositive});
+    walk.Bool("UseNamedLayer", self.m_useNamedLayer, false);
+    walk.String("LayerName", self.m_layerName, LoadStringId(kLayerNameText));
+}
+
 void uiDimensioningForm::ReadSettings()
 {
-    m_text.trueType = ProfileGetBool(kSection, "UseTrueType", true);
-    m_text.fontName = ProfileGetString(kSection, "FontName", "");
-    m_fontIndex = std::max(-1, ProfileGetInt(kSection, "FontIndex", -1));
-    m_engravingFontIndex = std::max(-1, ProfileGetInt(kSection, "KorvaneFontIndex", -1));
-    m_text.height = PositiveOr(ProfileGetDouble(kSection, "TextHeight", kDefaultTextHeight), kDefaultTextHeight);
-    m_decimalsMM = DecimalsOr(ProfileGetInt(kSection, "DecimalPlacesMM", kDefaultDecimalsMM), kDefaultDecimalsMM);
-    m_decimalsInches =
-        DecimalsOr(ProfileGetInt(kSection, "DecimalPlacesInches", kDefaultDecimalsInches), kDefaultDecimalsInches);
-    m_offset = PositiveOr(ProfileGetDouble(kSection, "Offset", kDefaultOffset), kDefaultOffset);
-    m_arrowWidthRatio =
-        PositiveOr(ProfileGetDouble(kSection, "ArrowWidthRatio", kDefaultArrowWidthRatio), kDefaultArrowWidthRatio);
-    m_arrowHeightRatio =
-        PositiveOr(ProfileGetDouble(kSection, "ArrowHeightRatio", kDefaultArrowHeightRatio), kDefaultArrowHeightRatio);
-    m_useNamedLayer = ProfileGetBool(kSection, "UseNamedLayer", false);
-    m_layerName = ProfileGetString(kSection, "LayerName", LoadStringId(kLayerNameText));
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
+    m_fontIndex = std::max(-1, m_fontIndex);
+    m_engravingFontIndex = std::max(-1, m_engravingFontIndex);
 }
 
 void uiDimensioningForm::WriteSettings() const
 {
-    ProfileSetBool(kSection, "UseTrueType", m_text.trueType);
-    ProfileSetString(kSection, "FontName", m_text.fontName);
-    ProfileSetInt(kSection, "FontIndex", m_fontIndex);
-    ProfileSetInt(kSection, "KorvaneFontIndex", m_engravingFontIndex);
-    ProfileSetDouble(kSection, "TextHeight", m_text.height);
-    ProfileSetInt(kSection, "DecimalPlacesMM", m_decimalsMM);
-    ProfileSetInt(kSection, "DecimalPlacesInches", m_decimalsInches);
-    ProfileSetDouble(kSection, "Offset", m_offset);
-    ProfileSetDouble(kSection, "ArrowWidthRatio", m_arrowWidthRatio);
-    ProfileSetDouble(kSection, "ArrowHeightRatio", m_arrowHeightRatio);
-    ProfileSetBool(kSection, "UseNamedLayer", m_useNamedLayer);
-    ProfileSetString(kSection, "LayerName", m_layerName);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 bool uiDimensioningForm::OnInitDialog()

@@ -120,6 +120,8 @@ private:
     int& DecimalsForUnits();
     void ReadSettings();
     void WriteSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
 
     KorvaneCadDoc* m_document;
     txtAutoLayoutData m_text;

@@ -4,7 +4,7 @@
 
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 
 namespace {
 
@@ -20,6 +20,16 @@ bool ReadRadius(utIDialogWindow& window, double& radius)
     return true;
 }
 
+// The form's remembered settings: read when it opens, written when it closes. A type out of range
+// reads as the plain fillet.
+bool IsFilletType(int type) { return type >= 0 && type <= 3; }
+
+template <class Walk> void WalkFilletSettings(Walk& walk, double& radius, int& type)
+{
+    walk.Double("FilletRadius", radius);
+    walk.Int("FilletType", type, {.def = 0, .valid = IsFilletType});
+}
+
 } // namespace
 
 double& uiFilletForm::FilletRadius()
@@ -31,12 +41,12 @@ double& uiFilletForm::FilletRadius()
 uiFilletForm::uiFilletForm(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("uiFilletForm");
-    double radius = ProfileGetDouble(kSection, "FilletRadius", FilletRadius());
+    double radius = FilletRadius();
+    utSettingsLoad walk(kSection);
+    WalkFilletSettings(walk, radius, m_type);
     if (!(radius > 0) || !std::isfinite(radius))
         radius = IsMetric() ? 5.0 : 0.2;
     FilletRadius() = radius;
-    const int type = ProfileGetInt(kSection, "FilletType", 0);
-    m_type = type >= 0 && type <= 3 ? type : 0;
     StartDrawingForm(*this, document, 0, nullptr);
     MapCommand(Radius, utNotify::EditChange, [this] { OnRadiusChanged(); });
     MapCommand(Radius, utNotify::KillFocus, [this] { OnRadiusLeft(); });
@@ -101,7 +111,7 @@ void uiFilletForm::OnTypeClicked()
 
 void uiFilletForm::OnClose()
 {
-    ProfileSetDouble(kSection, "FilletRadius", FilletRadius());
-    ProfileSetInt(kSection, "FilletType", m_type);
+    utSettingsSave walk(kSection);
+    WalkFilletSettings(walk, FilletRadius(), m_type);
     CloseDrawingForm(*this, m_document);
 }

@@ -20,7 +20,7 @@
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTimerHost.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContourGroup.h"
@@ -68,6 +68,28 @@ std::string Printed(const char* format, int value)
     char text[32];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+// The form's remembered settings, in the order they are written. The colours are always linked:
+// that key is written for other programs and not read back. The link colour's channels are
+// stored as integers and read into the channel's range.
+template <class Values, class Walk> void WalkFitVectorsSettings(Values& v, Walk& walk)
+{
+    walk.Bool("fvfUseColours", v.useColours);
+    walk.Int("fvfNumColours", v.numColours, 16);
+    walk.Double("fvfThresholdValue", v.threshold, 0.5);
+    bool linked = true;
+    walk.Bool("fvfLinkColours", linked, {.use = utKeyUse::WriteOnly});
+    int red = v.link.red, green = v.link.green, blue = v.link.blue;
+    walk.Int("fvfLinkColourRed", red);
+    walk.Int("fvfLinkColourGreen", green);
+    walk.Int("fvfLinkColourBlue", blue);
+    if constexpr (Walk::kLoading) {
+        v.link.red = Channel(red);
+        v.link.green = Channel(green);
+        v.link.blue = Channel(blue);
+    }
+    walk.Double("fvfMinBoundaryArea", v.minimumArea);
 }
 
 } // namespace
@@ -187,29 +209,18 @@ uiFitVectorsForm::~uiFitVectorsForm()
 void uiFitVectorsForm::ReadSettings()
 {
     Values& v = Program();
-    v.useColours = ProfileGetBool(kSection, "fvfUseColours", v.useColours);
-    v.numColours = std::clamp(ProfileGetInt(kSection, "fvfNumColours", 16), kMinColours, kMaxColours);
-    v.threshold = Clamped(ProfileGetDouble(kSection, "fvfThresholdValue", 0.5), kMinThreshold, kMaxThreshold, 0.5);
-    ProfileGetBool(kSection, "fvfLinkColours", true); // always linked
+    utSettingsLoad walk(kSection);
+    WalkFitVectorsSettings(v, walk);
+    v.numColours = std::clamp(v.numColours, kMinColours, kMaxColours);
+    v.threshold = Clamped(v.threshold, kMinThreshold, kMaxThreshold, 0.5);
     v.linkColours = true;
-    v.link.red = Channel(ProfileGetInt(kSection, "fvfLinkColourRed", v.link.red));
-    v.link.green = Channel(ProfileGetInt(kSection, "fvfLinkColourGreen", v.link.green));
-    v.link.blue = Channel(ProfileGetInt(kSection, "fvfLinkColourBlue", v.link.blue));
-    v.minimumArea =
-        Clamped(ProfileGetDouble(kSection, "fvfMinBoundaryArea", v.minimumArea), kMinArea, kMaxArea, kDefaultArea);
+    v.minimumArea = Clamped(v.minimumArea, kMinArea, kMaxArea, kDefaultArea);
 }
 
 void uiFitVectorsForm::WriteSettings() const
 {
-    const Values& v = Program();
-    ProfileSetBool(kSection, "fvfUseColours", v.useColours);
-    ProfileSetInt(kSection, "fvfNumColours", v.numColours);
-    ProfileSetDouble(kSection, "fvfThresholdValue", v.threshold);
-    ProfileSetBool(kSection, "fvfLinkColours", true);
-    ProfileSetInt(kSection, "fvfLinkColourRed", v.link.red);
-    ProfileSetInt(kSection, "fvfLinkColourGreen", v.link.green);
-    ProfileSetInt(kSection, "fvfLinkColourBlue", v.link.blue);
-    ProfileSetDouble(kSection, "fvfMinBoundaryArea", v.minimumArea);
+    utSettingsSave walk(kSection);
+    WalkFitVectorsSettings(Program(), walk);
     SaveTraceSettings();
 }
 

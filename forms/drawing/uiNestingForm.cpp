@@ -24,7 +24,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -37,11 +37,10 @@ namespace {
 // A length kept per unit, so that a value is never read in the other unit.
 std::string UnitKey(const char* key) { return std::string(key) + (IsMetric() ? "MM" : "Inch"); }
 
-double ReadLength(const char* key)
-{
-    const double value = ProfileGetDouble(uiNestingForm::kSection, UnitKey(key), 0);
-    return value > 0 && std::isfinite(value) ? value : 0;
-}
+bool IsLength(double value) { return value > 0 && std::isfinite(value); }
+bool IsCorner(int corner) { return corner >= 0 && corner <= 3; }
+bool IsDirection(int direction) { return direction == 0 || direction == 1; }
+bool IsStepAngle(double angle) { return angle >= 0 && std::isfinite(angle); }
 
 bool IsComponentPreview(kcCadObject* object) { return dynamic_cast<kcComponentPreview*>(object) != nullptr; }
 
@@ -78,25 +77,27 @@ void WriteDegrees(utIDialogWindow& window, int id, double value)
 
 } // namespace
 
+// The form's remembered settings, in the order they are written. A value out of range reads as
+// the default.
+template <class Self, class Walk> void uiNestingForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Int("CornerToNestFrom", self.m_corner, {.def = 0, .valid = IsCorner});
+    walk.Int("NestingDirection", self.m_direction, {.def = 0, .valid = IsDirection});
+    walk.Double(UnitKey("BorderGap"), self.m_borderGap, {.def = 0.0, .valid = IsLength});
+    walk.Double(UnitKey("ToolDiameter"), self.m_parameters.ToolDiameter, {.def = 0.0, .valid = IsLength});
+    walk.Double(UnitKey("ClearanceGap"), self.m_parameters.ClearanceGap, {.def = 0.0, .valid = IsLength});
+    walk.Bool("PartInPart", self.m_parameters.PartInPart, true);
+    walk.Bool("CanRotate", self.m_parameters.CanRotate, true);
+    walk.Bool("CanMirror", self.m_parameters.CanMirror, false);
+    walk.Double("RotationStepAngle", self.m_parameters.RotationStepAngle, {.def = 45.0, .valid = IsStepAngle});
+}
+
 uiNestingForm::uiNestingForm(KorvaneCadDoc* document)
     : kcCadLayerMonitor(document ? document->GetLayerManager() : nullptr), m_document(document)
 {
     DeclareFormClass("uiNestingForm");
-    m_corner = ProfileGetInt(kSection, "CornerToNestFrom", 0);
-    m_direction = ProfileGetInt(kSection, "NestingDirection", 0);
-    if (m_corner < 0 || m_corner > 3)
-        m_corner = 0;
-    if (m_direction < 0 || m_direction > 1)
-        m_direction = 0;
-    m_borderGap = ReadLength("BorderGap");
-    m_parameters.ToolDiameter = ReadLength("ToolDiameter");
-    m_parameters.ClearanceGap = ReadLength("ClearanceGap");
-    m_parameters.PartInPart = ProfileGetBool(kSection, "PartInPart", true);
-    m_parameters.CanRotate = ProfileGetBool(kSection, "CanRotate", true);
-    m_parameters.CanMirror = ProfileGetBool(kSection, "CanMirror", false);
-    m_parameters.RotationStepAngle = ProfileGetDouble(kSection, "RotationStepAngle", 45);
-    if (!(m_parameters.RotationStepAngle >= 0) || !std::isfinite(m_parameters.RotationStepAngle))
-        m_parameters.RotationStepAngle = 45;
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
     StartDrawingForm(*this, document, 0, this);
     if (document) {
         document->ActivateTool(kToolName);
@@ -343,15 +344,8 @@ void uiNestingForm::OnTakeBackAndClose()
 
 void uiNestingForm::SaveSettings() const
 {
-    ProfileSetInt(kSection, "CornerToNestFrom", m_corner);
-    ProfileSetInt(kSection, "NestingDirection", m_direction);
-    ProfileSetDouble(kSection, UnitKey("BorderGap"), m_borderGap);
-    ProfileSetDouble(kSection, UnitKey("ToolDiameter"), m_parameters.ToolDiameter);
-    ProfileSetDouble(kSection, UnitKey("ClearanceGap"), m_parameters.ClearanceGap);
-    ProfileSetBool(kSection, "PartInPart", m_parameters.PartInPart);
-    ProfileSetBool(kSection, "CanRotate", m_parameters.CanRotate);
-    ProfileSetBool(kSection, "CanMirror", m_parameters.CanMirror);
-    ProfileSetDouble(kSection, "RotationStepAngle", m_parameters.RotationStepAngle);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 bool uiNestingForm::PartsFitSheet(const nestJob::PartList& parts, double width, double height)

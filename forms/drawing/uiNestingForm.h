@@ -155,6 +155,8 @@ private:
     void OnTakeBackAndClose();
     void ReadControls();
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     bool FirstSelectedGivesContours() const;
     bool SelectionHasComponent() const;
 

@@ -17,7 +17,7 @@
 #include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"
 #include "text/txtBaseCurve.h"
 
@@ -29,13 +29,10 @@ double DefaultDistance() { return IsMetric() ? 25.0 : 1.0; }
 // A length kept per unit; the bare key of older settings read while the unit's key is missing.
 std::string UnitKey(const char* key) { return std::string(key) + (IsMetric() ? "MM" : "Inch"); }
 
-double ReadLength(const char* key, double fallback)
+template <class Length, class Walk> void WalkLength(Walk& walk, const char* key, Length& length, double fallback)
 {
-    constexpr double kMissing = -1e300;
-    const double value = ProfileGetDouble(uiPasteAlongVectors::kSection, UnitKey(key), kMissing);
-    if (value != kMissing)
-        return value;
-    return ProfileGetDouble(uiPasteAlongVectors::kSection, key, fallback);
+    walk.Double(key, length, {.def = fallback, .use = utKeyUse::ReadOnly});
+    walk.Double(UnitKey(key), length);
 }
 
 bool IsVectorOrVectorGroup(kcCadObject* object)
@@ -70,17 +67,24 @@ private:
 
 } // namespace
 
+// The form's remembered settings, in the order they are written.
+template <class Self, class Walk> void uiPasteAlongVectors::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Bool("CopyObject", self.m_copyObject);
+    WalkLength(walk, "CircleDia", self.m_circleDia, DefaultCircleDia());
+    walk.Bool("UseDistance", self.m_useDistance);
+    WalkLength(walk, "Distance", self.m_distance, DefaultDistance());
+    walk.Bool("EvenSpacing", self.m_evenSpacing);
+    walk.Int("NumCopies", self.m_numCopies);
+    walk.Bool("AlignCopies", self.m_alignCopies);
+    walk.Bool("CreateOnNewLayer", self.m_newLayer);
+}
+
 uiPasteAlongVectors::uiPasteAlongVectors(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("uiPasteAlongVectors");
-    m_copyObject = ProfileGetBool(kSection, "CopyObject", m_copyObject);
-    m_circleDia = ReadLength("CircleDia", DefaultCircleDia());
-    m_useDistance = ProfileGetBool(kSection, "UseDistance", m_useDistance);
-    m_distance = ReadLength("Distance", DefaultDistance());
-    m_evenSpacing = ProfileGetBool(kSection, "EvenSpacing", m_evenSpacing);
-    m_numCopies = ProfileGetInt(kSection, "NumCopies", m_numCopies);
-    m_alignCopies = ProfileGetBool(kSection, "AlignCopies", m_alignCopies);
-    m_newLayer = ProfileGetBool(kSection, "CreateOnNewLayer", m_newLayer);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
     if (!(m_circleDia > 0) || !std::isfinite(m_circleDia))
         m_circleDia = DefaultCircleDia();
     if (!(m_distance > 0) || !std::isfinite(m_distance))
@@ -336,12 +340,6 @@ bool uiPasteAlongVectors::CopiesAlong(kcPasteCopyRun& run, kcCadContour& vector,
 
 void uiPasteAlongVectors::SaveSettings() const
 {
-    ProfileSetBool(kSection, "CopyObject", m_copyObject);
-    ProfileSetDouble(kSection, UnitKey("CircleDia"), m_circleDia);
-    ProfileSetBool(kSection, "UseDistance", m_useDistance);
-    ProfileSetDouble(kSection, UnitKey("Distance"), m_distance);
-    ProfileSetBool(kSection, "EvenSpacing", m_evenSpacing);
-    ProfileSetInt(kSection, "NumCopies", m_numCopies);
-    ProfileSetBool(kSection, "AlignCopies", m_alignCopies);
-    ProfileSetBool(kSection, "CreateOnNewLayer", m_newLayer);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }

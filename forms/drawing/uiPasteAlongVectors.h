@@ -81,6 +81,8 @@ private:
     int64_t CountCopies(kcCadObject& object) const;
     void OnSpin(int delta);
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
 
     KorvaneCadDoc* m_document;
     bool m_copyObject = true;

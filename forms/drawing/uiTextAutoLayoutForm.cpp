@@ -22,6 +22,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "text/txtBlock.h"
@@ -173,34 +174,45 @@ uiTextAutoLayoutForm::~uiTextAutoLayoutForm()
     EndToolForm(m_document, {kToolName});
 }
 
+// The form's remembered settings, in the order they are written. The justification is stored as
+// the button that shows it; the height of a text at an anchor alone (auto layout fits its own), a
+// height that is not a number read as the one the form has. Bold and italic are written for other
+// programs and not read back.
+template <class Self, class Walk> void uiTextAutoLayoutForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.String("FontName", self.m_data.fontName, "");
+    walk.Int("FontIndex", self.KeptTrueTypeIndex());
+    walk.Int("KorvaneFontIndex", self.KeptEngravingIndex());
+    walk.Bool("UseTT_Font", self.m_data.trueType, true);
+    int button = ButtonOfJustification(self.m_data.justification);
+    walk.Int("Justification", button, 0);
+    walk.Int("Spacing", self.m_data.marginCode, 1);
+    if constexpr (Walk::kLoading) {
+        self.m_data.justification = JustificationOfButton(InRange(button, 2, 0));
+        self.m_data.marginCode = InRange(self.m_data.marginCode, 2, 1);
+    }
+    if (!self.IsAutoLayout()) {
+        double height = Walk::kLoading ? (IsMetric() ? 12.0 : 1.0) : self.m_data.height;
+        walk.Double("TextHeight", height);
+        if constexpr (Walk::kLoading)
+            if (std::isfinite(height))
+                self.m_data.height = height;
+    }
+    walk.Bool("FontBold", self.m_data.bold, {.use = utKeyUse::WriteOnly});
+    walk.Bool("FontItalic", self.m_data.italic, {.use = utKeyUse::WriteOnly});
+}
+
 void uiTextAutoLayoutForm::ReadSettings()
 {
-    m_data.fontName = ProfileGetString(kSection, "FontName", "");
-    KeptTrueTypeIndex() = ProfileGetInt(kSection, "FontIndex", KeptTrueTypeIndex());
-    KeptEngravingIndex() = ProfileGetInt(kSection, "KorvaneFontIndex", KeptEngravingIndex());
-    m_data.trueType = ProfileGetBool(kSection, "UseTT_Font", true);
-    m_data.justification = JustificationOfButton(InRange(ProfileGetInt(kSection, "Justification", 0), 2, 0));
-    m_data.marginCode = InRange(ProfileGetInt(kSection, "Spacing", 1), 2, 1);
-    if (!IsAutoLayout()) {
-        const double height = ProfileGetDouble(kSection, "TextHeight", IsMetric() ? 12.0 : 1.0);
-        if (std::isfinite(height))
-            m_data.height = height;
-    }
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 void uiTextAutoLayoutForm::WriteSettings() const
 {
     utProfileBatch batch; // one write of the profile
-    ProfileSetString(kSection, "FontName", m_data.fontName);
-    ProfileSetInt(kSection, "FontIndex", KeptTrueTypeIndex());
-    ProfileSetInt(kSection, "KorvaneFontIndex", KeptEngravingIndex());
-    ProfileSetBool(kSection, "UseTT_Font", m_data.trueType);
-    ProfileSetInt(kSection, "Justification", ButtonOfJustification(m_data.justification));
-    ProfileSetInt(kSection, "Spacing", m_data.marginCode);
-    if (!IsAutoLayout())
-        ProfileSetDouble(kSection, "TextHeight", m_data.height);
-    ProfileSetBool(kSection, "FontBold", m_data.bold);
-    ProfileSetBool(kSection, "FontItalic", m_data.italic);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 bool uiTextAutoLayoutForm::OnInitDialog()

@@ -109,6 +109,8 @@ protected:
 private:
     void ReadSettings();
     void WriteSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     void ShowLoaded();
     void SelectTrueTypeFont();
     void SelectEngravingFont();

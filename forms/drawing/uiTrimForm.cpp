@@ -1,13 +1,22 @@
 #include "forms/drawing/uiTrimForm.h"
 
 #include "forms/drawing/DrawingFormPattern.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "view2d/kcTrimTool.h"
+
+namespace {
+
+// The form's remembered setting, the trim tool's own: read when the form opens, written when it
+// closes.
+template <class Walk> void WalkTrimSettings(Walk& walk) { walk.Bool("AutoJoinVectors", TrimAutoJoinVectors()); }
+
+} // namespace
 
 uiTrimForm::uiTrimForm(KorvaneCadDoc* document) : m_document(document)
 {
     DeclareFormClass("uiTrimForm");
-    TrimAutoJoinVectors() = ProfileGetBool(kSection, "AutoJoinVectors", TrimAutoJoinVectors());
+    utSettingsLoad walk(kSection);
+    WalkTrimSettings(walk);
     StartDrawingForm(*this, document, 0, nullptr);
     MapCommand(AutoJoin, [this] { TrimAutoJoinVectors() = Window().GetCheck(AutoJoin) != 0; });
     MapCommand(AutoJoinLabel, [this] {
@@ -31,7 +40,8 @@ void uiTrimForm::ShowOption() { Window().SetCheck(AutoJoin, TrimAutoJoinVectors(
 
 void uiTrimForm::OnClose()
 {
-    ProfileSetBool(kSection, "AutoJoinVectors", TrimAutoJoinVectors());
+    utSettingsSave walk(kSection);
+    WalkTrimSettings(walk);
     // Putting the trim tool away joins the trimmed vectors when the option is on.
     CloseDrawingForm(*this, m_document);
 }

@@ -18,7 +18,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/GroupBoundaries.h"
@@ -37,14 +37,22 @@ constexpr int kOutlineAnimationMs = 1000;
 
 } // namespace
 
+// The form's remembered settings, in the order they are written. A distance that is not a number
+// reads as none.
+template <class Self, class Walk> void uiVectorBoundaryForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Bool("OffsetBoundary", self.m_offsetBoundary, true);
+    walk.Double("OffsetDistance", self.m_offsetDistance, {.def = 0.0, .valid = utFinite});
+    walk.Bool("ConvexBoundary", self.m_convexBoundary, false);
+}
+
 uiVectorBoundaryForm::uiVectorBoundaryForm(KorvaneCadDoc* document, bool componentMode)
     : m_document(document), m_componentMode(componentMode)
 {
     DeclareFormClass("uiVectorBoundaryForm");
-    m_offsetBoundary = ProfileGetBool(kSection, "OffsetBoundary", true);
-    const double distance = ProfileGetDouble(kSection, "OffsetDistance", 0.0);
-    m_offsetDistance = std::isfinite(distance) ? std::fabs(distance) : 0.0;
-    m_convexBoundary = ProfileGetBool(kSection, "ConvexBoundary", false);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
+    m_offsetDistance = std::fabs(m_offsetDistance);
     KorvaneApp::AddFormAccelerators(*this);
     MapCommand(OffsetCheck, [this] {
         UpdateData(true);
@@ -91,9 +99,8 @@ bool uiVectorBoundaryForm::UpdateControls()
 
 void uiVectorBoundaryForm::SaveSettings() const
 {
-    ProfileSetBool(kSection, "OffsetBoundary", m_offsetBoundary);
-    ProfileSetDouble(kSection, "OffsetDistance", m_offsetDistance);
-    ProfileSetBool(kSection, "ConvexBoundary", m_convexBoundary);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 std::unique_ptr<kdContourGroup> uiVectorBoundaryForm::BoundaryOf(const kdContourGroup& group, bool convex, double gap)

@@ -60,6 +60,8 @@ public:
 private:
     std::unique_ptr<kdContourGroup> SourceContours();
     void SaveSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
 
     KorvaneCadDoc* m_document;
     bool m_componentMode;

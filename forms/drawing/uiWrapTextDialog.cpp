@@ -14,6 +14,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "text/txtBlock.h"
@@ -98,33 +99,40 @@ uiWrapTextDialog::~uiWrapTextDialog()
     Detach();
 }
 
+// The dialog's remembered settings, in the order they are written. The offset of older versions
+// had one key for both units: it is read when the unit's key is missing, and no longer written.
+template <class Self, class Walk> void uiWrapTextDialog::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Bool("ReverseCurve", self.m_reverse);
+    walk.Bool("KeepSize", self.KeepSize());
+    walk.Int("CurveAlign", self.m_align, 0);
+    walk.Int("FillPercent", self.m_fill);
+    walk.Int("Justification", self.m_justification, 2);
+    walk.Int("Orientation", self.m_orientation, 1);
+    walk.Double("SpacingValue", self.m_spacing, 1.0);
+    walk.Double("OffsetDistance", self.m_offset, {.def = 0.0, .use = utKeyUse::ReadOnly});
+    walk.Double(OffsetKey(), self.m_offset);
+}
+
 void uiWrapTextDialog::ReadSettings()
 {
     FlushSettings(); // a re-apply's settings not yet written are newer than the profile's
-    m_reverse = ProfileGetBool(kSection, "ReverseCurve", m_reverse);
-    KeepSize() = ProfileGetBool(kSection, "KeepSize", KeepSize());
-    m_align = kAlignCodes[IndexOf(kAlignCodes, ProfileGetInt(kSection, "CurveAlign", 0))];
-    m_fill = std::clamp(ProfileGetInt(kSection, "FillPercent", m_fill), 10, 100);
-    m_justification = kJustificationCodes[IndexOf(kJustificationCodes, ProfileGetInt(kSection, "Justification", 2))];
-    m_orientation = kOrientationCodes[IndexOf(kOrientationCodes, ProfileGetInt(kSection, "Orientation", 1))];
-    m_spacing = SaneSpacing(ProfileGetDouble(kSection, "SpacingValue", 1.0));
-    // The offset of older versions had one key for both units: read once when the unit's is missing.
-    const double bare = ProfileGetDouble(kSection, "OffsetDistance", 0.0);
-    const double offset = ProfileGetDouble(kSection, OffsetKey(), bare);
-    m_offset = std::isfinite(offset) ? offset : 0.0;
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
+    m_align = kAlignCodes[IndexOf(kAlignCodes, m_align)];
+    m_fill = std::clamp(m_fill, 10, 100);
+    m_justification = kJustificationCodes[IndexOf(kJustificationCodes, m_justification)];
+    m_orientation = kOrientationCodes[IndexOf(kOrientationCodes, m_orientation)];
+    m_spacing = SaneSpacing(m_spacing);
+    if (!std::isfinite(m_offset))
+        m_offset = 0.0;
 }
 
 void uiWrapTextDialog::WriteSettings() const
 {
     utProfileBatch batch; // one write of the profile
-    ProfileSetBool(kSection, "ReverseCurve", m_reverse);
-    ProfileSetBool(kSection, "KeepSize", KeepSize());
-    ProfileSetInt(kSection, "CurveAlign", m_align);
-    ProfileSetInt(kSection, "FillPercent", m_fill);
-    ProfileSetInt(kSection, "Justification", m_justification);
-    ProfileSetInt(kSection, "Orientation", m_orientation);
-    ProfileSetDouble(kSection, "SpacingValue", m_spacing);
-    ProfileSetDouble(kSection, OffsetKey(), m_offset);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 bool uiWrapTextDialog::OnInitDialog()

@@ -95,6 +95,8 @@ protected:
 private:
     void ReadSettings();
     void WriteSettings() const;
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     // The settings of a live re-apply: written when the timer fires or the session ends.
     void DeferSettings();
     void FlushSettings();

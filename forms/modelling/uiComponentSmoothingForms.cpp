@@ -17,7 +17,7 @@
 #include "foundation/services/umUndoRedoState.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utEditValue.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -354,11 +354,24 @@ utDialogTemplate uiSmoothModelDialog::Template()
     return t;
 }
 
+namespace {
+
+// The smoothing dialog's remembered settings, written when it is accepted. The blend is written for
+// other programs and not read back: each smoothing starts from none.
+template <class Walk> void WalkSmoothModelSettings(Walk& walk, double& blend, bool& preserveTransparency)
+{
+    walk.Double("SmoothingBlendFactor", blend, {.use = utKeyUse::WriteOnly});
+    walk.Bool("PreserveTransparency", preserveTransparency, true);
+}
+
+} // namespace
+
 uiSmoothModelDialog::uiSmoothModelDialog(KorvaneCadDoc* document, std::unique_ptr<umUndoRedoState> startRecord)
     : uiComponentSmoothingForm(document, std::move(startRecord), kUndoName)
 {
     DeclareFormClass("uiSmoothModelDialog");
-    m_preserveTransparency = ProfileGetBool(kSection, "PreserveTransparency", true);
+    utSettingsLoad walk(kSection);
+    WalkSmoothModelSettings(walk, m_blend, m_preserveTransparency);
     if (cmMeshModel* edit = EditRelief()) {
         if (!edit->IsEmpty())
             m_levels[0] = edit->Clone(true);
@@ -455,8 +468,8 @@ void uiSmoothModelDialog::OnPreserveTransparency()
 void uiSmoothModelDialog::OnOK()
 {
     UpdateData(true);
-    ProfileSetDouble(kSection, "SmoothingBlendFactor", m_blend);
-    ProfileSetBool(kSection, "PreserveTransparency", m_preserveTransparency);
+    utSettingsSave walk(kSection);
+    WalkSmoothModelSettings(walk, m_blend, m_preserveTransparency);
     if (m_document && Models())
         Close();
 }

@@ -20,7 +20,7 @@
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utEditValue.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
@@ -165,40 +165,42 @@ void uiExtrudeForm::SetWeaveRanges()
     Window().SetValueRange(OverScale, m_addBase ? 50 : 100, 1, 200);
 }
 
+namespace {
+
+bool IsOverlap(double overlap) { return std::isfinite(overlap) && overlap >= 0.0 && overlap <= 0.95; }
+
+} // namespace
+
+// The form's remembered settings after the base's, in the order they are written. An overlap out
+// of range or a scale that is not a number reads as the default.
+template <class Self, class Walk> void uiExtrudeForm::WalkSettings(Self& self, Walk& walk)
+{
+    walk.Bool("SquareCorners", self.m_squareCorners, true);
+    walk.Bool("TileComponents", self.m_tile, true);
+    walk.Bool("TileComponentsExactly", self.m_fitExactly, true);
+    walk.Bool("TileComponentsMirror", self.m_mirror, false);
+    walk.Double("ComponentOverlap", self.m_overlap, {.def = 0.0, .valid = IsOverlap});
+    walk.Bool("DoWeave", self.m_weave, false);
+    walk.Bool("WeaveAddBase", self.m_addBase, false);
+    walk.Double("WeaveUnderScale", self.m_plain.underFactor, {.def = 0.7, .valid = utFinite});
+    walk.Double("WeaveOverScale", self.m_plain.overFactor, {.def = 1.3, .valid = utFinite});
+    walk.Double("WeaveUnderAddBase", self.m_withBase.underFactor, {.def = 0.7, .valid = utFinite});
+    walk.Double("WeaveOverAddBase", self.m_withBase.overFactor, {.def = 1.3, .valid = utFinite});
+}
+
 void uiExtrudeForm::LoadSettings()
 {
     LoadBaseSettings(kSection);
-    m_squareCorners = ProfileGetBool(kSection, "SquareCorners", true);
-    m_tile = ProfileGetBool(kSection, "TileComponents", true);
-    m_fitExactly = ProfileGetBool(kSection, "TileComponentsExactly", true);
-    m_mirror = ProfileGetBool(kSection, "TileComponentsMirror", false);
-    m_overlap = ProfileGetDouble(kSection, "ComponentOverlap", 0.0);
-    if (!std::isfinite(m_overlap) || m_overlap < 0.0 || m_overlap > 0.95)
-        m_overlap = 0.0;
-    m_weave = ProfileGetBool(kSection, "DoWeave", false);
-    m_addBase = ProfileGetBool(kSection, "WeaveAddBase", false);
-    const auto finite = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
-    m_plain.underFactor = finite(ProfileGetDouble(kSection, "WeaveUnderScale", 0.7), 0.7);
-    m_plain.overFactor = finite(ProfileGetDouble(kSection, "WeaveOverScale", 1.3), 1.3);
-    m_withBase.underFactor = finite(ProfileGetDouble(kSection, "WeaveUnderAddBase", 0.7), 0.7);
-    m_withBase.overFactor = finite(ProfileGetDouble(kSection, "WeaveOverAddBase", 1.3), 1.3);
+    utSettingsLoad walk(kSection);
+    WalkSettings(*this, walk);
     m_shown = m_addBase ? m_withBase : m_plain;
 }
 
 void uiExtrudeForm::SaveSettings()
 {
     SaveBaseSettings(kSection);
-    ProfileSetBool(kSection, "SquareCorners", m_squareCorners);
-    ProfileSetBool(kSection, "TileComponents", m_tile);
-    ProfileSetBool(kSection, "TileComponentsExactly", m_fitExactly);
-    ProfileSetBool(kSection, "TileComponentsMirror", m_mirror);
-    ProfileSetDouble(kSection, "ComponentOverlap", m_overlap);
-    ProfileSetBool(kSection, "DoWeave", m_weave);
-    ProfileSetBool(kSection, "WeaveAddBase", m_addBase);
-    ProfileSetDouble(kSection, "WeaveUnderScale", m_plain.underFactor);
-    ProfileSetDouble(kSection, "WeaveOverScale", m_plain.overFactor);
-    ProfileSetDouble(kSection, "WeaveUnderAddBase", m_withBase.underFactor);
-    ProfileSetDouble(kSection, "WeaveOverAddBase", m_withBase.overFactor);
+    utSettingsSave walk(kSection);
+    WalkSettings(*this, walk);
 }
 
 void uiExtrudeForm::DoDataExchange(utDataExchange& dx)

@@ -98,6 +98,8 @@ public:
     const std::vector<GUID>& GetComponentIds() const { return m_componentIds; }
 
 private:
+    // The remembered settings, one row a key, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk);
     bool SweepVectorSections(cmMeshModel& grid, shpZModCurveBuilder& builder, bool addBase, double cell,
                              utProgressBar* progress);
     bool SweepComponents(cmMeshModel& grid, shpZModCurveBuilder& builder, bool addBase, double cell,

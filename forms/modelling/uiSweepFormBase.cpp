@@ -22,7 +22,7 @@
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utPopupMenu.h"
 #include "foundation/settings/utEditValue.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -54,6 +54,15 @@ gePoint2 Flat(const gePoint3& p) { return {p.x, p.y}; }
 constexpr unsigned BaseText(int templateId, int n) { return utTemplateTextId(templateId, n); }
 
 } // namespace
+
+// The base's remembered settings, first in the derived form's section. "SweepBetweenSpans" is
+// written for other programs and never read: each form starts with it. The height is kept per unit.
+template <class Self, class Walk> void uiSweepFormBase::WalkBaseSettings(Self& self, Walk& walk)
+{
+    walk.Bool("SweepBetweenSpans", self.m_betweenSpans, {.use = utKeyUse::WriteOnly});
+    walk.Bool("ScaleExactHeight", self.m_scaleToHeight, false);
+    walk.Double(IsMetric() ? "ScaleToHeightMM" : "ScaleToHeightInch", self.m_height, {.def = 1.0, .valid = utFinite});
+}
 
 bool HasPendingPreview(KorvaneCadDoc* document)
 {
@@ -235,18 +244,15 @@ void uiSweepFormBase::DoDataExchange(utDataExchange& dx)
 
 void uiSweepFormBase::LoadBaseSettings(const char* section)
 {
-    // "SweepBetweenSpans" is written for other programs and never read: each form starts with it.
     m_betweenSpans = true;
-    m_scaleToHeight = ProfileGetBool(section, "ScaleExactHeight", false);
-    const double height = ProfileGetDouble(section, IsMetric() ? "ScaleToHeightMM" : "ScaleToHeightInch", 1.0);
-    m_height = std::isfinite(height) ? height : 1.0;
+    utSettingsLoad walk(section);
+    WalkBaseSettings(*this, walk);
 }
 
 void uiSweepFormBase::SaveBaseSettings(const char* section) const
 {
-    ProfileSetBool(section, "SweepBetweenSpans", m_betweenSpans);
-    ProfileSetBool(section, "ScaleExactHeight", m_scaleToHeight);
-    ProfileSetDouble(section, IsMetric() ? "ScaleToHeightMM" : "ScaleToHeightInch", m_height);
+    utSettingsSave walk(section);
+    WalkBaseSettings(*this, walk);
 }
 
 bool uiSweepFormBase::UpdateControls()

@@ -211,6 +211,8 @@ protected:
     // Settings of the base in the derived form's section.
     void LoadBaseSettings(const char* section);
     void SaveBaseSettings(const char* section) const;
+    // The base's rows, walked by a utSettingsLoad or a utSettingsSave.
+    template <class Self, class Walk> static void WalkBaseSettings(Self& self, Walk& walk);
     // The sweep selector tool when it is the active tool.
     kcSweepSelectorTool* ActiveSelector() const;
     void Redraw2dView(bool erase = true) const;

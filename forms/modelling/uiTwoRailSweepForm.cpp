@@ -11,7 +11,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/utDialogTemplate.h"
-#include "foundation/settings/utProfile.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "shapes/shpCrossSection.h"
@@ -64,18 +64,29 @@ uiTwoRailSweepForm::uiTwoRailSweepForm(KorvaneCadDoc* document) : uiSweepFormBas
 
 uiTwoRailSweepForm::~uiTwoRailSweepForm() = default;
 
+namespace {
+
+// The form's remembered settings after the base's, in the order they are written.
+template <class Walk> void WalkTwoRailSettings(Walk& walk, bool& scaleWithWidth, bool& fillCentre)
+{
+    walk.Bool("ScaleWithWidth", scaleWithWidth, true);
+    walk.Bool("FillCentreVector", fillCentre, false);
+}
+
+} // namespace
+
 void uiTwoRailSweepForm::LoadSettings()
 {
     LoadBaseSettings(kSection);
-    m_scaleWithWidth = ProfileGetBool(kSection, "ScaleWithWidth", true);
-    m_fillCentre = ProfileGetBool(kSection, "FillCentreVector", false);
+    utSettingsLoad walk(kSection);
+    WalkTwoRailSettings(walk, m_scaleWithWidth, m_fillCentre);
 }
 
 void uiTwoRailSweepForm::SaveSettings()
 {
     SaveBaseSettings(kSection);
-    ProfileSetBool(kSection, "ScaleWithWidth", m_scaleWithWidth);
-    ProfileSetBool(kSection, "FillCentreVector", m_fillCentre);
+    utSettingsSave walk(kSection);
+    WalkTwoRailSettings(walk, m_scaleWithWidth, m_fillCentre);
 }
 
 void uiTwoRailSweepForm::DoDataExchange(utDataExchange& dx)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "cad/kcCadLayerManager.h"
 #include "components/KorvaneModelManager.h"
@@ -24,7 +25,9 @@
 namespace {
 
 // The remembered choices of a new job: read when the form opens, written when a new job is made.
-constexpr const char* kResolutionKey = "Resolution";
+constexpr const char* kResolutionKey = KorvaneNewJobDescription::kResolutionKey;
+static_assert(std::string_view(SheetForm::kSection) == KorvaneNewJobDescription::kResolutionSection,
+              "a new job reads its resolution where the form writes it");
 constexpr const char* kMaterialIndexKey = "MaterialIndex";
 struct ColourKey {
     const char* key;

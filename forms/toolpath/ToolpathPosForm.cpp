@@ -15,14 +15,15 @@
 #include "foundation/text/utMessages.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathSettings.h"
 #include "tools/mcMaterialBlock.h"
 
 namespace {
 
 constexpr unsigned kSafeGapMessage = 159, kThicknessMessage = 160, kHomeRaisedMessage = 149;
 // Whether the summary shows every value: read once a run, written with the position defaults.
-constexpr const char* kSummarySection = "Toolpaths";
-constexpr const char* kSummaryKey = "ShowDetailedSummary";
+constexpr const char* kSummarySection = mcToolpathSettings::kDetailedSummarySection;
+constexpr const char* kSummaryKey = mcToolpathSettings::kDetailedSummaryKey;
 // One placement at a time across every instance.
 bool g_placing = false;
 

@@ -15,9 +15,11 @@
 // the order of the values in the profile. A missing value, one of another kind, or one the row's
 // check refuses reads as the default.
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Which way a key goes: most are read and written; some are only written (a value kept for other
 // programs, or one the form resets each time), some only read.
@@ -34,6 +36,7 @@ template <class T> struct utKey {
 // Common checks.
 inline bool utPositive(double value) { return value > 0.0; }
 inline bool utNotNegative(double value) { return value >= 0.0; }
+inline bool utFinite(double value) { return std::isfinite(value); }
 
 // Reads each row into its field.
 class utSettingsLoad {
@@ -50,6 +53,13 @@ public:
     void Int(std::string_view key, int& field, int def) { Int(key, field, utKey<int>{def}); }
     void Double(std::string_view key, double& field, utKey<double> options = {});
     void Double(std::string_view key, double& field, double def) { Double(key, field, utKey<double>{def}); }
+    // A float field, stored as a double.
+    void Float(std::string_view key, float& field, utKey<double> options = {})
+    {
+        double value = field;
+        Double(key, value, std::move(options));
+        field = static_cast<float>(value);
+    }
     void String(std::string_view key, std::string& field, utKey<std::string> options = {});
     void String(std::string_view key, std::string& field, std::string_view def)
     {
@@ -78,6 +88,10 @@ public:
     void Int(std::string_view key, const int& field, int) { Int(key, field, utKey<int>{}); }
     void Double(std::string_view key, const double& field, utKey<double> options = {});
     void Double(std::string_view key, const double& field, double) { Double(key, field, utKey<double>{}); }
+    void Float(std::string_view key, const float& field, utKey<double> options = {})
+    {
+        Double(key, double(field), std::move(options));
+    }
     void String(std::string_view key, const std::string& field, utKey<std::string> options = {});
     void String(std::string_view key, const std::string& field, std::string_view)
     {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,12 @@ struct Settings {
         WalkSettings(*this, walk);
         return walk.Written();
     }
+};
+
+// A float field, as the toolpath heights keep their home position.
+struct Home {
+    float x = 0.5f;
+    template <class Self, class Walk> static void WalkSettings(Self& self, Walk& walk) { walk.Float("HomeX", self.x); }
 };
 
 std::string FileText(const std::filesystem::path& file)
@@ -120,4 +127,27 @@ TEST_F(SettingsWalk, ValuesOfAnotherKindOrRefusedReadAsTheDefault)
     }
     // A refused value leaves what the user stored in the profile.
     EXPECT_EQ(ProfileGetString("Walked", "Tolerance", ""), "0");
+}
+
+TEST_F(SettingsWalk, AFloatFieldIsStoredAsADoubleAndReadBackNarrowed)
+{
+    Home home;
+    home.x = 12.75f;
+    utSettingsSave save("Floats");
+    Home::WalkSettings(std::as_const(home), save);
+    ASSERT_TRUE(save.Written());
+    const std::string text = FileText(m_file);
+    EXPECT_NE(text.find("HomeX=\"12.7500000000\""), std::string::npos) << text;
+
+    ProfileStore::Program().SetPath(m_file);
+    Home read;
+    utSettingsLoad load("Floats");
+    Home::WalkSettings(read, load);
+    EXPECT_EQ(read.x, 12.75f);
+
+    // Missing, or of another kind: the field keeps its own value.
+    ProfileSetString("Floats", "HomeX", "far");
+    Home refused;
+    Home::WalkSettings(refused, load);
+    EXPECT_EQ(refused.x, 0.5f);
 }

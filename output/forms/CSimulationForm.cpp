@@ -11,7 +11,6 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/k3dIGraphicsView.h"
-#include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "output/forms/mcPanelRules.h"
 #include "output/mcMaterialSetup.h"
@@ -151,8 +150,7 @@ bool CSimulationForm::OnInitDialog()
     Window().ResetContent(MaterialCombo);
     FillMaterialCombo(Window(), MaterialCombo, true, {});
     // Animation and tool drawing are the user's, whatever a job stored.
-    GetSimulationSettings().animate = ProfileGetBool("Shading", "AnimateSimulation", GetSimulationSettings().animate);
-    GetSimulationSettings().drawTool = ProfileGetBool("Shading", "DrawTool", GetSimulationSettings().drawTool);
+    mcSimulationController::LoadRunSettings();
     UpdateData(false);
     Window().SetRange(Speed, 0, 9);
     Window().SetPos(Speed, SimulationSliderPosition(GetSimulationSettings().repeatCount));

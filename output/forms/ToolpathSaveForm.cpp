@@ -19,6 +19,9 @@
 namespace {
 
 constexpr unsigned kStyle = 128;
+// Whether a wrapped job's Z zero is on the cylinder's surface: read before the rotary question,
+// written with its answer.
+constexpr const char* kZOnSurfaceKey = "WrappedZOriginOnSurface";
 
 utParameterList* JobParameters()
 {
@@ -137,7 +140,7 @@ bool ToolpathSaveForm::UpdateControls()
 
 bool ToolpathSaveForm::OnInitDialog()
 {
-    VisibleToolpathsSetting() = ProfileGetBool(kSection, "OutputVisibleToolpaths", VisibleToolpathsSetting());
+    VisibleToolpathsSetting() = ProfileGetBool(kSection, kVisibleToolpathsKey, VisibleToolpathsSetting());
     MapCommand(IdVisibleToolpaths, [this] { OnVisibleToolpaths(); });
     MapCommand(IdClose, [] { CloseToolpathForm(); });
     mcToolpathSaver::OnInitDialog();
@@ -161,7 +164,7 @@ bool ToolpathSaveForm::PrepareRotaryOutput(bool wrapX, mcToolpathInfo* info)
     mcIToolpathDocument* doc = GetActiveToolpathDocument();
     if (!info || !doc)
         return false;
-    bool zOnSurface = ProfileGetBool(kFormSection, "WrappedZOriginOnSurface", false);
+    bool zOnSurface = ProfileGetBool(kFormSection, kZOnSurfaceKey, false);
     const RotaryWrapState& wrap = GetRotaryWrapState();
     if (wrap.IsActive()) {
         if (wrap.axis == 1 && !wrapX) {
@@ -204,7 +207,7 @@ bool ToolpathSaveForm::PrepareRotaryOutput(bool wrapX, mcToolpathInfo* info)
     info->m_wrapZOffset = zOnSurface ? 0.0 : diameter / 2.0;
     if (block && block->GetZOrigin() == mcMaterialBlock::ZBottom)
         info->m_wrapZOffset -= thickness;
-    ProfileSetBool(kFormSection, "WrappedZOriginOnSurface", zOnSurface);
+    ProfileSetBool(kFormSection, kZOnSurfaceKey, zOnSurface);
     return true;
 }
 

@@ -22,6 +22,14 @@
 namespace {
 
 constexpr unsigned kStyle = 128;
+// The saver's remembered settings in its section, read and written at the steps that change them:
+// the device when the form opens and when a printer is chosen, the post processor by index and by
+// name when the list is filled and when a file is saved.
+constexpr const char* kOutputToDeviceKey = "OutputToDevice";
+constexpr const char* kDeviceNameKey = "OutputDeviceName";
+constexpr const char* kDeviceDriverKey = "OutputDeviceDriver";
+constexpr const char* kPostIndexKey = "DefaultPP_Index";
+constexpr const char* kPostNameKey = "DefaultPP_Name";
 constexpr unsigned kTileQuestionStyle = 132;
 
 mcPostProcessorScanner* g_scanner = nullptr;
@@ -63,7 +71,7 @@ mcToolpathSaver::mcToolpathSaver(int templateId, bool deviceOnly, const std::str
       m_tiling(tiling)
 {
     SharedSettings& s = Shared();
-    s.outputToDevice = deviceOnly ? true : ProfileGetBool(kSection, "OutputToDevice", s.outputToDevice);
+    s.outputToDevice = deviceOnly ? true : ProfileGetBool(kSection, kOutputToDeviceKey, s.outputToDevice);
     mcMachineData* machine = mcMachineList::Program().GetCurrentMachine();
     if (s.outputToDevice && machine) {
         s.driverName = std::string(machine->GetString("PrinterDriverName", "", false));
@@ -75,8 +83,8 @@ mcToolpathSaver::mcToolpathSaver(int templateId, bool deviceOnly, const std::str
             s.deviceName.clear();
         }
     } else {
-        s.deviceName = deviceName ? *deviceName : ProfileGetString(kSection, "OutputDeviceName", s.deviceName);
-        s.driverName = driverName ? *driverName : ProfileGetString(kSection, "OutputDeviceDriver", s.driverName);
+        s.deviceName = deviceName ? *deviceName : ProfileGetString(kSection, kDeviceNameKey, s.deviceName);
+        s.driverName = driverName ? *driverName : ProfileGetString(kSection, kDeviceDriverKey, s.driverName);
     }
     if (filterTexts)
         for (const std::string& text : *filterTexts)
@@ -124,14 +132,14 @@ bool mcToolpathSaver::LoadPostList()
     SharedSettings& s = Shared();
     if (!s.posts.empty())
         return true;
-    s.selected = ProfileGetInt(kSection, "DefaultPP_Index", s.selected);
+    s.selected = ProfileGetInt(kSection, kPostIndexKey, s.selected);
     (g_scanner ? *g_scanner : mcPostProcessorScanner::Get()).CopyTo(s.posts);
     if (s.posts.empty()) {
         mcShowToolpathMessage(mcMsgNoPostProcessors, {GetPostProcessorFolder().string()}, kStyle);
         return false;
     }
-    if (ProfileHasString(kSection, "DefaultPP_Name")) {
-        const std::u16string name = Utf8ToUtf16(ProfileGetString(kSection, "DefaultPP_Name", ""));
+    if (ProfileHasString(kSection, kPostNameKey)) {
+        const std::u16string name = Utf8ToUtf16(ProfileGetString(kSection, kPostNameKey, ""));
         for (size_t i = 0; i < s.posts.size(); ++i)
             if (EqualsNoCase(Utf8ToUtf16(s.posts[i].postName), name)) {
                 s.selected = int(i);
@@ -206,9 +214,9 @@ bool mcToolpathSaver::OnInitDialog()
     SharedSettings& s = Shared();
     utIDialogWindow& w = Window();
     if (!m_deviceOnly) {
-        s.outputToDevice = ProfileGetBool(kSection, "OutputToDevice", s.outputToDevice);
-        s.deviceName = ProfileGetString(kSection, "OutputDeviceName", s.deviceName);
-        s.driverName = ProfileGetString(kSection, "OutputDeviceDriver", s.driverName);
+        s.outputToDevice = ProfileGetBool(kSection, kOutputToDeviceKey, s.outputToDevice);
+        s.deviceName = ProfileGetString(kSection, kDeviceNameKey, s.deviceName);
+        s.driverName = ProfileGetString(kSection, kDeviceDriverKey, s.driverName);
     }
     if (!m_tiling)
         w.ShowControl(IdTiledOutput, false);
@@ -303,8 +311,8 @@ void mcToolpathSaver::OnChoosePrinter()
     SharedSettings& s = Shared();
     s.deviceName = choice->deviceName;
     s.driverName = choice->driverName;
-    ProfileSetString(kSection, "OutputDeviceName", s.deviceName);
-    ProfileSetString(kSection, "OutputDeviceDriver", s.driverName);
+    ProfileSetString(kSection, kDeviceNameKey, s.deviceName);
+    ProfileSetString(kSection, kDeviceDriverKey, s.driverName);
     Window().SetControlText(IdDeviceName, s.deviceName);
     if (!s.deviceName.empty())
         Window().EnableControl(IdOutputToDevice, true);
@@ -354,10 +362,10 @@ bool mcToolpathSaver::OutputToPrinter(bool allVisible)
     const SharedSettings& s = Shared();
     if (s.deviceName.empty() || !GetFirstToolpath(allVisible))
         return false;
-    ProfileSetInt(kSection, "DefaultPP_Index", s.selected);
+    ProfileSetInt(kSection, kPostIndexKey, s.selected);
     const mcPostPInfo* post = GetSelectedPostInfo();
     if (post)
-        ProfileSetString(kSection, "DefaultPP_Name", post->postName);
+        ProfileSetString(kSection, kPostNameKey, post->postName);
     return OutputToPrinter(allVisible, post, s.deviceName, s.driverName);
 }
 
@@ -367,10 +375,10 @@ void mcToolpathSaver::OnSave()
         return;
     SharedSettings& s = Shared();
     const bool allVisible = OutputVisibleToolpaths();
-    ProfileSetInt(kSection, "DefaultPP_Index", s.selected);
-    ProfileSetBool(kSection, "OutputVisibleToolpaths", allVisible);
+    ProfileSetInt(kSection, kPostIndexKey, s.selected);
+    ProfileSetBool(kSection, kVisibleToolpathsKey, allVisible);
     if (!m_deviceOnly)
-        ProfileSetBool(kSection, "OutputToDevice", s.outputToDevice);
+        ProfileSetBool(kSection, kOutputToDeviceKey, s.outputToDevice);
     const mcPostPInfo* selected = GetSelectedPostInfo();
     if (!selected)
         return;
@@ -385,7 +393,7 @@ void mcToolpathSaver::OnSave()
                 "The selected post processor does not support drill banks. " +
                 "Some of the moves for this toolpath will be ommitted",
             kStyle);
-    ProfileSetString(kSection, "DefaultPP_Name", post.postName);
+    ProfileSetString(kSection, kPostNameKey, post.postName);
     if (GetToolpathCount() == 0)
         return;
     if (IsPrinterOutputActive()) {

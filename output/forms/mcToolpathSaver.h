@@ -49,6 +49,9 @@ public:
         IdTiledOutput = 1000,
     };
     static constexpr const char* kSection = "Toolpaths";
+    // Whether a save takes every visible toolpath: written by the saver when it saves, read by the
+    // forms that offer the choice.
+    static constexpr const char* kVisibleToolpathsKey = "OutputVisibleToolpaths";
     // Adds the saver's controls to the template of a form built on it, in a column 118 dialog units
     // wide from (x, y); answers the y below them (mcToolpathSaverTemplate.cpp).
     static int AddTemplateControls(utDialogTemplate& dialog, int x, int y);
