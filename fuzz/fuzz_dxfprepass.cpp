@@ -23,19 +23,6 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-bool Counts(std::string_view type, int code)
-{
-    if (type == "LWPOLYLINE")
-        return code == 90;
-    if (type == "SPLINE")
-        return code >= 71 && code <= 74;
-    if (type == "LEADER")
-        return code == 76;
-    if (type == "HATCH")
-        return code == 91 || code == 93 || (code >= 95 && code <= 98);
-    return false;
-}
-
 void CheckHandedOn(const std::string& text)
 {
     std::vector<std::string_view> lines;
@@ -64,7 +51,7 @@ void CheckHandedOn(const std::string& text)
             continue;
         }
         ++groups;
-        if (Counts(type, code)) {
+        if (IsDxfSizingCount(type, code)) {
             const long long count = std::strtoll(std::string(value).c_str(), nullptr, 10);
             if (count < 0)
                 __builtin_trap();

@@ -56,21 +56,6 @@ constexpr double kLargest = 1e12;
 // dxflib reads a line into a buffer of 1,024 characters and never gets past a longer one.
 constexpr size_t kLongestLine = 1023;
 
-// Group codes of the counts dxflib sizes its buffers from: vertices, knots, control and fit
-// points, loops and edges.
-bool IsSizingCount(const std::string& type, int code)
-{
-    if (type == "LWPOLYLINE")
-        return code == 90;
-    if (type == "SPLINE")
-        return code >= 71 && code <= 74;
-    if (type == "LEADER")
-        return code == 76;
-    if (type == "HATCH")
-        return code == 91 || code == 93 || (code >= 95 && code <= 98);
-    return false;
-}
-
 // Group codes whose value is a real number: points, distances, scales and angles.
 bool IsRealCode(int code)
 {
@@ -337,7 +322,7 @@ private:
         EntityRecord& e = m_current;
         ++e.groups;
         // The codes first: most groups are none of these, and comparing the type costs.
-        if (((code >= 71 && code <= 76) || (code >= 90 && code <= 98)) && IsSizingCount(e.type, code)) {
+        if (((code >= 71 && code <= 76) || (code >= 90 && code <= 98)) && IsDxfSizingCount(e.type, code)) {
             const long long count = std::strtoll(std::string(value).c_str(), nullptr, 10);
             if (code == 90)
                 e.hasVertexCount = true;
@@ -956,6 +941,19 @@ int32_t DxfLayerColour(const DxfLayer& layer)
     if (red == 255 && green == 255 && blue == 255)
         return 0;
     return red + 256 * green + 65536 * blue;
+}
+
+bool IsDxfSizingCount(std::string_view type, int code)
+{
+    if (type == "LWPOLYLINE")
+        return code == 90;
+    if (type == "SPLINE")
+        return code >= 71 && code <= 74;
+    if (type == "LEADER")
+        return code == 76;
+    if (type == "HATCH")
+        return code == 91 || code == 93 || (code >= 95 && code <= 98);
+    return false;
 }
 
 bool CheckDxfText(const std::string& text, bool lenient, std::string& kept, std::vector<odaAuditReport>& reports,

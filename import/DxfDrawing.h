@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,10 @@ DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing
 // dxflib reads and every count it sizes a buffer from within the groups of its entity.
 bool CheckDxfText(const std::string& text, bool lenient, std::string& kept, std::vector<odaAuditReport>& reports,
                   std::string& why);
+
+// Whether a group of an entity of that type is a count dxflib sizes a buffer from: vertices,
+// knots, control and fit points, loops and edges.
+bool IsDxfSizingCount(std::string_view type, int code);
 
 // True when the bytes open as a binary DXF file ("AutoCAD Binary DXF", CR, LF, SUB, NUL).
 bool IsBinaryDxf(const char* bytes, size_t size);
