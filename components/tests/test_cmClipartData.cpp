@@ -32,6 +32,7 @@
 #include "geometry/kdEnvelopeDistorter.h"
 #include "platform/System.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 using modeltest::AddInstance;
@@ -81,7 +82,12 @@ std::vector<uint16_t> Tags(const tfTaggedFile& file)
 
 fs::path Scratch(const char* name)
 {
-    static const fs::path folder = System::MakeTemporaryFolder("calvora-clipart-");
+    // Inside the test program's sandbox, which goes when the program ends.
+    static const fs::path folder = [] {
+        fs::path made = testsupport::SandboxFolder() / "clipart";
+        fs::create_directories(made);
+        return made;
+    }();
     return folder / name;
 }
 
