@@ -87,7 +87,7 @@ int ConvertPostScript(const char* command, int length, char* buffer, int size, c
     const int seconds = std::max(1, ProfileGetInt("Settings", "PostScriptTimeout", kDefaultTimeoutSeconds));
     const ChildProcessResult run =
         RunChildProcess(ConverterProgram(), arguments, scratch.path, std::chrono::seconds(seconds),
-                        {{"TMPDIR", scratch.path.string()}}, keepGoing, {kChildOutputLimit, kConverterMemory});
+                        {{"TMPDIR", scratch.path.string()}}, keepGoing, {kConverterOutputLimit, kConverterMemory});
     switch (run.status) {
     case ChildProcessResult::Exited:
         // Ghostscript says its errors on standard output.
@@ -97,7 +97,7 @@ int ConvertPostScript(const char* command, int length, char* buffer, int size, c
     case ChildProcessResult::Cancelled: return Answer(buffer, size, "cancelled", kConversionCancelled);
     case ChildProcessResult::TooMuchOutput:
         return Answer(buffer, size,
-                      "the converter printed more than " + std::to_string(kChildOutputLimit >> 20) + " MB", 3);
+                      "the converter printed more than " + std::to_string(kConverterOutputLimit >> 20) + " MB", 3);
     case ChildProcessResult::Signalled:
         return Answer(buffer, size, "the converter was ended by signal " + std::to_string(run.signal), 3);
     default: return Answer(buffer, size, run.error.empty() ? "the converter did not start" : run.error, 3);

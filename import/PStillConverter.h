@@ -5,6 +5,7 @@
 // "Settings", seconds, default 60). PostScript is a program, so a drawing that loops or crashes
 // the interpreter costs only the child.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -18,10 +19,13 @@
 int _call_pstill_conv(const char* command, int length, char* buffer, int size);
 // The same, asking keepGoing (when given) at least every tenth of a second while the child runs:
 // when it answers false the child is ended and the answer is kConversionCancelled. The child may
-// print at most 64 MB (past that it is ended: "the converter printed more than 64 MB") and hold
+// print at most kConverterOutputLimit bytes (past that it is ended: "the converter printed more
+// than 4 MB"; it writes the drawing into its output file and says only its messages, so a drawing
+// that prints without end is refused within a fraction of a second) and hold
 // at most kConverterMemory bytes, what it starts included (past that its allocations fail, and
 // Ghostscript says so).
 inline constexpr int kConversionCancelled = 4;
+inline constexpr size_t kConverterOutputLimit = size_t(4) << 20;
 #if defined(__SANITIZE_ADDRESS__)
 // Built with the address checker, the converter reserves terabytes of address space for its
 // shadow memory at start, which a data limit refuses: the checked build leaves it unlimited.

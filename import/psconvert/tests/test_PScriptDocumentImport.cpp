@@ -119,7 +119,7 @@ TEST_F(PScriptDocumentImport, CancelInTheProgressWindowEndsTheConversionQuietly)
 
 TEST_F(PScriptDocumentImport, ADrawingThatPrintsWithoutEndIsRefusedByName)
 {
-    // Past 64 MB of output the converter is ended: long before its time limit, which stops the
+    // Past 4 MB of output the converter is ended: long before its time limit, which stops the
     // test should the output be kept (a loaded machine prints slowly, a few MB a second).
     ProfileSetInt("Settings", "PostScriptTimeout", 60);
     const fs::path ps = testsupport::FreshFolder("docimport") / "print.ps";
@@ -127,7 +127,7 @@ TEST_F(PScriptDocumentImport, ADrawingThatPrintsWithoutEndIsRefusedByName)
     const std::string name = "print";
     EXPECT_FALSE(document->ImportPostScriptFile(ps.string(), &name, nullptr, nullptr));
     EXPECT_EQ(Texts(), std::vector<std::string>{"The file could not be converted: " + ps.string() +
-                                                ": the converter printed more than 64 MB"});
+                                                ": the converter printed more than 4 MB"});
     EXPECT_EQ(document->GetLayers().GetObjectCount(), 0u);
     EXPECT_FALSE(document->IsModified());
 }
