@@ -2,7 +2,9 @@
 // over 10,000 selected open segments (the selection's contours taken, the groups and texts
 // dropped, the joiner's counts shown) against kdContourRejoiner::Rejoin alone on copies of the
 // same segments. The counts should take at most 1.3 times the floor and under 100 ms a keystroke
-// (the counters keystroke_ms, floor_ms, ratio).
+// (the counters keystroke_ms, floor_ms, ratio). The form cannot hand the user's vectors to the
+// rejoiner, which takes what it is given: it copies them first, and the copies, timed apart
+// (copies_ms), are the rest of its floor (ratio_to_copies_and_floor).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -61,7 +63,7 @@ void BM_JoinCounts10000Segments(benchmark::State& state)
         JoinForm form(&document);
         static_cast<utTaskPanelDlg&>(form).Attach(&window);
         form.OnInitDialog();
-        double keystrokes = 0, floor = 0;
+        double keystrokes = 0, floor = 0, copying = 0;
         int step = 0;
         for (auto _ : state) {
             window.SetControlText(JoinForm::Tolerance, ++step % 2 ? "0.01" : "0.02");
@@ -72,8 +74,11 @@ void BM_JoinCounts10000Segments(benchmark::State& state)
             state.PauseTiming();
             kdContourRejoiner rejoiner;
             std::vector<std::unique_ptr<kdContour>> copies;
+            copies.reserve(segments.size());
+            start = std::chrono::steady_clock::now();
             for (const std::unique_ptr<kdContour>& segment : segments)
                 copies.push_back(segment->Clone());
+            copying += benchforms::Seconds(start);
             state.ResumeTiming();
             start = std::chrono::steady_clock::now();
             for (std::unique_ptr<kdContour>& copy : copies)
@@ -89,6 +94,8 @@ void BM_JoinCounts10000Segments(benchmark::State& state)
         state.counters["keystroke_ms"] = 1000 * keystrokes / static_cast<double>(state.iterations());
         state.counters["floor_ms"] = 1000 * floor / static_cast<double>(state.iterations());
         state.counters["ratio"] = floor > 0 ? keystrokes / floor : 0;
+        state.counters["copies_ms"] = 1000 * copying / static_cast<double>(state.iterations());
+        state.counters["ratio_to_copies_and_floor"] = floor + copying > 0 ? keystrokes / (floor + copying) : 0;
     }
     InstallMessageHandler(savedHandler);
 }
