@@ -1043,22 +1043,32 @@ void FormWindow::resizeEvent(QResizeEvent* event)
 
 // -- utIDialogWindow
 
+utDialogChild FormWindow::ChildOf(const Entry& entry)
+{
+    utDialogChild child;
+    child.id = entry.control.id;
+    child.kind = entry.control.kind;
+    child.rect = FromQRect(entry.widget->geometry());
+    child.visible = !entry.widget->isHidden();
+    child.showsBitmap = entry.bitmapStatic;
+    child.taskPanelButton =
+        entry.control.kind == utControlKind::Button && (entry.control.style & utControlStyle::TaskPanelButton) != 0;
+    return child;
+}
+
 std::vector<utDialogChild> FormWindow::Children() const
 {
     std::vector<utDialogChild> children;
     children.reserve(m_entries.size());
-    for (const auto& entry : m_entries) {
-        utDialogChild child;
-        child.id = entry->control.id;
-        child.kind = entry->control.kind;
-        child.rect = FromQRect(entry->widget->geometry());
-        child.visible = !entry->widget->isHidden();
-        child.showsBitmap = entry->bitmapStatic;
-        child.taskPanelButton = entry->control.kind == utControlKind::Button &&
-                                (entry->control.style & utControlStyle::TaskPanelButton) != 0;
-        children.push_back(child);
-    }
+    for (const auto& entry : m_entries)
+        children.push_back(ChildOf(*entry));
     return children;
+}
+
+std::optional<utDialogChild> FormWindow::Child(int id) const
+{
+    const Entry* entry = Find(id);
+    return entry ? std::optional<utDialogChild>(ChildOf(*entry)) : std::nullopt;
 }
 
 bool FormWindow::HasControl(int id) const { return Find(id) != nullptr; }

@@ -123,6 +123,7 @@ public:
 
     // -- utIDialogWindow
     std::vector<utDialogChild> Children() const override;
+    std::optional<utDialogChild> Child(int id) const override;
     bool HasControl(int id) const override;
     utRect GetControlRect(int id) const override;
     void MoveControl(int id, const utRect& rect) override;
@@ -190,6 +191,7 @@ private:
     bool EntryColour(const Entry& entry, std::uint32_t& colour) const;
     void RepaintControlsIn(const QRect& box);
     bool HandleKey(QEvent* event);
+    static utDialogChild ChildOf(const Entry& entry);
     Entry* Find(int id);
     const Entry* Find(int id) const;
 

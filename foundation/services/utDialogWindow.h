@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
 
 // A rectangle in a form's client coordinates (pixels, y down); right and bottom are exclusive.
@@ -89,6 +90,15 @@ public:
 
     // The child controls in z-order (the order of the dialog template).
     virtual std::vector<utDialogChild> Children() const = 0;
+    // One child by its id, as Children() gives it; none for an id the window lacks. A window with
+    // an index of its controls answers without the walk.
+    virtual std::optional<utDialogChild> Child(int id) const
+    {
+        for (const utDialogChild& child : Children())
+            if (child.id == id)
+                return child;
+        return std::nullopt;
+    }
     virtual bool HasControl(int id) const = 0;
     // The control's rectangle now, in the form's client coordinates; empty for an id the window
     // lacks. A window whose controls move answers their current places.

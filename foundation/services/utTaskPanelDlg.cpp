@@ -253,23 +253,19 @@ std::optional<std::uint32_t> utTaskPanelDlg::GetControlColour(int id) const
 {
     if (!m_selfPainted)
         return std::nullopt;
-    for (const utDialogChild& child : Window().Children()) {
-        if (child.id != id)
-            continue;
-        if (child.kind != utControlKind::Static && child.kind != utControlKind::Button)
-            return std::nullopt;
-        const int cx = (child.rect.left + child.rect.right) / 2;
-        const int cy = (child.rect.top + child.rect.bottom) / 2;
-        for (const utXPGroupBoxInfo& box : m_groupBoxes)
-            if (box.boxId != id && box.rect.Contains(cx, cy))
-                return box.colour == 0xFFFFFFFFu ? GetBackgroundColour() : box.colour;
-        if (!m_buttonBrush && m_buttonColour != 0xFFFFFFFFu)
-            m_buttonBrush = m_buttonColour;
-        if (m_framed && child.taskPanelButton && m_buttonBrush)
-            return *m_buttonBrush;
-        return GetBackgroundColour();
-    }
-    return std::nullopt;
+    const std::optional<utDialogChild> child = Window().Child(id);
+    if (!child || (child->kind != utControlKind::Static && child->kind != utControlKind::Button))
+        return std::nullopt;
+    const int cx = (child->rect.left + child->rect.right) / 2;
+    const int cy = (child->rect.top + child->rect.bottom) / 2;
+    for (const utXPGroupBoxInfo& box : m_groupBoxes)
+        if (box.boxId != id && box.rect.Contains(cx, cy))
+            return box.colour == 0xFFFFFFFFu ? GetBackgroundColour() : box.colour;
+    if (!m_buttonBrush && m_buttonColour != 0xFFFFFFFFu)
+        m_buttonBrush = m_buttonColour;
+    if (m_framed && child->taskPanelButton && m_buttonBrush)
+        return *m_buttonBrush;
+    return GetBackgroundColour();
 }
 
 void utTaskPanelDlg::Paint(utIFormPainter& painter)
