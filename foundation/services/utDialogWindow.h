@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A rectangle in a form's client coordinates (pixels, y down); right and bottom are exclusive.
