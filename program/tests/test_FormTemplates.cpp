@@ -3,7 +3,7 @@
 // controls cover each other (a group box or a tab row frames what lies on it, and a control the
 // template hides is shown in place of another), and every caption the form shows is there and fits
 // its control: a button's or check box's on one line, a static's within its width and height,
-// wrapped at spaces as the label wraps it.
+// wrapped at spaces as the label wraps it. And every picture a form shows is drawn.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,12 +17,25 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/CAboutDlg.h"
+#include "app/KorvaneOptions.h"
 #include "app/qt/DialogUnits.h"
+#include "app/qt/FormWindow.h"
+#include "app/qt/QtLayerListView.h"
+#include "app/qt/QtSmallDialogs.h"
+#include "app/qt/tests/PlantedResources.h"
+#include "app/uiClipartBrowser.h"
+#include "app/uiProcessAllFilesDialog.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
 #include "program/ProgramClasses.h"
@@ -294,6 +307,132 @@ TEST_F(FormTemplates, APlantedFaultIsFound)
             EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
         }
     }
+}
+
+// The picture a bitmap static shows: its image id, or its own control id when it names none.
+int PictureId(const utDialogControl& control) { return control.imageId != 0 ? int(control.imageId) : control.id; }
+
+// What Qt's drawing of the pictures says while they are drawn: a drawing that uses what the SVG
+// renderer does not read draws without it, and says so.
+std::string* g_pictureNotes = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+void NotePictureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_pictureNotes && context.category && std::string(context.category).starts_with("qt.svg"))
+        *g_pictureNotes += "    " + message.toStdString() + "\n";
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Every picture of the templates that is not drawn, one line each: a library drew the bitmap, or
+// the program's resources hold a drawing of its id that the form window reads and draws at the
+// largest size a control gives it, without a word from the renderer and with something on it.
+std::vector<std::string> PictureFaults(const std::vector<const utDialogTemplate*>& templates,
+                                       const std::set<int>& leftOut = {})
+{
+    const DialogBaseUnits units = DialogFontBaseUnits(QApplication::font());
+    std::map<int, std::set<int>> shownBy; // picture id: the templates that show it
+    std::map<int, QSize> sizes;
+    for (const utDialogTemplate* dialog : templates)
+        for (const utDialogControl& control : dialog->controls)
+            if (IsPicture(control) && PictureId(control) > 0) {
+                shownBy[PictureId(control)].insert(dialog->id);
+                const utRect r = DialogUnitsToPixels(control.rect, units.x, units.y);
+                QSize& size = sizes[PictureId(control)];
+                size = size.expandedTo(QSize(r.Width(), r.Height()));
+            }
+
+    std::vector<std::string> faults;
+    for (const auto& [picture, shown] : shownBy) {
+        if (leftOut.contains(picture) || FindBitmapResource(picture))
+            continue;
+        std::string notes;
+        g_pictureNotes = &notes;
+        g_previousHandler = qInstallMessageHandler(&NotePictureMessage);
+        const QSize size = sizes[picture].expandedTo(QSize(1, 1));
+        const bool drawn = RegisterFormPicture(picture, size.width(), size.height());
+        qInstallMessageHandler(g_previousHandler);
+        g_pictureNotes = nullptr;
+        std::string fault;
+        if (!drawn) {
+            fault = "has no drawing the renderer reads";
+        } else if (!notes.empty()) {
+            fault = "draws with the renderer's notes:\n" + notes;
+        } else {
+            const std::shared_ptr<const utAlphaBitmap> bitmap = LoadAlphaBitmap(picture);
+            if (!bitmap || std::none_of(bitmap->pixels.begin(), bitmap->pixels.end(),
+                                        [](std::uint32_t pixel) { return (pixel >> 24) != 0; }))
+                fault = "draws nothing";
+        }
+        if (fault.empty())
+            continue;
+        std::string line = "picture " + std::to_string(picture) + " (template";
+        for (int t : shown)
+            line += " " + std::to_string(t);
+        faults.push_back(line + ") " + fault);
+    }
+    return faults;
+}
+
+class FormPictures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterProgramClasses();
+        // The forms the shell registers as it starts or as it first opens them.
+        RegisterLayerWindows();
+        RegisterSmallDialogs();
+        CAboutDlg::Register();
+        KorvaneOptions::Register();
+        uiProcessAllFilesDialog::Register();
+        RegisterClipartBrowserTemplates();
+    }
+};
+
+// TEMPORARY, until the toolpath, modelling and output forms' pictures are drawn: the pictures only
+// those forms show. Remove the list when they are.
+const std::set<int> kPicturesStillToDraw = {
+    188, 189, 190, 191, 192, 193, 194, 195, 276, 277, 291, 292, 293,  294,  295,  296,  297, 298, 336,
+    337, 338, 339, 383, 384, 386, 387, 388, 390, 393, 394, 395, 396,  397,  399,  400,  401, 402, 403,
+    404, 405, 439, 440, 441, 442, 443, 448, 449, 450, 452, 497, 498,  502,  503,  504,  505, 506, 507,
+    531, 532, 534, 535, 536, 544, 545, 546, 547, 548, 549, 550, 551,  554,  555,  636,  639, 640, 641,
+    642, 644, 645, 646, 661, 662, 664, 665, 666, 667, 680, 997, 1003, 1004, 1005, 1011, 1023};
+
+TEST_F(FormPictures, EveryPictureARegisteredFormShowsIsDrawn)
+{
+    std::vector<const utDialogTemplate*> templates;
+    for (int id : RegisteredDialogTemplates())
+        templates.push_back(FindDialogTemplate(id));
+    ASSERT_FALSE(templates.empty());
+    EXPECT_EQ(Lines(PictureFaults(templates, kPicturesStillToDraw)), "");
+}
+
+// The check itself, on one form whose pictures are planted: a good drawing, a drawing a library
+// made, a missing one, a damaged one, one using what the renderer cannot resolve, and an empty one.
+TEST_F(FormPictures, AnUndrawnPictureIsFound)
+{
+    PlantedResources planted;
+    const std::string open =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\" viewBox=\"0 0 20 20\">";
+    planted.Plant("pictures", "60191.svg", open + "<circle cx=\"10\" cy=\"10\" r=\"8\" fill=\"#d35400\"/></svg>");
+    planted.Plant("pictures", "60194.svg", open + "<path d=");
+    planted.Plant("pictures", "60195.svg", open + "<circle cx=\"10\" cy=\"10\" r=\"8\" fill=\"url(#none)\"/></svg>");
+    planted.Plant("pictures", "60196.svg", open + "</svg>");
+    RegisterBitmapResource(60192, {2, 2, 32, std::vector<std::uint8_t>(16, 0xFF)});
+    utDialogTemplate dialog(1, 120, 60);
+    for (int id : {60191, 60192, 60193, 60194, 60195, 60196})
+        dialog.AddImage(id, {4, 4, 20, 20});
+    dialog.Add(Kind::Static, 7, {30, 4, 20, 20}, 0, Style::Bitmap).imageId = 60197;
+
+    const std::vector<std::string> faults = PictureFaults({&dialog});
+    const std::string shown = Lines(faults);
+    ASSERT_EQ(faults.size(), 5u) << shown;
+    EXPECT_EQ(faults[0], "picture 60193 (template 1) has no drawing the renderer reads");
+    EXPECT_EQ(faults[1], "picture 60194 (template 1) has no drawing the renderer reads");
+    EXPECT_NE(faults[2].find("picture 60195 (template 1) draws with the renderer's notes"), std::string::npos) << shown;
+    EXPECT_EQ(faults[3], "picture 60196 (template 1) draws nothing");
+    EXPECT_EQ(faults[4], "picture 60197 (template 1) has no drawing the renderer reads") << "a static's image id";
+    EXPECT_TRUE(PictureFaults({&dialog}, {60193, 60194, 60195, 60196, 60197}).empty());
 }
 
 } // namespace
