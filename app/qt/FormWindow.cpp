@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "app/CommonControls.h"
@@ -291,8 +292,14 @@ private:
 
 bool RegisterFormPicture(int id, int width, int height)
 {
-    if (id <= 0 || width <= 0 || height <= 0 || FindBitmapResource(id))
+    // The ids drawn here: forms name some at different sizes, and each is drawn again for a
+    // control of another size, where a bitmap a library registered stays as it is.
+    static std::set<int> drawn;
+    if (id <= 0 || width <= 0 || height <= 0)
         return false;
+    if (const utBitmapResource* registered = FindBitmapResource(id))
+        if (!drawn.count(id) || (registered->width == width && registered->height == height))
+            return false;
     utResource resource;
     const std::vector<uint8_t>* bytes = resource.Load({}, std::to_string(id) + ".svg", "pictures");
     if (!bytes)
@@ -325,6 +332,7 @@ bool RegisterFormPicture(int id, int width, int height)
         }
     }
     RegisterBitmapResource(id, std::move(bitmap));
+    drawn.insert(id);
     return true;
 }
 

@@ -55,8 +55,9 @@ struct utAlphaBitmap;
 QImage QImageOfBitmap(const utAlphaBitmap* bitmap);
 
 // Registers the drawing resources/pictures/<id>.svg as bitmap id, drawn at width x height pixels,
-// unless a bitmap of that id is registered already. False when none was registered: the id is
-// taken, or the file is missing or damaged (the form then shows no picture there).
+// unless a library registered a bitmap of that id or the drawing is registered at that size already
+// (at another size it is drawn again). False when none was registered: the id is taken, or the file
+// is missing or damaged (the form then shows no picture there).
 bool RegisterFormPicture(int id, int width, int height);
 
 class FormWindow : public QWidget, public utIDialogWindow, public utIXPGroupBoxHost {

@@ -131,7 +131,31 @@ TEST(FormWindow, APictureIsTheDrawingOfItsIdAtItsControlsSizeAndADamagedOneIsLef
     EXPECT_EQ(drawn->At(drawn->width / 2, drawn->height / 2), 0xFFD35400u);
     EXPECT_EQ(drawn->At(drawn->width / 2, 0) >> 24, 0u);
     EXPECT_EQ(FindBitmapResource(60172), nullptr);
-    EXPECT_FALSE(RegisterFormPicture(60171, 10, 10)) << "a registered picture stays";
+}
+
+// Forms name one picture at different sizes (a ready mark, a combine mode): each window draws the
+// drawing at its own control's size, whichever form came first, while a bitmap a library drew stays.
+TEST(FormWindow, APictureNamedAtAnotherSizeIsDrawnAgainAtThatSize)
+{
+    PlantedResources planted;
+    const std::string drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\" "
+                                "viewBox=\"0 0 20 20\"><rect width=\"20\" height=\"20\" fill=\"#e4701e\"/></svg>";
+    planted.Plant("pictures", "60173.svg", drawing);
+    planted.Plant("pictures", "60174.svg", drawing);
+    ASSERT_TRUE(RegisterFormPicture(60173, 28, 28));
+    EXPECT_FALSE(RegisterFormPicture(60173, 28, 28)) << "drawn once for one size";
+    ASSERT_TRUE(RegisterFormPicture(60173, 24, 24));
+    const std::shared_ptr<const utAlphaBitmap> redrawn = LoadAlphaBitmap(60173);
+    ASSERT_TRUE(redrawn);
+    EXPECT_EQ(redrawn->width, 24);
+    EXPECT_EQ(redrawn->height, 24);
+
+    utBitmapResource library;
+    library.width = library.height = 2;
+    library.bits.assign(2 * 2 * 4, 0xFF);
+    RegisterBitmapResource(60174, library);
+    EXPECT_FALSE(RegisterFormPicture(60174, 24, 24)) << "a library's bitmap stays";
+    EXPECT_EQ(FindBitmapResource(60174)->width, 2);
 }
 
 TEST(FormWindow, AnUnregisteredTemplateBuildsAnEmptyWindowThatAnswersNeutrally)
