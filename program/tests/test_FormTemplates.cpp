@@ -327,8 +327,7 @@ void NotePictureMessage(QtMsgType type, const QMessageLogContext& context, const
 // Every picture of the templates that is not drawn, one line each: a library drew the bitmap, or
 // the program's resources hold a drawing of its id that the form window reads and draws at the
 // largest size a control gives it, without a word from the renderer and with something on it.
-std::vector<std::string> PictureFaults(const std::vector<const utDialogTemplate*>& templates,
-                                       const std::set<int>& leftOut = {})
+std::vector<std::string> PictureFaults(const std::vector<const utDialogTemplate*>& templates)
 {
     const DialogBaseUnits units = DialogFontBaseUnits(QApplication::font());
     std::map<int, std::set<int>> shownBy; // picture id: the templates that show it
@@ -344,7 +343,7 @@ std::vector<std::string> PictureFaults(const std::vector<const utDialogTemplate*
 
     std::vector<std::string> faults;
     for (const auto& [picture, shown] : shownBy) {
-        if (leftOut.contains(picture) || FindBitmapResource(picture))
+        if (FindBitmapResource(picture))
             continue;
         std::string notes;
         g_pictureNotes = &notes;
@@ -389,22 +388,13 @@ protected:
     }
 };
 
-// TEMPORARY, until the toolpath, modelling and output forms' pictures are drawn: the pictures only
-// those forms show. Remove the list when they are.
-const std::set<int> kPicturesStillToDraw = {
-    188, 189, 190, 191, 192, 193, 194, 195, 276, 277, 291, 292, 293,  294,  295,  296,  297, 298, 336,
-    337, 338, 339, 383, 384, 386, 387, 388, 390, 393, 394, 395, 396,  397,  399,  400,  401, 402, 403,
-    404, 405, 439, 440, 441, 442, 443, 448, 449, 450, 452, 497, 498,  502,  503,  504,  505, 506, 507,
-    531, 532, 534, 535, 536, 544, 545, 546, 547, 548, 549, 550, 551,  554,  555,  636,  639, 640, 641,
-    642, 644, 645, 646, 661, 662, 664, 665, 666, 667, 680, 997, 1003, 1004, 1005, 1011, 1023};
-
 TEST_F(FormPictures, EveryPictureARegisteredFormShowsIsDrawn)
 {
     std::vector<const utDialogTemplate*> templates;
     for (int id : RegisteredDialogTemplates())
         templates.push_back(FindDialogTemplate(id));
     ASSERT_FALSE(templates.empty());
-    EXPECT_EQ(Lines(PictureFaults(templates, kPicturesStillToDraw)), "");
+    EXPECT_EQ(Lines(PictureFaults(templates)), "");
 }
 
 // The check itself, on one form whose pictures are planted: a good drawing, a drawing a library
@@ -432,7 +422,6 @@ TEST_F(FormPictures, AnUndrawnPictureIsFound)
     EXPECT_NE(faults[2].find("picture 60195 (template 1) draws with the renderer's notes"), std::string::npos) << shown;
     EXPECT_EQ(faults[3], "picture 60196 (template 1) draws nothing");
     EXPECT_EQ(faults[4], "picture 60197 (template 1) has no drawing the renderer reads") << "a static's image id";
-    EXPECT_TRUE(PictureFaults({&dialog}, {60193, 60194, 60195, 60196, 60197}).empty());
 }
 
 } // namespace
