@@ -36,7 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <utility>
 
 #include "app/CommonControls.h"
@@ -292,14 +292,18 @@ private:
 
 bool RegisterFormPicture(int id, int width, int height)
 {
-    // The ids drawn here: forms name some at different sizes, and each is drawn again for a
-    // control of another size, where a bitmap a library registered stays as it is.
-    static std::set<int> drawn;
+    // The pictures drawn here, as drawn: forms name some at different sizes, and each is drawn
+    // again for a control of another size, where a bitmap a library registered (before or since)
+    // stays as it is.
+    static std::map<int, std::vector<std::uint8_t>> drawn;
     if (id <= 0 || width <= 0 || height <= 0)
         return false;
-    if (const utBitmapResource* registered = FindBitmapResource(id))
-        if (!drawn.count(id) || (registered->width == width && registered->height == height))
+    if (const utBitmapResource* registered = FindBitmapResource(id)) {
+        const auto ours = drawn.find(id);
+        if (ours == drawn.end() || ours->second != registered->bits ||
+            (registered->width == width && registered->height == height))
             return false;
+    }
     utResource resource;
     const std::vector<uint8_t>* bytes = resource.Load({}, std::to_string(id) + ".svg", "pictures");
     if (!bytes)
@@ -331,8 +335,8 @@ bool RegisterFormPicture(int id, int width, int height)
             out[3] = std::uint8_t(qAlpha(row[x]));
         }
     }
+    drawn[id] = bitmap.bits;
     RegisterBitmapResource(id, std::move(bitmap));
-    drawn.insert(id);
     return true;
 }
 

@@ -156,6 +156,11 @@ TEST(FormWindow, APictureNamedAtAnotherSizeIsDrawnAgainAtThatSize)
     RegisterBitmapResource(60174, library);
     EXPECT_FALSE(RegisterFormPicture(60174, 24, 24)) << "a library's bitmap stays";
     EXPECT_EQ(FindBitmapResource(60174)->width, 2);
+
+    // A library that registers its bitmap after the drawing was drawn keeps it too.
+    RegisterBitmapResource(60173, library);
+    EXPECT_FALSE(RegisterFormPicture(60173, 28, 28)) << "a bitmap registered since stays";
+    EXPECT_EQ(FindBitmapResource(60173)->width, 2);
 }
 
 TEST(FormWindow, AnUnregisteredTemplateBuildsAnEmptyWindowThatAnswersNeutrally)
