@@ -745,25 +745,37 @@ void kcCadView::StrokeScratch(int count, bool xorMode)
 {
     // Each line leaves out its last pixel; a step of one pixel to the right shows the end. A
     // closed figure ends on its first pixel, drawn already: stepping on would draw it twice,
-    // which inverted feedback would erase.
-    std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.resize(static_cast<size_t>(count));
-    const utPixelPoint first = scratch.front(), last = scratch.back();
+    // which inverted feedback would erase. The scratch holds a place for that step after the
+    // count points.
+    utPixelPoint* points = PolygonScratch().data();
+    const utPixelPoint first = points[0], last = points[count - 1];
     if (first.x != last.x || first.y != last.y)
-        scratch.push_back({last.x < INT32_MAX ? last.x + 1 : last.x, last.y});
+        points[count++] = {last.x < INT32_MAX ? last.x + 1 : last.x, last.y};
     if (xorMode)
         m_surface->SetXorMode(true);
-    m_surface->DrawPolyline(scratch.data(), static_cast<int>(scratch.size()));
+    m_surface->DrawPolyline(points, count);
     if (xorMode)
         m_surface->SetXorMode(false);
 }
+
+namespace {
+
+// The scratch with room for count points and the end step after them.
+utPixelPoint* StrokeScratchFor(int count)
+{
+    std::vector<utPixelPoint>& scratch = PolygonScratch();
+    if (scratch.size() <= static_cast<size_t>(count))
+        scratch.resize(static_cast<size_t>(count) + 1);
+    return scratch.data();
+}
+
+} // namespace
 
 void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode)
 {
     if (!m_surface || count < 2)
         return;
-    std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.assign(points, points + count);
+    std::copy(points, points + count, StrokeScratchFor(count));
     StrokeScratch(count, xorMode);
 }
 
@@ -771,12 +783,10 @@ void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
 {
     if (!m_surface || !points || count < 2)
         return;
-    std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.resize(static_cast<size_t>(count));
+    utPixelPoint* out = StrokeScratchFor(count);
     // WorldToScreen, with the mapping held apart from the points written.
     const double ox = m_origin.x, oy = m_origin.y, s = m_scale;
     const int32_t bottom = m_height - 1;
-    utPixelPoint* out = scratch.data();
     for (int i = 0; i < count; ++i)
         out[i] = {ToPixel((points[i].x - ox) * s + 0.5), bottom - ToPixel((points[i].y - oy) * s + 0.5)};
     StrokeScratch(count, xorMode);

@@ -264,7 +264,7 @@ private:
     void DrawBoxSides(const utPixelRect& box, const bool cut[4], bool shadow);
     // The pixel polyline with the end pixel of its last line drawn.
     void StrokePixels(const utPixelPoint* points, int count, bool xorMode);
-    // The same for the first count points of the scratch array.
+    // The same for the first count points of the scratch array, which has room for one more.
     void StrokeScratch(int count, bool xorMode);
     kcCadTool* ActiveTool() const;
     // The selection moved so that the box's centre lies on the point (one undo record).

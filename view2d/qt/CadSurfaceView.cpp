@@ -374,16 +374,13 @@ void CadSurfaceView::SetBrush(uint32_t colour) { m_brushColour = colour; }
 
 void CadSurfaceView::DrawPolyline(const utPixelPoint* points, int count)
 {
-    QImage& target = Target();
-    if (count < 2 || target.isNull())
+    if (count < 2)
         return;
-    LineWriter writer{reinterpret_cast<uint32_t*>(target.bits()),
-                      target.bytesPerLine() / 4,
-                      Clip(),
-                      &ClipParts(),
-                      ToRgb(m_penColour),
-                      m_xor,
-                      m_penDotted};
+    QImage& target = Target();
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(target.bits()); // none for a null picture
+    if (!bits)
+        return;
+    LineWriter writer{bits, target.bytesPerLine() / 4, Clip(), &ClipParts(), ToRgb(m_penColour), m_xor, m_penDotted};
     writer.Polyline(points, count);
     Shown();
 }
