@@ -12,6 +12,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "tools/mcMachineProperties.h"
+#include "view2d/kcPixelLines.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -779,6 +780,27 @@ void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode
     StrokeScratch(count, xorMode);
 }
 
+namespace {
+
+// The polyline stepped onto the lent pixels as the surface would step it, end step included, when
+// all its points lie inside them; false, with nothing drawn, when one does not.
+bool StrokeInside(const kcPixelLines& lines, const utPixelPoint* points, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!lines.Inside(points[i]))
+            return false;
+    const uint32_t value = lines.colour;
+    for (int i = 1; i < count; ++i)
+        lines.LineInside<false>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+    // The step right from the last point shows that point alone.
+    const utPixelPoint first = points[0], last = points[count - 1];
+    if (first.x != last.x || first.y != last.y)
+        lines.bits[last.y * lines.stride + last.x] = value;
+    return true;
+}
+
+} // namespace
+
 void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
 {
     if (!m_surface || !points || count < 2)
@@ -789,6 +811,9 @@ void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
     const int32_t bottom = m_height - 1;
     for (int i = 0; i < count; ++i)
         out[i] = {ToPixel((points[i].x - ox) * s + 0.5), bottom - ToPixel((points[i].y - oy) * s + 0.5)};
+    // Most polylines of a paint lie inside it: stepped here, they need no call of the surface.
+    if (m_pixelLines && m_pixelLines->solid && !xorMode && StrokeInside(*m_pixelLines, out, count))
+        return;
     StrokeScratch(count, xorMode);
 }
 
