@@ -8,7 +8,7 @@
 // octagons (straight spans) and once for circles (two arcs each, polygonised by the view). Each
 // step is timed alone, its median and 90th percentile given beside the mean. Two floors stand
 // beside it: clearing the picture, and reading every contour's kept polyline with no drawing (the
-// walk over the objects the layers hold). A 40-pixel pan of the same job stays near 1 ms.
+// walk over the objects the layers hold). Last, a 40-pixel pan of the same job (about 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
