@@ -782,13 +782,29 @@ void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode
 
 namespace {
 
-// The polyline stepped onto the lent pixels as the surface would step it, end step included, when
-// all its points lie inside them; false, with nothing drawn, when one does not.
-bool StrokeInside(const kcPixelLines& lines, const utPixelPoint* points, int count)
+// WorldToScreen of the points into out, with the mapping held apart from the points written;
+// with lines, whether every point lies inside them.
+template <bool Check> bool MapPoints(const gePoint2* points, int count, utPixelPoint* out, const gePoint2& origin,
+                                     double scale, int32_t bottom, const kcPixelLines* lines)
 {
-    for (int i = 0; i < count; ++i)
-        if (!lines.Inside(points[i]))
-            return false;
+    const double ox = origin.x, oy = origin.y, s = scale;
+    const uint32_t left = Check ? uint32_t(lines->left) : 0, top = Check ? uint32_t(lines->top) : 0;
+    const uint32_t width = Check ? uint32_t(lines->right - lines->left) : 0,
+                   height = Check ? uint32_t(lines->bottom - lines->top) : 0;
+    uint32_t outside = 0;
+    for (int i = 0; i < count; ++i) {
+        const int32_t x = ToPixel((points[i].x - ox) * s + 0.5), y = bottom - ToPixel((points[i].y - oy) * s + 0.5);
+        out[i] = {x, y};
+        if constexpr (Check)
+            outside |= uint32_t(uint32_t(x) - left > width) | uint32_t(uint32_t(y) - top > height);
+    }
+    return outside == 0;
+}
+
+// The polyline, all inside the lent pixels, stepped onto them as the surface would step it, end
+// step included.
+void StrokeInside(const kcPixelLines& lines, const utPixelPoint* points, int count)
+{
     const uint32_t value = lines.colour;
     for (int i = 1; i < count; ++i)
         lines.LineInside<false>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
@@ -796,7 +812,6 @@ bool StrokeInside(const kcPixelLines& lines, const utPixelPoint* points, int cou
     const utPixelPoint first = points[0], last = points[count - 1];
     if (first.x != last.x || first.y != last.y)
         lines.bits[last.y * lines.stride + last.x] = value;
-    return true;
 }
 
 } // namespace
@@ -806,14 +821,16 @@ void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
     if (!m_surface || !points || count < 2)
         return;
     utPixelPoint* out = StrokeScratchFor(count);
-    // WorldToScreen, with the mapping held apart from the points written.
-    const double ox = m_origin.x, oy = m_origin.y, s = m_scale;
-    const int32_t bottom = m_height - 1;
-    for (int i = 0; i < count; ++i)
-        out[i] = {ToPixel((points[i].x - ox) * s + 0.5), bottom - ToPixel((points[i].y - oy) * s + 0.5)};
     // Most polylines of a paint lie inside it: stepped here, they need no call of the surface.
-    if (m_pixelLines && m_pixelLines->solid && !xorMode && StrokeInside(*m_pixelLines, out, count))
-        return;
+    const kcPixelLines* lines = m_pixelLines && m_pixelLines->solid && !xorMode ? m_pixelLines : nullptr;
+    if (lines) {
+        if (MapPoints<true>(points, count, out, m_origin, m_scale, m_height - 1, lines)) {
+            StrokeInside(*lines, out, count);
+            return;
+        }
+    } else {
+        MapPoints<false>(points, count, out, m_origin, m_scale, m_height - 1, nullptr);
+    }
     StrokeScratch(count, xorMode);
 }
 
