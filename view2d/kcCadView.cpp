@@ -12,6 +12,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "tools/mcMachineProperties.h"
+#include "view2d/kcPixelLines.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -745,40 +746,91 @@ void kcCadView::StrokeScratch(int count, bool xorMode)
 {
     // Each line leaves out its last pixel; a step of one pixel to the right shows the end. A
     // closed figure ends on its first pixel, drawn already: stepping on would draw it twice,
-    // which inverted feedback would erase.
-    std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.resize(static_cast<size_t>(count));
-    const utPixelPoint first = scratch.front(), last = scratch.back();
+    // which inverted feedback would erase. The scratch holds a place for that step after the
+    // count points.
+    utPixelPoint* points = PolygonScratch().data();
+    const utPixelPoint first = points[0], last = points[count - 1];
     if (first.x != last.x || first.y != last.y)
-        scratch.push_back({last.x < INT32_MAX ? last.x + 1 : last.x, last.y});
+        points[count++] = {last.x < INT32_MAX ? last.x + 1 : last.x, last.y};
     if (xorMode)
         m_surface->SetXorMode(true);
-    m_surface->DrawPolyline(scratch.data(), static_cast<int>(scratch.size()));
+    m_surface->DrawPolyline(points, count);
     if (xorMode)
         m_surface->SetXorMode(false);
 }
+
+namespace {
+
+// The scratch with room for count points and the end step after them.
+utPixelPoint* StrokeScratchFor(int count)
+{
+    std::vector<utPixelPoint>& scratch = PolygonScratch();
+    if (scratch.size() <= static_cast<size_t>(count))
+        scratch.resize(static_cast<size_t>(count) + 1);
+    return scratch.data();
+}
+
+} // namespace
 
 void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode)
 {
     if (!m_surface || count < 2)
         return;
-    std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.assign(points, points + count);
+    std::copy(points, points + count, StrokeScratchFor(count));
     StrokeScratch(count, xorMode);
 }
+
+namespace {
+
+// WorldToScreen of the points into out, with the mapping held apart from the points written;
+// with lines, whether every point lies inside them.
+template <bool Check> bool MapPoints(const gePoint2* points, int count, utPixelPoint* out, const gePoint2& origin,
+                                     double scale, int32_t bottom, const kcPixelLines* lines)
+{
+    const double ox = origin.x, oy = origin.y, s = scale;
+    const uint32_t left = Check ? uint32_t(lines->left) : 0, top = Check ? uint32_t(lines->top) : 0;
+    const uint32_t width = Check ? uint32_t(lines->right - lines->left) : 0,
+                   height = Check ? uint32_t(lines->bottom - lines->top) : 0;
+    uint32_t outside = 0;
+    for (int i = 0; i < count; ++i) {
+        const int32_t x = ToPixel((points[i].x - ox) * s + 0.5), y = bottom - ToPixel((points[i].y - oy) * s + 0.5);
+        out[i] = {x, y};
+        if constexpr (Check)
+            outside |= uint32_t(uint32_t(x) - left > width) | uint32_t(uint32_t(y) - top > height);
+    }
+    return outside == 0;
+}
+
+// The polyline, all inside the lent pixels, stepped onto them as the surface would step it, end
+// step included.
+void StrokeInside(const kcPixelLines& lines, const utPixelPoint* points, int count)
+{
+    const uint32_t value = lines.colour;
+    for (int i = 1; i < count; ++i)
+        lines.LineInside<false>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+    // The step right from the last point shows that point alone.
+    const utPixelPoint first = points[0], last = points[count - 1];
+    if (first.x != last.x || first.y != last.y)
+        lines.bits[last.y * lines.stride + last.x] = value;
+}
+
+} // namespace
 
 void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
 {
     if (!m_surface || !points || count < 2)
         return;
-    std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.resize(static_cast<size_t>(count));
-    // WorldToScreen, with the mapping held apart from the points written.
-    const double ox = m_origin.x, oy = m_origin.y, s = m_scale;
-    const int32_t bottom = m_height - 1;
-    utPixelPoint* out = scratch.data();
-    for (int i = 0; i < count; ++i)
-        out[i] = {ToPixel((points[i].x - ox) * s + 0.5), bottom - ToPixel((points[i].y - oy) * s + 0.5)};
+    utPixelPoint* out = StrokeScratchFor(count);
+    // Most polylines of a paint lie inside it: stepped here, they need no call of the surface.
+    const kcPixelLines* lines = m_pixelLines && m_pixelLines->solid && !xorMode ? m_pixelLines : nullptr;
+    if (lines) {
+        if (MapPoints<true>(points, count, out, m_origin, m_scale, m_height - 1, lines)) {
+            StrokeInside(*lines, out, count);
+            return;
+        }
+    } else {
+        MapPoints<false>(points, count, out, m_origin, m_scale, m_height - 1, nullptr);
+    }
     StrokeScratch(count, xorMode);
 }
 

@@ -20,6 +20,7 @@
 class KorvaneCadDoc;
 class kcCadTool;
 struct kcRulerInfo;
+struct kcPixelLines;
 class mcMachineProperties;
 
 // The mouse key flags of a mouse event (the framework's MK_ bits).
@@ -77,6 +78,8 @@ public:
     // The window painted on; none draws nothing. Not owned.
     void SetSurface(kcDrawSurface* surface) { m_surface = surface; }
     kcDrawSurface* GetSurface() const { return m_surface; }
+    // The surface's pixels while it lends them for the solid lines of a paint, or none. Not owned.
+    void SetPixelLines(const kcPixelLines* lines) { m_pixelLines = lines; }
     // How the window takes the keyboard focus back (a key may have come through another window);
     // nothing until the window says.
     void SetFocusTaker(std::function<void()> take) { m_takeFocus = std::move(take); }
@@ -264,7 +267,7 @@ private:
     void DrawBoxSides(const utPixelRect& box, const bool cut[4], bool shadow);
     // The pixel polyline with the end pixel of its last line drawn.
     void StrokePixels(const utPixelPoint* points, int count, bool xorMode);
-    // The same for the first count points of the scratch array.
+    // The same for the first count points of the scratch array, which has room for one more.
     void StrokeScratch(int count, bool xorMode);
     kcCadTool* ActiveTool() const;
     // The selection moved so that the box's centre lies on the point (one undo record).
@@ -275,6 +278,7 @@ private:
                                                  bool preview, const char* failure);
 
     kcDrawSurface* m_surface = nullptr;
+    const kcPixelLines* m_pixelLines = nullptr;
     std::function<void()> m_takeFocus;
     KorvaneCadDoc* m_document = nullptr;
     const mcMachineProperties* m_machine = nullptr;

@@ -5,13 +5,18 @@
 // Then one wheel step of zoom on a job of 100,000 vectors at 1600 x 1000, in and out by turns at
 // the window's centre through the view's own zoom and the surface's paint (under 16 ms), against
 // QPainter drawing the same polylines, mapped beforehand at both scales (at most 1x); once for
-// octagons (straight spans) and once for circles (two arcs each, polygonised by the view).
+// octagons (straight spans) and once for circles (two arcs each, polygonised by the view). Each
+// step is timed alone, its median and 90th percentile given beside the mean. Two floors stand
+// beside it: clearing the picture, and reading every contour's kept polyline with no drawing (the
+// walk over the objects the layers hold). Last, a 40-pixel pan of the same job (about 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +49,31 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
 }
+
+// The times of single steps, given as the median and the 90th percentile in milliseconds.
+class StepTimes {
+public:
+    explicit StepTimes(benchmark::State& state) : m_state(state) {}
+    ~StepTimes()
+    {
+        if (m_times.empty())
+            return;
+        std::sort(m_times.begin(), m_times.end());
+        const auto at = [&](double q) { return m_times[std::min(m_times.size() - 1, size_t(q * m_times.size()))]; };
+        m_state.counters["median_ms"] = at(0.5);
+        m_state.counters["p90_ms"] = at(0.9);
+    }
+    template <class Step> void Time(Step&& step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        m_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+
+private:
+    benchmark::State& m_state;
+    std::vector<double> m_times;
+};
 
 // The corners of octagon i of count (closed: 9 points), 3 mm across, laid out on a 2,400 x
 // 1,600 mm sheet.
@@ -182,9 +212,12 @@ void BM_ZoomStep(benchmark::State& state)
     Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
     kcCadView& view = job.surface->View();
     bool in = true;
+    StepTimes times(state);
     for (auto _ : state) {
-        view.OnMouseWheel(0, in ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
-        job.surface->PaintPending();
+        times.Time([&] {
+            view.OnMouseWheel(0, in ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
+            job.surface->PaintPending();
+        });
         in = !in;
         benchmark::DoNotOptimize(job.surface->Picture().constBits());
     }
@@ -219,18 +252,89 @@ void BM_ZoomStepQPainter(benchmark::State& state)
     }
     QImage image(kZoomWidth, kZoomHeight, QImage::Format_RGB32);
     int step = 0;
+    StepTimes times(state);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setPen(QPen(Qt::black, 0));
-        for (const QPolygon& polyline : polylines[step])
-            painter.drawPolyline(polyline);
-        painter.end();
+        times.Time([&] {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setPen(QPen(Qt::black, 0));
+            for (const QPolygon& polyline : polylines[step])
+                painter.drawPolyline(polyline);
+        });
         step = 1 - step;
         benchmark::DoNotOptimize(image.constBits());
     }
     state.SetItemsProcessed(state.iterations() * kZoomVectors);
 }
 BENCHMARK(BM_ZoomStepQPainter)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles))->Unit(benchmark::kMillisecond);
+
+// The first floor: clearing a picture of the zoom step's size, as every step does first.
+void BM_ZoomFloorClear(benchmark::State& state)
+{
+    EnsureApplication();
+    QImage image(kZoomWidth, kZoomHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ZoomFloorClear)->Unit(benchmark::kMillisecond);
+
+// The second floor: the zoom step's walk over the layers' objects alone, at the two scales by
+// turns, reading each contour's kept polyline (the points the view maps) and drawing nothing.
+void BM_ZoomFloorWalk(benchmark::State& state)
+{
+    Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
+    kcCadView& view = job.surface->View();
+    double tolerances[2];
+    for (int step = 0; step < 2; ++step) {
+        view.OnMouseWheel(0, step == 0 ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
+        job.surface->PaintPending();
+        tolerances[step] = view.GetPickTolerance() / 4.0;
+    }
+    std::vector<gePoint2> buffer;
+    int step = 0;
+    StepTimes times(state);
+    for (auto _ : state) {
+        double sum = 0;
+        times.Time([&] {
+            for (kcCadLayer* layer : job.document->GetLayers().GetLayers())
+                for (kcCadObject* object : layer->GetObjects()) {
+                    auto* contour = dynamic_cast<kcCadContour*>(object);
+                    if (!contour || !contour->GetContour())
+                        continue;
+                    int count = 0;
+                    const std::vector<gePoint2>& points =
+                        contour->GetContour()->GetPolylineKept(buffer, tolerances[step], count);
+                    for (int k = 0; k < count; ++k)
+                        sum += points[size_t(k)].x;
+                }
+        });
+        step = 1 - step;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kZoomVectors);
+}
+BENCHMARK(BM_ZoomFloorWalk)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles))->Unit(benchmark::kMillisecond);
+
+// A 40-pixel pan of the zoom step's job to the right and back, zoomed in one step so that the
+// strips drawn again hold objects.
+void BM_Pan40Pixels(benchmark::State& state)
+{
+    Job job(kZoomVectors, kZoomWidth, kZoomHeight);
+    kcCadView& view = job.surface->View();
+    view.OnMouseWheel(0, 120, kZoomWidth / 2, kZoomHeight / 2);
+    job.surface->PaintPending();
+    const double step = 40 / view.GetScale();
+    bool right = true;
+    StepTimes times(state);
+    for (auto _ : state) {
+        const gePoint2 from{100, 100}, to{right ? 100 + step : 100 - step, 100};
+        times.Time([&] { view.PanBy(from, to); });
+        right = !right;
+        benchmark::DoNotOptimize(job.surface->Picture().constBits());
+    }
+}
+BENCHMARK(BM_Pan40Pixels)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -148,49 +148,12 @@ struct LineWriter {
         StepLine(x0, y0, x1, y1, includeEnd, [this](int64_t x, int64_t y) { Plot(x, y); });
     }
 
-    // StepLine's pixels for a line inside the picture, walked by a pointer.
-    template <bool Xor> void LineUnclipped(int x0, int y0, int x1, int y1, QRgb value) const
-    {
-        const int dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx), ady = std::abs(dy);
-        uint32_t* pixel = bits + y0 * stride + x0;
-        const auto put = [&] { *pixel = Xor ? (*pixel ^ value) : value; };
-        if (adx <= 1 && ady <= 1) {
-            // A step to a neighbour (most lines of a small or far-off drawing): its first pixel.
-            if (adx | ady)
-                put();
-            return;
-        }
-        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
-        if (adx >= ady) {
-            int error = 2 * ady - adx;
-            for (int i = 0; i < adx; ++i) {
-                put();
-                if (error > 0) {
-                    pixel += stepY;
-                    error -= 2 * adx;
-                }
-                error += 2 * ady;
-                pixel += stepX;
-            }
-        } else {
-            int error = 2 * adx - ady;
-            for (int i = 0; i < ady; ++i) {
-                put();
-                if (error > 0) {
-                    pixel += stepX;
-                    error -= 2 * ady;
-                }
-                error += 2 * adx;
-                pixel += stepY;
-            }
-        }
-    }
-
     // A solid line with both ends inside the clip needs no test of its pixels: they are those
     // Line would plot.
     template <bool Xor> void PolylineSolid(const utPixelPoint* points, int count)
     {
         const QRgb value = Xor ? (colour & 0x00FFFFFFu) : colour;
+        const kcPixelLines pixels{bits, stride, clip.left(), clip.top(), clip.right(), clip.bottom()};
         const bool shortLines = clip.width() <= kLongLine && clip.height() <= kLongLine;
         const auto inside = [&](const utPixelPoint& p) {
             return shortLines && p.x >= clip.left() && p.x <= clip.right() && p.y >= clip.top() && p.y <= clip.bottom();
@@ -199,7 +162,7 @@ struct LineWriter {
         for (int i = 1; i < count; ++i) {
             const bool toInside = inside(points[i]);
             if (fromInside && toInside)
-                LineUnclipped<Xor>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+                pixels.LineInside<Xor>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
             else
                 Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
             fromInside = toInside;
@@ -280,6 +243,7 @@ void CadSurfaceView::ResizePicture(int width, int height)
 {
     if (width == m_image.width() && height == m_image.height())
         return;
+    m_view.SetPixelLines(nullptr);
     m_image = width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
     if (!m_image.isNull())
         m_image.fill(Qt::white);
@@ -333,6 +297,11 @@ void CadSurfaceView::PaintPending()
         std::vector<utPixelRect> parts;
         for (const QRect& r : m_paintParts)
             parts.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        struct Lent {
+            CadSurfaceView& surface;
+            ~Lent() { surface.LendPixels(false); }
+        } lent{*this};
+        LendPixels(true);
         m_view.OnDraw(&parts);
     } else
         FillParts(m_paintClip, 0xFFFFFFFFu);
@@ -346,6 +315,31 @@ void CadSurfaceView::Shown()
 {
     if (!m_painting && !m_offscreenActive)
         viewport()->update();
+}
+
+void CadSurfaceView::LendPixels(bool lend)
+{
+    // Lines need the pixels alone while one part of the picture itself is painted.
+    QImage& target = Target();
+    const QRect& clip = m_paintClip;
+    lend = lend && m_painting && !m_offscreenActive && m_paintParts.size() < 2 && !clip.isEmpty() &&
+           clip.width() <= kLongLine && clip.height() <= kLongLine;
+    uint32_t* const bits = lend ? reinterpret_cast<uint32_t*>(target.bits()) : nullptr;
+    if (!bits) {
+        m_view.SetPixelLines(nullptr);
+        return;
+    }
+    m_lines.bits = bits;
+    m_lines.stride = target.bytesPerLine() / 4;
+    m_lines.left = clip.left(), m_lines.top = clip.top(), m_lines.right = clip.right(), m_lines.bottom = clip.bottom();
+    PenChanged();
+    m_view.SetPixelLines(&m_lines);
+}
+
+void CadSurfaceView::PenChanged()
+{
+    m_lines.colour = ToRgb(m_penColour);
+    m_lines.solid = !m_penDotted && !m_xor;
 }
 
 void CadSurfaceView::paintEvent(QPaintEvent* event)
@@ -368,22 +362,26 @@ void CadSurfaceView::SetPen(uint32_t colour, bool dotted)
 {
     m_penColour = colour;
     m_penDotted = dotted;
+    PenChanged();
+}
+
+void CadSurfaceView::SetXorMode(bool on)
+{
+    m_xor = on;
+    PenChanged();
 }
 
 void CadSurfaceView::SetBrush(uint32_t colour) { m_brushColour = colour; }
 
 void CadSurfaceView::DrawPolyline(const utPixelPoint* points, int count)
 {
-    QImage& target = Target();
-    if (count < 2 || target.isNull())
+    if (count < 2)
         return;
-    LineWriter writer{reinterpret_cast<uint32_t*>(target.bits()),
-                      target.bytesPerLine() / 4,
-                      Clip(),
-                      &ClipParts(),
-                      ToRgb(m_penColour),
-                      m_xor,
-                      m_penDotted};
+    QImage& target = Target();
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(target.bits()); // none for a null picture
+    if (!bits)
+        return;
+    LineWriter writer{bits, target.bytesPerLine() / 4, Clip(), &ClipParts(), ToRgb(m_penColour), m_xor, m_penDotted};
     writer.Polyline(points, count);
     Shown();
 }
@@ -616,6 +614,7 @@ bool CadSurfaceView::BeginOffscreen(int32_t width, int32_t height)
         return false;
     m_offscreen.fill(Qt::white);
     m_offscreenActive = true;
+    LendPixels(false);
     return true;
 }
 
@@ -625,6 +624,7 @@ std::vector<uint32_t> CadSurfaceView::EndOffscreen()
     if (!m_offscreenActive)
         return pixels;
     m_offscreenActive = false;
+    LendPixels(true); // again, when drawn off the window inside a paint
     pixels.reserve(size_t(m_offscreen.width()) * size_t(m_offscreen.height()));
     for (int y = 0; y < m_offscreen.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(m_offscreen.constScanLine(y));

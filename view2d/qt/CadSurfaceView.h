@@ -20,6 +20,7 @@
 
 #include "foundation/services/kcDrawSurface.h"
 #include "view2d/kcCadView.h"
+#include "view2d/kcPixelLines.h"
 #include "view2d/qt/kcRulerBar.h"
 
 class QPainter;
@@ -49,7 +50,7 @@ public:
     // -- kcDrawSurface.
     void SetPen(uint32_t colour, bool dotted) override;
     void SetBrush(uint32_t colour) override;
-    void SetXorMode(bool on) override { m_xor = on; }
+    void SetXorMode(bool on) override;
     void DrawPolyline(const utPixelPoint* points, int count) override;
     void DrawPolygon(const utPixelPoint* points, int count) override;
     void FillRectangle(const utPixelRect& rect, uint32_t colour) override;
@@ -100,6 +101,11 @@ private:
     void OnRulerMouse(kcRulerBar::MouseKind kind, bool horizontal, const QMouseEvent& event, QPoint p);
     // Shows drawing done outside a paint.
     void Shown();
+    // Lends the view the target's pixels for its solid lines while they need no more (lend), or
+    // takes them back.
+    void LendPixels(bool lend);
+    // The lent pixels follow the pen and the inverting mode.
+    void PenChanged();
 
     kcCadView m_view;
     kcRulerBarOrganizer m_rulers{*this, m_view}; // after the view it shows
@@ -118,4 +124,5 @@ private:
     QFont m_font;
     QImage m_offscreen; // a picture drawn off the window (previews, printing)
     bool m_offscreenActive = false;
+    kcPixelLines m_lines; // lent to the view while a paint lasts
 };

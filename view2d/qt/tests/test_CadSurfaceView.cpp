@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "document/CKorvaneThumbnailExtractor.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
+#include "document/kcdDrawDocEventCB.h"
 #include "document/kcdFileImporters.h"
 #include "document/umUndoRedoManager.h"
 #include "geometry/kdContour.h"
@@ -274,6 +276,66 @@ TEST_F(CadSurfaceJob, SmallPansScrollThePictureAndRepaintOnlyTheStrips)
         EXPECT_EQ(testsupport::CountDifferentPixels(panned, surface.Picture()), 0)
             << "a pan of " << shift.x << ", " << shift.y << " shows what a full repaint does";
     }
+}
+
+// A paint steps the lines of the job onto the picture's pixels itself while they lie inside the
+// part painted, and leaves lines across its edge, inverted and dotted ones to the surface: the
+// same polylines drawn in a paint and drawn after it onto the same picture show the same pixels.
+TEST_F(CadSurfaceJob, PolylinesOfAPaintStepTheSamePixelsAsTheSurface)
+{
+    surface.View().SetMapping({-30, -25}, 2);
+    struct Pen {
+        uint32_t colour;
+        bool dotted, xorMode;
+    };
+    // Stars of every slope and of lengths from none to many pixels, one point repeated, ending
+    // away from their start (the end pixel is added) or on it; one lies across the right edge.
+    std::vector<std::vector<gePoint2>> stars;
+    for (const gePoint2 centre : {gePoint2(10, 30), gePoint2(70, 20), gePoint2(60, 60), gePoint2(118, 40)}) {
+        std::vector<gePoint2> star;
+        for (int k = 0; k < 48; ++k) {
+            const double angle = k * M_PI / 24 + 0.1, length = std::array{0.0, 0.5, 1.0, 1.5, 3.5, 15.0}[k % 6];
+            star.push_back(centre);
+            star.push_back({centre.x + length * std::cos(angle), centre.y + length * std::sin(angle)});
+        }
+        star.push_back(centre);
+        stars.push_back(star);
+        stars.push_back({centre, {centre.x + 4, centre.y + 1}, {centre.x + 4, centre.y + 1}, {centre.x + 9, centre.y}});
+    }
+    const Pen pens[] = {
+        {Rgb(120, 30, 200), false, false}, {Rgb(0, 160, 0), true, false}, {Rgb(90, 90, 20), false, true}};
+    const auto drawStars = [&](kcCadView& view) {
+        for (size_t i = 0; i < stars.size(); ++i) {
+            const Pen& pen = pens[i % std::size(pens)];
+            view.SetPen(pen.colour, pen.dotted, false);
+            view.DrawPolyline(stars[i].data(), int(stars[i].size()), pen.xorMode);
+        }
+    };
+    struct Stars : kcdDrawDocEventCB {
+        std::function<void(IKorvaneGraphicsView*)> draw;
+        bool OnDraw(KorvaneCadDoc*, IKorvaneGraphicsView* view, bool before) override
+        {
+            if (!before)
+                draw(view);
+            return false;
+        }
+    } inPaint;
+    inPaint.draw = [&](IKorvaneGraphicsView* view) {
+        ASSERT_EQ(view, &surface.View());
+        drawStars(surface.View());
+    };
+    ASSERT_TRUE(inPaint.IsRegistered()) << "with the open job";
+    surface.InvalidateAll(true);
+    surface.PaintPending();
+    const QImage painted = surface.Picture().copy();
+    ASSERT_TRUE(inPaint.Unregister());
+
+    surface.InvalidateAll(true);
+    surface.PaintPending();
+    const QImage job = surface.Picture().copy();
+    drawStars(surface.View());
+    EXPECT_EQ(testsupport::CountDifferentPixels(painted, surface.Picture()), 0);
+    EXPECT_GT(testsupport::CountDifferentPixels(job, surface.Picture()), 400) << "the stars show";
 }
 
 } // namespace
