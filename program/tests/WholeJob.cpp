@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -283,7 +284,7 @@ public:
 
     // A file dialog answered as a user does: it opens with its Open or Save ready (a save dialog
     // with a name in its file name field: the one expected, in the folder expected, where given);
-    // the path is typed into the name field and the Open or Save button clicked. The name's
+    // the file is pasted into the name field and the Open or Save button clicked. The name's
     // completer may offer a list of names meanwhile: Escape closes it and leaves the name as typed.
     bool AnswerFile(QWidget* modal, const fs::path& path, const fs::path& folder = {}, const QString& offered = {})
     {
@@ -306,21 +307,27 @@ public:
                                                name->text().toStdString() + "\"");
         if (!folder.empty())
             Check(fs::path(shown) == folder, "the dialog opens in " + folder.string() + ", not in " + shown);
+        // In the file's own folder the name alone, else the whole path.
+        const QString typed =
+            QString::fromStdString(path.parent_path() == fs::path(shown) ? path.filename().string() : path.string());
+        // Pasted, as a name a user copied: typed key by key, the completer's list of names
+        // takes some of the keys for itself while the folder's files come in.
+        QApplication::clipboard()->setText(typed);
         name->setFocus();
         name->selectAll();
-        QTest::keyClicks(name, QString::fromStdString(path.string()));
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
         for (int attempt = 0; attempt < 100 && dialog->isVisible(); ++attempt) {
             QTest::qWait(50);
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 QTest::keyClick(popup, Qt::Key_Escape);
                 continue;
             }
-            if (name->text() == QString::fromStdString(path.string()) && accept && accept->isEnabled())
+            if (name->text() == typed && accept && accept->isEnabled())
                 QTest::mouseClick(accept, Qt::LeftButton);
         }
         if (dialog->isVisible()) {
             Check(false, "the file dialog's " + (accept ? accept->text().toStdString() : std::string("button")) +
-                             " takes the path typed, " + path.string() + ", shown as \"" + name->text().toStdString() +
+                             " takes the file pasted, " + path.string() + ", shown as \"" + name->text().toStdString() +
                              "\"");
             dialog->reject();
         }
