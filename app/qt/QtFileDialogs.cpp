@@ -2,6 +2,12 @@
 #include "app/qt/QtFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/files/utDataFolders.h"
 
 QStringList QtNameFilters(const std::string& filter)
 {
@@ -25,6 +31,35 @@ QStringList QtNameFilters(const std::string& filter)
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// The folder of the last file a dialog was answered with, as the system's dialogs remember it for
+// the program; empty before the first.
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool IsFolder(const QString& path)
+{
+    std::error_code ec;
+    return !path.isEmpty() && fs::is_directory(fs::path(path.toStdString()), ec);
+}
+
+// Where a dialog opens when its request names no folder: the last folder a file was chosen in,
+// else the public files folder, else the home folder. Never the program's working folder, which
+// may be any folder at all (the file system's root, for a program started from a desktop).
+QString StartFolder()
+{
+    if (IsFolder(LastFolder()))
+        return LastFolder();
+    fs::path files;
+    if (GetPublicFilesFolder({}, false, files, false))
+        return QString::fromStdString(files.string());
+    return QDir::homePath();
+}
+
 void Apply(QFileDialog& dialog, const std::string& defaultExtension, const std::string& filter)
 {
     const QStringList filters = QtNameFilters(filter);
@@ -39,7 +74,12 @@ std::optional<std::string> Run(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    const std::string chosen = dialog.selectedFiles().front().toStdString();
+    const fs::path folder =
+        dialog.fileMode() == QFileDialog::Directory ? fs::path(chosen) : fs::path(chosen).parent_path();
+    if (!folder.empty())
+        LastFolder() = QString::fromStdString(folder.string());
+    return chosen;
 }
 
 } // namespace
@@ -50,6 +90,7 @@ std::unique_ptr<QFileDialog> MakeOpenFileDialog(const utOpenFileDialogRequest& r
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::ReadOnly, false);
+    dialog->setDirectory(StartFolder());
     Apply(*dialog, request.defaultExtension, request.filter);
     // The import commands asked for an overwrite prompt, which an open dialog never shows.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -73,8 +114,17 @@ std::unique_ptr<QFileDialog> MakeSaveFileDialog(const utSaveFileDialogRequest& r
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     Apply(*dialog, request.defaultExtension, request.filter);
-    if (!request.defaultName.empty())
-        dialog->selectFile(QString::fromStdString(request.defaultName));
+    // The name is offered in its own folder when it has one, else in the start folder, and with
+    // the extension it will be saved with, so that Save takes it as it stands.
+    const fs::path given(request.defaultName);
+    const QString folder = QString::fromStdString(given.parent_path().string());
+    dialog->setDirectory(given.is_absolute() && IsFolder(folder) ? folder : StartFolder());
+    QString name = QString::fromStdString(given.is_absolute() ? given.filename().string() : request.defaultName);
+    const QString suffix = QLatin1Char('.') + QString::fromStdString(request.defaultExtension);
+    if (!name.isEmpty() && suffix.size() > 1 && !name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
+    if (!name.isEmpty())
+        dialog->selectFile(name);
     return dialog;
 }
 

@@ -117,12 +117,21 @@ void uiFontPreviewCombo::FillFrom(const QStringList& families)
     m_widestSample = 0;
     const std::map<std::string, std::string> formats = txtFontFamilyFormats();
     const QFontMetrics nameMetrics(font());
-    for (const QString& family : families) {
+    QStringList listed;
+    for (const QString& given : families) {
+        // Qt names a family that several foundries make "Family [Foundry]", one entry each; the
+        // text engine knows the family by its own name alone, so it is listed once, by that name.
+        QString family = given;
+        if (const qsizetype bracket = family.lastIndexOf(QStringLiteral(" [")); bracket > 0 && family.endsWith(']'))
+            family.truncate(bracket);
+        if (listed.contains(family))
+            continue;
         const std::string name = family.toStdString();
         const bool scalable = QFontDatabase::isSmoothlyScalable(family);
         if (!IsListedFontFamily(name, scalable, !scalable))
             continue;
         auto format = formats.find(name);
+        listed << family;
         addItem(family);
         setItemData(count() - 1, format != formats.end() && txtIsTrueTypeFormat(format->second), kIsTrueTypeRole);
         // Every entry is measured as it is added, so the first opening knows the widest of both.

@@ -318,7 +318,10 @@ mcToolpath* Register(std::unique_ptr<mcToolpath> toolpath, bool project, bool re
         SetToolpathActiveSheet(toolpath.get());
         added = manager.AddOrReplace(std::move(toolpath), true);
     } else if (toolpath->HasGroupId() && manager.FindGroupLastPosition(toolpath->GetGroupId())) {
+        // Placed by its group, and stored with the sheet like any other: a carving without one
+        // could not be saved into one file with the job's other toolpaths.
         const mcToolpath* after = manager.FindGroupLastPosition(toolpath->GetGroupId());
+        SetToolpathActiveSheet(toolpath.get());
         added = manager.InsertAfter(std::move(toolpath), after);
     } else {
         SetToolpathActiveSheet(toolpath.get());

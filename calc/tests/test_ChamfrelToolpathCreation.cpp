@@ -271,6 +271,29 @@ TEST_F(ChamfrelCreation, TheFlatToolpathIsRegisteredFirstAfterItsGroup)
     EXPECT_NEAR(ChamfrelDepthBelowSurface(*manager.GetToolpath(1)), 3.0, 0.02);
 }
 
+TEST_F(ChamfrelCreation, ANewCarvingAfterTheJobsToolpathsIsStoredWithTheActiveSheet)
+{
+    // A carving of a group of its own lands after the last toolpath: it takes the sheet all the
+    // same, as the toolpaths before it did, so that they save into one file.
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    auto profile = std::make_unique<mcToolpath>("Profile", nullptr, pos, nullptr);
+    profile->SetActiveSheet(job.GetLayerManager()->GetActiveSheet());
+    manager.Add(std::move(profile));
+    Select(Rect(0, 0, 40, 30));
+    flatTool = std::make_unique<mcEndMillTool>(Data(6, 2.4, 3));
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = 3;
+    chamfrel.m_calculationGroupId = GUID::Create();
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(manager.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        mcToolpath* toolpath = manager.GetToolpath(i);
+        SCOPED_TRACE(toolpath->GetName());
+        EXPECT_TRUE(toolpath->HasActiveSheet());
+        EXPECT_EQ(toolpath->GetActiveSheet(), job.GetLayerManager()->GetActiveSheet());
+    }
+}
+
 TEST_F(ChamfrelCreation, AnInteractiveSuccessSavesTheFormAndTheDefaultTools)
 {
     Select(Rect(0, 0, 100, 10));

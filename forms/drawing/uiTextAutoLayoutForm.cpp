@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,17 @@ int FindRow(const utIDialogWindow& window, int id, const std::string& name)
         if (window.GetItemText(id, i) == name)
             return i;
     return -1;
+}
+
+// The first row naming a TrueType family of the system; the first row when none does.
+int FirstTrueTypeRow(const utIDialogWindow& window, int id)
+{
+    const std::map<std::string, std::string> formats = txtFontFamilyFormats();
+    for (int i = 0, n = window.GetCount(id); i < n; ++i)
+        if (auto found = formats.find(window.GetItemText(id, i));
+            found != formats.end() && txtIsTrueTypeFormat(found->second))
+            return i;
+    return 0;
 }
 
 gePoint2 Centre(const geBox2& box) { return {(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2}; }
@@ -412,10 +425,11 @@ void uiTextAutoLayoutForm::SelectTrueTypeFont()
     }
     if (index >= window.GetCount(TrueTypeList))
         index = -1;
-    // A system without the fallback face still offers a face: the list's first, so that Create
-    // makes text without the user having to choose one.
+    // A system without the fallback face still offers a face, so that Create makes text without
+    // the user having to choose one: the first the text is built from (a TrueType face; the list
+    // shows other outline faces too, which build nothing), else the list's first.
     if (index < 0 && window.GetCount(TrueTypeList) > 0) {
-        index = 0;
+        index = FirstTrueTypeRow(window, TrueTypeList);
         KeptTrueTypeIndex() = index;
     }
     window.SetCurSel(TrueTypeList, index);

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -52,7 +54,9 @@
 #include "cad/kcCadLayerManager.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -63,6 +67,7 @@
 #include "output/forms/ToolpathSaveForm.h"
 #include "output/forms/mcToolpathSaver.h"
 #include "program/ProgramMain.h"
+#include "text/txtBlock.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "view2d/kcCadView.h"
 #include "view2d/qt/CadSurfaceView.h"
@@ -74,7 +79,7 @@ using Toolbox = IKorvaneAppShell::Toolbox;
 
 // Commands of the menus and toolboxes.
 constexpr int kNewJob = 57600, kSaveJob = 57603, kCloseJob = 57602, kOpenJob = 57601, kExit = 57665;
-constexpr int kRectangle = 32827, kCircle = 32787;
+constexpr int kRectangle = 32827, kCircle = 32787, kText = 32831;
 constexpr int k2dView = 32918, kToolpathsToolbox = 32915, kProfile = 32896, kPocket = 33029, kVCarve = 32894,
               kSaveToolpaths = 32902, kSimulate = 32913, kRecalculateAll = 33129;
 
@@ -179,12 +184,19 @@ public:
         return widget;
     }
 
-    // Types a value into a field, replacing what it held, and leaves it (Tab).
+    // Types a value into a field, replacing what it held, and leaves it (Tab); into a text of
+    // several lines, where Tab would be typed too, only the text.
     void Type(FormWindow* form, int id, const QString& text)
     {
         QWidget* widget = Field(form, id);
         if (!widget)
             return;
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+            lines->setFocus();
+            lines->selectAll();
+            QTest::keyClicks(lines, text);
+            return;
+        }
         auto* edit = qobject_cast<QLineEdit*>(widget);
         if (!edit)
             edit = widget->findChild<QLineEdit*>();
@@ -270,37 +282,54 @@ public:
         Check(answered, "the dialog that should open did");
     }
 
-    // A file dialog answered with a path typed into its file name field, then its Open or Save
-    // button. The name's completer may offer a list of names meanwhile: Escape closes it and leaves
-    // the name as typed.
-    static bool AnswerFile(QWidget* modal, const fs::path& path)
+    // A file dialog answered as a user does: it opens with its Open or Save ready (a save dialog
+    // with a name in its file name field: the one expected, in the folder expected, where given);
+    // the file is pasted into the name field and the Open or Save button clicked. The name's
+    // completer may offer a list of names meanwhile: Escape closes it and leaves the name as typed.
+    bool AnswerFile(QWidget* modal, const fs::path& path, const fs::path& folder = {}, const QString& offered = {})
     {
+        // A message in place of the dialog is a failure; its OK lets the steps go on.
+        if (QString said; AnswerBox(modal, said))
+            return !Check(false, "the file dialog opens, not the message: " + said.toStdString());
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
         if (!name || !buttons)
             return false;
+        const bool saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        QAbstractButton* accept = buttons->button(saving ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+        const std::string shown = dialog->directory().absolutePath().toStdString();
+        if (saving)
+            Check(!name->text().isEmpty() && accept && accept->isEnabled(),
+                  "the save dialog offers a name, ready to save: \"" + name->text().toStdString() + "\"");
+        if (!offered.isEmpty())
+            Check(name->text() == offered, "the save dialog offers \"" + offered.toStdString() + "\", not \"" +
+                                               name->text().toStdString() + "\"");
+        if (!folder.empty())
+            Check(fs::path(shown) == folder, "the dialog opens in " + folder.string() + ", not in " + shown);
+        // In the file's own folder the name alone, else the whole path.
+        const QString typed =
+            QString::fromStdString(path.parent_path() == fs::path(shown) ? path.filename().string() : path.string());
+        // Pasted, as a name a user copied: typed key by key, the completer's list of names
+        // takes some of the keys for itself while the folder's files come in.
+        QApplication::clipboard()->setText(typed);
         name->setFocus();
         name->selectAll();
-        QTest::keyClicks(name, QString::fromStdString(path.string()));
-        for (int attempt = 0; attempt < 200 && dialog->isVisible(); ++attempt) {
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        for (int attempt = 0; attempt < 100 && dialog->isVisible(); ++attempt) {
             QTest::qWait(50);
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 QTest::keyClick(popup, Qt::Key_Escape);
                 continue;
             }
-            QAbstractButton* accept = buttons->button(
-                dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-            if (name->text() != QString::fromStdString(path.string()))
-                continue;
-            if (accept && accept->isEnabled())
+            if (name->text() == typed && accept && accept->isEnabled())
                 QTest::mouseClick(accept, Qt::LeftButton);
-            else if (attempt > 5 && attempt % 10 == 6) {
-                std::fprintf(stderr, "    the file dialog's %s stays disabled: the name is handed to the dialog\n",
-                             accept ? accept->text().toStdString().c_str() : "button");
-                dialog->selectFile(QString::fromStdString(path.string()));
-                static_cast<QDialog*>(dialog)->accept();
-            }
+        }
+        if (dialog->isVisible()) {
+            Check(false, "the file dialog's " + (accept ? accept->text().toStdString() : std::string("button")) +
+                             " takes the file pasted, " + path.string() + ", shown as \"" + name->text().toStdString() +
+                             "\"");
+            dialog->reject();
         }
         return true;
     }
@@ -415,9 +444,51 @@ private:
     bool m_stopped = false;
 };
 
+// The V-carving of the text: its toolpath's name and the text's outline in the job.
+struct Carving {
+    std::string name;
+    geBox2 outline;
+};
+
+// The V-carving's section of rs274's canonical moves: from the comment with its name to the end.
+// Its feed moves end inside the text's outline (the flanks touch both sides of each stroke, so the
+// tool's centre never leaves it), below the material's top and well above its bottom.
+void CheckCarving(Driver& d, const QStringList& canonical, const Carving& carving, const std::string& file)
+{
+    const QString comment = QStringLiteral("COMMENT(\"") + QString::fromStdString(carving.name) + QStringLiteral("\")");
+    const auto begin =
+        std::find_if(canonical.begin(), canonical.end(), [&](const QString& line) { return line.contains(comment); });
+    if (!d.Check(begin != canonical.end(), file + " holds the toolpath " + carving.name))
+        return;
+    constexpr double kSlack = 0.01;
+    const geBox2& box = carving.outline;
+    int feeds = 0, outside = 0;
+    double deepest = 0;
+    for (auto line = begin; line != canonical.end(); ++line) {
+        const bool straight = line->contains(QStringLiteral("STRAIGHT_FEED(")),
+                   arc = line->contains(QStringLiteral("ARC_FEED("));
+        if (!straight && !arc)
+            continue;
+        const QStringList v = line->mid(line->indexOf('(') + 1).section(')', 0, 0).split(',');
+        if (v.size() < 6)
+            continue;
+        const double x = v[0].toDouble(), y = v[1].toDouble(), z = v[straight ? 2 : 5].toDouble();
+        ++feeds;
+        deepest = std::min(deepest, z);
+        if (x < box.min.x - kSlack || x > box.max.x + kSlack || y < box.min.y - kSlack || y > box.max.y + kSlack ||
+            z > kSlack)
+            ++outside;
+    }
+    d.Check(feeds > 0 && deepest < -0.1, file + ": the V-carving cuts into the material (" + std::to_string(feeds) +
+                                             " moves, deepest " + std::to_string(deepest) + " mm)");
+    d.Check(outside == 0, file + ": the V-carving stays inside the text's outline and the material (" +
+                              std::to_string(outside) + " moves outside)");
+    d.Check(deepest > -17.9, file + ": the V-carving stays above the material's bottom");
+}
+
 // LinuxCNC's rs274 reads a machine file; its canonical moves' end heights are checked: the cut
 // in three passes of 6 mm and, on the last pass at 18 mm, four rises to the tab tops at 15 mm.
-void CheckMachineFile(Driver& d, const fs::path& file)
+void CheckMachineFile(Driver& d, const fs::path& file, const Carving& carving)
 {
     if (!d.Check(fs::is_regular_file(file) && fs::file_size(file) > 0, "the G-code file is written"))
         return;
@@ -479,9 +550,13 @@ void CheckMachineFile(Driver& d, const fs::path& file)
     d.Check(passes6 && passes12, "the first passes cut at 6 and 12 mm");
     d.Check(onlyPassDepths, "the last pass cuts at 18 mm and at the tab tops only");
     d.Check(rises == 4, "the last pass rises to 15 mm over four tabs (" + std::to_string(rises) + ")");
+    CheckCarving(d, output.split('\n'), carving, file.filename().string());
 }
 
-void SaveMachineFile(Driver& d, const fs::path& file)
+// The toolpaths saved through the save form's Save and its file dialog: a folder and name that the
+// dialog should offer are checked where given.
+void SaveMachineFile(Driver& d, const fs::path& file, const Carving& carving, const fs::path& folder = {},
+                     const QString& offered = {})
 {
     // Every toolpath shown (the list's All check box), and every one shown saved.
     for (QAbstractButton* all : d.Window()->findChildren<QAbstractButton*>())
@@ -503,11 +578,11 @@ void SaveMachineFile(Driver& d, const fs::path& file)
     if (auto* every = qobject_cast<QAbstractButton*>(d.Field(form, ToolpathSaveForm::IdVisibleToolpaths));
         every && !every->isChecked())
         d.Click(form, ToolpathSaveForm::IdVisibleToolpaths);
-    d.WithModal([&](QWidget* modal) { return Driver::AnswerFile(modal, file); },
+    d.WithModal([&](QWidget* modal) { return d.AnswerFile(modal, file, folder, offered); },
                 [&] { d.Click(form, mcToolpathSaver::IdSave); });
     d.Check(d.WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }), "the G-code file is written");
     d.Click(form, ToolpathSaveForm::IdClose);
-    CheckMachineFile(d, file);
+    CheckMachineFile(d, file, carving);
 }
 
 void Drive(Driver& d, const fs::path& out)
@@ -565,6 +640,64 @@ void Drive(Driver& d, const fs::path& out)
         d.Click(form, CCircleForm::CreateButton);
         d.Check(d.WaitFor([&] { return d.VectorCount() == 2; }), "Create draws the circle", true);
         d.Click(form, CCircleForm::CloseButton);
+    });
+
+    Carving carving;
+    d.Step("text", [&] {
+        using F = uiTextAutoLayoutForm;
+        if (!d.ToolboxItem(Toolbox::Drawing, kText))
+            return;
+        FormWindow* form = nullptr;
+        if (!d.Check(d.WaitFor([&] {
+                form = d.Form(Toolbox::Drawing);
+                return form && form->Control(F::TextEdit);
+            }),
+                     "the text form shows", true))
+            return;
+        d.Type(form, F::TextEdit, "CNC");
+        d.Type(form, F::HeightField, "30");
+        d.Check(d.Caption(form, F::CreateButton) == QStringLiteral("Create") &&
+                    d.Field(form, F::CreateButton)->isEnabled(),
+                "the text form's Create is ready with a text and a height");
+        // A click in the view with nothing selected places the text there, at its anchor.
+        const size_t before = d.VectorCount();
+        d.ClickAt(40, 150);
+        KorvaneCadDoc* job = d.Job();
+        if (!d.Check(d.WaitFor([&] { return d.VectorCount() == before + 1; }), "clicking in the view places the text",
+                     true))
+            return;
+        // Where the pixel clicked is: within half a millimetre at this zoom.
+        d.Check(std::fabs(d.Caption(form, F::AnchorX).toDouble() - 40) < 0.5 &&
+                    std::fabs(d.Caption(form, F::AnchorY).toDouble() - 150) < 0.5,
+                "the form shows the anchor clicked: " + d.Caption(form, F::AnchorX).toStdString() + ", " +
+                    d.Caption(form, F::AnchorY).toStdString());
+        // Create now remakes the text just placed: still one text.
+        d.Click(form, F::CreateButton);
+        d.Check(d.WaitFor([&] { return job->GetSelection().GetCount() == 1; }) && d.VectorCount() == before + 1,
+                "Create remakes the text placed, not a second one");
+        auto* text = dynamic_cast<txtBlock*>(job->GetSelection().GetHead());
+        if (!d.Check(text != nullptr, "the text is made and selected", true))
+            return;
+        carving.outline = text->GetExtents();
+        const geBox2& box = carving.outline;
+        d.Check(!box.isUnset() && box.max.y - box.min.y > 28 && box.max.y - box.min.y < 33 && box.min.x > 30 &&
+                    box.min.x < 50 && box.max.x < 300 && box.max.y < 200,
+                "the text's letters stand at the anchor, 30 mm high, on the material: " + std::to_string(box.min.x) +
+                    ", " + std::to_string(box.min.y) + " to " + std::to_string(box.max.x) + ", " +
+                    std::to_string(box.max.y));
+        d.Click(form, F::CloseButton);
+        d.Check(d.WaitFor([&] { return d.Form(Toolbox::Drawing) == nullptr; }), "the text form closes");
+        // The letters are drawn: inside their outline the view shows other colours than the sheet.
+        job->GetSelection().Clear();
+        QTest::qWait(50);
+        const QImage view = d.View()->viewport()->grab().toImage();
+        const QPoint a = d.At(box.min.x, box.max.y), b = d.At(box.max.x, box.min.y);
+        const QRgb sheet = view.pixel(d.At(box.max.x + 5, box.min.y - 5));
+        int inked = 0;
+        for (int y = a.y(); y <= b.y(); ++y)
+            for (int x = a.x(); x <= b.x(); ++x)
+                inked += view.valid(x, y) && view.pixel(x, y) != sheet;
+        d.Check(inked > 50, "the view shows the text (" + std::to_string(inked) + " pixels drawn)");
     });
 
     d.Step("profile", [&] {
@@ -665,6 +798,49 @@ void Drive(Driver& d, const fs::path& out)
         d.BackTo2dView();
     });
 
+    d.Step("v-carve", [&] {
+        using F = uiChamfrelForm;
+        // A box dragged round the text selects it.
+        const geBox2& box = carving.outline;
+        d.Drag(box.min.x - 5, box.min.y - 5, box.max.x + 5, box.max.y + 5);
+        KorvaneCadDoc* job = d.Job();
+        if (!d.Check(d.WaitFor([&] {
+                return job->GetSelection().GetCount() == 1 &&
+                       dynamic_cast<txtBlock*>(job->GetSelection().GetHead()) != nullptr;
+            }),
+                     "a box round the text selects it", true))
+            return;
+        if (!d.ToolboxItem(Toolbox::Toolpaths, kVCarve))
+            return;
+        FormWindow* form = nullptr;
+        if (!d.Check(d.WaitFor([&] {
+                form = d.Form(Toolbox::Toolpaths);
+                return form && form->Control(F::FlatBottom);
+            }),
+                     "the V-carving form shows", true))
+            return;
+        d.Check(d.Caption(form, F::CalculateButton) == QStringLiteral("Calculate") &&
+                    !d.Field(form, F::CalculateButton)->isEnabled(),
+                "the V-carving form's Calculate waits for a tool");
+        d.WithModal([&](QWidget* modal) { return d.AnswerTool(modal, QStringLiteral("V-Bit (90 deg 12 mm)")); },
+                    [&] { d.Click(form, F::SelectTool); });
+        d.Check(d.Caption(form, F::ToolText).contains(QStringLiteral("V-Bit (90 deg 12 mm)")),
+                "the form names the V-bit picked");
+        // The flat depth as it comes: no flat bottom, the depth field not in use.
+        auto* flat = qobject_cast<QAbstractButton*>(d.Field(form, F::FlatBottom));
+        d.Check(flat && !flat->isChecked() && !d.Field(form, F::FlatDepth)->isEnabled(),
+                "the V-carving starts without a flat bottom");
+        carving.name = d.Caption(form, F::ToolpathName).toStdString();
+        d.Click(form, F::CalculateButton);
+        d.Check(d.WaitFor([&] { return d.ToolpathCount() == 3; }, 30000), "Calculate makes the V-carving", true);
+        d.Check(d.WaitFor([&] {
+            return d.ToolpathList().size() == 3 && d.ToolpathList().back().toStdString() == carving.name;
+        }),
+                "the toolpath list shows the V-carving \"" + carving.name +
+                    "\": " + d.ToolpathList().join(", ").toStdString());
+        d.BackTo2dView();
+    });
+
     d.Step("simulate", [&] {
         using F = CSimulationForm;
         if (!d.Menu(kSimulate))
@@ -683,15 +859,17 @@ void Drive(Driver& d, const fs::path& out)
         d.Click(form, F::Close);
     });
 
-    d.Step("save-gcode", [&] { SaveMachineFile(d, out / "first.nc"); });
+    d.Step("save-gcode", [&] { SaveMachineFile(d, out / "first.nc", carving); });
 
     size_t vectorsSaved = 0;
     QStringList toolpathsSaved;
     d.Step("save-job", [&] {
         vectorsSaved = d.VectorCount();
         toolpathsSaved = d.ToolpathList();
-        d.Check(toolpathsSaved.size() == 2, "the toolpath list holds the job's toolpaths");
-        d.WithModal([&](QWidget* modal) { return Driver::AnswerFile(modal, jobFile); }, [&] { d.Menu(kSaveJob); });
+        d.Check(toolpathsSaved.size() == 3, "the toolpath list holds the job's toolpaths");
+        // The new job's name, in the folder the G-code went to.
+        d.WithModal([&](QWidget* modal) { return d.AnswerFile(modal, jobFile, out, QStringLiteral("New job.kjb3d")); },
+                    [&] { d.Menu(kSaveJob); });
         d.Check(d.WaitFor([&] { return fs::exists(jobFile) && fs::file_size(jobFile) > 0; }), "the job is saved", true);
     });
 
@@ -701,7 +879,7 @@ void Drive(Driver& d, const fs::path& out)
     });
 
     d.Step("reopen", [&] {
-        d.WithModal([&](QWidget* modal) { return Driver::AnswerFile(modal, jobFile); }, [&] { d.Menu(kOpenJob); });
+        d.WithModal([&](QWidget* modal) { return d.AnswerFile(modal, jobFile, out); }, [&] { d.Menu(kOpenJob); });
         d.Check(d.WaitFor([&] { return d.Job() != nullptr && d.View() != nullptr; }), "the job opens again", true);
         d.Check(d.VectorCount() == vectorsSaved, "the reopened job holds the vectors saved (" +
                                                      std::to_string(d.VectorCount()) + " of " +
@@ -723,13 +901,14 @@ void Drive(Driver& d, const fs::path& out)
         d.WithModal([&](QWidget* modal) { return Driver::AnswerBox(modal, said); }, [&] { d.Menu(kRecalculateAll); });
         d.Check(said == QString::fromStdString(LoadStringId(KorvaneAppCommands::kTextAllRecalculated)),
                 "recalculating says so: " + said.toStdString());
-        d.Check(d.ToolpathCount() == 2, "the toolpaths are still there");
+        d.Check(d.ToolpathCount() == 3, "the toolpaths are still there");
     });
 
     d.Step("save-gcode-again", [&] {
         // The same name in a folder of its own: the post writes the file's name into its header.
         fs::create_directories(out / "again");
-        SaveMachineFile(d, out / "again" / "first.nc");
+        // The dialog offers the job's name in the job's folder, ready to save.
+        SaveMachineFile(d, out / "again" / "first.nc", carving, out, QStringLiteral("whole-job.nc"));
         std::ifstream first(out / "first.nc", std::ios::binary), again(out / "again" / "first.nc", std::ios::binary);
         const std::string a{std::istreambuf_iterator<char>(first), {}}, b{std::istreambuf_iterator<char>(again), {}};
         d.Check(!a.empty() && a == b, "the G-code after reopening and recalculating is byte for byte the first");

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -97,6 +98,29 @@ TEST(FontPreviewComboWidget, TwoFontsAtHeight25)
     EXPECT_EQ(combo.view()->minimumWidth(),
               combo.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + widestName + widestSample + 35);
     combo.hidePopup();
+}
+
+TEST(FontPreviewComboWidget, AFamilyOfSeveralFoundriesIsListedOnceByItsOwnName)
+{
+    // Qt names a family that several foundries make "Family [Foundry]", once for each (here the
+    // URW faces come so); the text engine knows the family by its own name alone.
+    QStringList made;
+    for (const QString& family : QFontDatabase::families())
+        if (family.endsWith(']') && family.contains(QStringLiteral(" [")))
+            made << family;
+    if (made.isEmpty())
+        GTEST_SKIP() << "no family of this system comes from two foundries";
+    uiFontPreviewCombo combo;
+    combo.FillFrom(made);
+    ASSERT_GT(combo.count(), 0);
+    QStringList listed;
+    for (int row = 0; row < combo.count(); ++row) {
+        const QString name = combo.itemText(row);
+        EXPECT_FALSE(name.contains('[')) << name.toStdString();
+        EXPECT_FALSE(listed.contains(name)) << name.toStdString() << " twice";
+        listed << name;
+    }
+    EXPECT_LT(combo.count(), made.size());
 }
 
 // Whether any pixel of the columns [from, to) within the rows is darker than mid grey.

@@ -279,6 +279,45 @@ TEST(QtFileDialogs, TheChosenPathOrNoneOnCancel)
     EXPECT_EQ(QtOpenFileDialog({"dxf", "Drawings|*.dxf||", false}), std::nullopt);
 }
 
+// The name a save dialog shows in its file name field, and its folder.
+std::pair<QString, std::string> Offered(const QFileDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return {name ? name->text() : QString(), dialog.directory().absolutePath().toStdString()};
+}
+
+TEST(QtFileDialogs, ASaveDialogOffersItsNameWithTheExtensionInTheFolderLastUsed)
+{
+    const std::filesystem::path job = testsupport::FreshFolder("save-dialog-job"),
+                                parts = testsupport::FreshFolder("save-dialog-parts");
+    // A name with a folder opens there; the extension saved with is shown, once.
+    struct Case {
+        std::string name;
+        QString shown;
+    } const cases[] = {
+        {(job / "whole-job").string(), "whole-job.nc"},
+        {(job / "part.NC").string(), "part.NC"},
+        {(job / "Profile 1.5 mm").string(), "Profile 1.5 mm.nc"},
+    };
+    for (const Case& c : cases) {
+        auto dialog = MakeSaveFileDialog({"nc", c.name, "G-code|*.nc||"});
+        EXPECT_EQ(Offered(*dialog), std::make_pair(c.shown, job.string())) << c.name;
+    }
+    // A bare name opens in the folder a file was last chosen in.
+    const std::string chosen = (parts / "part.nc").string();
+    WhenShown([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(chosen));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_EQ(QtSaveFileDialog({"nc", "part", "G-code|*.nc||"}), chosen);
+    EXPECT_EQ(Offered(*MakeSaveFileDialog({"nc", "Pocket 1", "G-code|*.nc||"})),
+              std::make_pair(QStringLiteral("Pocket 1.nc"), parts.string()));
+    EXPECT_EQ(MakeOpenFileDialog({"kjb3d", "Jobs|*.kjb3d||", false})->directory().absolutePath().toStdString(),
+              parts.string());
+}
+
 TEST(QtClipboard, BlocksSetBetweenOpenAndCloseReachTheSystemClipboard)
 {
     QtClipboard& clipboard = GetQtClipboard();

@@ -297,11 +297,16 @@ TEST(TextFormJustification, ButtonsAndCodesMapBothWays)
 
 namespace {
 
-TEST_F(TextForm, OnASystemWithoutTheFallbackFaceTheFirstFaceIsChosenAndCreateMakesText)
+TEST_F(TextForm, OnASystemWithoutTheFallbackFaceTheFirstTrueTypeFaceIsChosenAndCreateMakesText)
 {
+    // C059 is an outline face of another kind (OpenType with PostScript outlines), which the list
+    // shows but no text is built from.
+    Form::OfferedFaces() = {"C059", "DejaVu Sans"};
     ProfileSetString(Form::kSection, "FontName", "");
     Form* form = OpenForm(Form::PlainMode);
-    EXPECT_EQ(window->GetCurSel(Form::TrueTypeList), 0) << "a face chosen as the form opens";
+    const int selected = window->GetCurSel(Form::TrueTypeList);
+    ASSERT_GE(selected, 0) << "a face chosen as the form opens";
+    EXPECT_EQ(window->GetItemText(Form::TrueTypeList, selected), "DejaVu Sans");
     txtBlock* text = MakePlainText(*form, "Oak", 10, {20, 30});
     ASSERT_TRUE(text) << "Create made no text";
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
