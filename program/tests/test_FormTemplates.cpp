@@ -232,9 +232,22 @@ std::string Lines(const std::vector<std::string>& faults)
     return lines;
 }
 
+// Every form template there is: the program's forms, and those the shell registers as it starts or
+// as it first opens them.
+void RegisterEveryForm()
+{
+    RegisterProgramClasses();
+    RegisterLayerWindows();
+    RegisterSmallDialogs();
+    CAboutDlg::Register();
+    KorvaneOptions::Register();
+    uiProcessAllFilesDialog::Register();
+    RegisterClipartBrowserTemplates();
+}
+
 class FormTemplates : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterProgramClasses(); }
+    static void SetUpTestSuite() { RegisterEveryForm(); }
 };
 
 TEST_F(FormTemplates, EveryRegisteredFormHoldsItsControlsInTheProgramsFont)
@@ -376,17 +389,7 @@ std::vector<std::string> PictureFaults(const std::vector<const utDialogTemplate*
 
 class FormPictures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProgramClasses();
-        // The forms the shell registers as it starts or as it first opens them.
-        RegisterLayerWindows();
-        RegisterSmallDialogs();
-        CAboutDlg::Register();
-        KorvaneOptions::Register();
-        uiProcessAllFilesDialog::Register();
-        RegisterClipartBrowserTemplates();
-    }
+    static void SetUpTestSuite() { RegisterEveryForm(); }
 };
 
 // TEMPORARY, until the toolpath, modelling and output forms' pictures are drawn: the pictures only
