@@ -12,19 +12,20 @@ utDialogTemplate CAboutDlg::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 220, 118);
+    // Wide enough for the version line with the renderer the 3D view names on one line.
+    utDialogTemplate t(kTemplateId, 280, 118);
     t.Add(Kind::Static, IdIcon, {8, 8, 20, 20});
-    t.Add(Kind::Static, IdCaption, {36, 8, 176, 12}, 0, Style::Bold);
-    t.Add(Kind::Static, IdSubCaption, {36, 22, 176, 10}, Text(1), Style::Bold);
+    t.Add(Kind::Static, IdCaption, {36, 8, 236, 12}, 0, Style::Bold);
+    t.Add(Kind::Static, IdSubCaption, {36, 22, 236, 10}, Text(1), Style::Bold);
     t.Add(Kind::Static, -1, {36, 38, 44, 10}, Text(2));
-    t.Add(Kind::Static, IdVersion, {82, 38, 130, 10});
+    t.Add(Kind::Static, IdVersion, {82, 38, 190, 10});
     t.Add(Kind::Static, -1, {36, 50, 44, 10}, Text(3));
-    t.Add(Kind::Static, IdBuildDate, {82, 50, 130, 10});
-    t.Add(Kind::Static, IdProduct, {36, 62, 176, 10});
-    t.Add(Kind::Static, IdSpare, {36, 74, 176, 8});
-    t.Add(Kind::Static, IdCopyright, {36, 82, 176, 10}, Text(4));
-    t.Add(Kind::Static, IdInfo, {8, 96, 140, 16}, Text(5));
-    t.Add(Kind::Button, IdOk, {160, 98, 52, 14}, Text(6));
+    t.Add(Kind::Static, IdBuildDate, {82, 50, 190, 10});
+    t.Add(Kind::Static, IdProduct, {36, 62, 236, 10});
+    t.Add(Kind::Static, IdSpare, {36, 74, 236, 8});
+    t.Add(Kind::Static, IdCopyright, {36, 82, 236, 10}, Text(4));
+    t.Add(Kind::Static, IdInfo, {8, 96, 200, 16}, Text(5));
+    t.Add(Kind::Button, IdOk, {220, 98, 52, 14}, Text(6));
     return t;
 }
 

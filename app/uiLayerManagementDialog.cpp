@@ -39,31 +39,31 @@ utDialogTemplate uiLayerManagementDialog::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 120, 250);
+    utDialogTemplate t(kTemplateId, 120, 254);
     t.Add(Kind::CheckBox, kAllVisible, {4, 4, 80, 10}, Text(1), Style::ThreeState);
     t.Add(Kind::Static, 1415, {4, 18, 112, 8}, Text(2), Style::Bold);
     t.Add(Kind::ListControl, kList, {4, 28, 112, 100}).className = "uiLayerManagementList";
     t.Add(Kind::Static, 1416, {4, 132, 78, 8}, Text(3), Style::Bold);
-    // Below the list, so that they follow its bottom edge.
+    // Below the list, so that they follow its bottom edge, and above the name row.
     t.Add(Kind::Button, kUp, {84, 130, 14, 14}, 0, Style::Bitmap).imageId = 218;
     t.Add(Kind::Button, kDown, {100, 130, 14, 14}, 0, Style::Bitmap).imageId = 217;
-    t.Add(Kind::Static, 1407, {4, 144, 24, 8}, Text(4));
-    t.Add(Kind::Edit, kName, {30, 142, 60, 12});
-    t.Add(Kind::Button, kApplyName, {92, 142, 24, 12}, Text(5));
-    t.Add(Kind::CheckBox, kVisible, {16, 158, 60, 10}, Text(6));
-    t.Add(Kind::CheckBox, kLocked, {16, 170, 60, 10}, Text(7));
-    t.Add(Kind::Static, 1419, {4, 184, 24, 8}, Text(8));
-    t.Add(Kind::ColourPicker, kColour, {30, 182, 40, 12});
-    t.Add(Kind::Static, 1421, {72, 184, 44, 8});
-    t.Add(Kind::Static, 1420, {4, 198, 112, 1});
-    t.Add(Kind::Button, kNew, {16, 204, 100, 14}, Text(9), Style::TaskPanelButton);
-    t.Add(Kind::Button, kDelete, {16, 220, 100, 14}, Text(10), Style::TaskPanelButton);
-    t.Add(Kind::Button, kClose, {4, 236, 112, 12}, Text(11), Style::TaskPanelButton);
+    t.Add(Kind::Static, 1407, {4, 148, 24, 8}, Text(4));
+    t.Add(Kind::Edit, kName, {30, 146, 60, 12});
+    t.Add(Kind::Button, kApplyName, {92, 146, 24, 12}, Text(5));
+    t.Add(Kind::CheckBox, kVisible, {16, 162, 60, 10}, Text(6));
+    t.Add(Kind::CheckBox, kLocked, {16, 174, 60, 10}, Text(7));
+    t.Add(Kind::Static, 1419, {4, 188, 24, 8}, Text(8));
+    t.Add(Kind::ColourPicker, kColour, {30, 186, 40, 12});
+    t.Add(Kind::Static, 1421, {72, 188, 44, 8});
+    t.Add(Kind::Static, 1420, {4, 202, 112, 1});
+    t.Add(Kind::Button, kNew, {16, 208, 100, 14}, Text(9), Style::TaskPanelButton);
+    t.Add(Kind::Button, kDelete, {16, 224, 100, 14}, Text(10), Style::TaskPanelButton);
+    t.Add(Kind::Button, kClose, {4, 240, 112, 12}, Text(11), Style::TaskPanelButton);
     // The images drawn beside the visibility and lock boxes and the new and delete buttons.
-    t.Add(Kind::Static, 419, {4, 158, 10, 10}, 0, Style::Bitmap);
-    t.Add(Kind::Static, 418, {4, 170, 10, 10}, 0, Style::Bitmap);
-    t.Add(Kind::Static, 415, {4, 206, 10, 10}, 0, Style::Bitmap);
-    t.Add(Kind::Static, 417, {4, 222, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 419, {4, 162, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 418, {4, 174, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 415, {4, 210, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 417, {4, 226, 10, 10}, 0, Style::Bitmap);
     return t;
 }
 

@@ -134,6 +134,22 @@ bool StackedOnPurpose(const utDialogControl& a, const utDialogControl& b)
     return either(spin, edit) || either(datumRadio, datumPicture);
 }
 
+// The room a static's text takes at the static's width, wrapped at spaces as the label wraps it.
+QSize StaticTextNeeds(const std::string& text, const QFont& font, int width, bool richText)
+{
+    if (richText) {
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
+        document.setHtml(QString::fromStdString(text));
+        document.setTextWidth(width);
+        return QSize(int(document.idealWidth() + 0.5), int(document.size().height() + 0.5));
+    }
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, QString::fromStdString(text))
+        .size();
+}
+
 // Every fault of the template's layout in the program's font, one line each; empty when it holds
 // its controls.
 std::vector<std::string> LayoutFaults(const utDialogTemplate& dialog)
@@ -200,20 +216,8 @@ std::vector<std::string> LayoutFaults(const utDialogTemplate& dialog)
                 faults.push_back(Name(control) + " cuts \"" + text + "\"");
             break;
         case Kind::Static: {
-            QSize needed;
-            if (control.style & Style::RichText) {
-                QTextDocument document;
-                document.setDefaultFont(shownFont);
-                document.setDocumentMargin(0);
-                document.setHtml(QString::fromStdString(text));
-                document.setTextWidth(p.rect.width());
-                needed = QSize(int(document.idealWidth() + 0.5), int(document.size().height() + 0.5));
-            } else {
-                needed = metrics
-                             .boundingRect(QRect(0, 0, p.rect.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft,
-                                           QString::fromStdString(text))
-                             .size();
-            }
+            const QSize needed =
+                StaticTextNeeds(text, shownFont, p.rect.width(), (control.style & Style::RichText) != 0);
             if (needed.width() > p.rect.width() || needed.height() > p.rect.height())
                 faults.push_back(Name(control) + " cuts \"" + text + "\"" + Needs(needed, p.rect.size()));
             break;
@@ -232,9 +236,22 @@ std::string Lines(const std::vector<std::string>& faults)
     return lines;
 }
 
+// Every form template there is: the program's forms, and those the shell registers as it starts or
+// as it first opens them.
+void RegisterEveryForm()
+{
+    RegisterProgramClasses();
+    RegisterLayerWindows();
+    RegisterSmallDialogs();
+    CAboutDlg::Register();
+    KorvaneOptions::Register();
+    uiProcessAllFilesDialog::Register();
+    RegisterClipartBrowserTemplates();
+}
+
 class FormTemplates : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterProgramClasses(); }
+    static void SetUpTestSuite() { RegisterEveryForm(); }
 };
 
 TEST_F(FormTemplates, EveryRegisteredFormHoldsItsControlsInTheProgramsFont)
@@ -248,6 +265,28 @@ TEST_F(FormTemplates, EveryRegisteredFormHoldsItsControlsInTheProgramsFont)
             report += "template " + std::to_string(id) + ":\n" + Lines(faults);
     }
     EXPECT_EQ(report, "");
+}
+
+// The texts the About box is given as it opens fit as its captions do: the version line with
+// whichever renderer the 3D view names, the build date, the product name and the copyright year.
+TEST_F(FormTemplates, TheAboutBoxHoldsTheTextsItIsGivenAsItOpens)
+{
+    for (AboutRenderer renderer : {AboutRenderer::None, AboutRenderer::Software, AboutRenderer::System}) {
+        CAboutDlg about(renderer);
+        FormWindow window(about, CAboutDlg::kTemplateId);
+        ASSERT_TRUE(window.IsBuilt());
+        ASSERT_TRUE(window.InitDialog());
+        for (int id : {CAboutDlg::IdCaption, CAboutDlg::IdVersion, CAboutDlg::IdBuildDate, CAboutDlg::IdProduct,
+                       CAboutDlg::IdCopyright}) {
+            const QWidget* control = window.Control(id);
+            ASSERT_NE(control, nullptr) << id;
+            const std::string text = window.GetControlText(id);
+            const QSize needed = StaticTextNeeds(text, control->font(), control->width(), false);
+            EXPECT_FALSE(text.empty()) << id;
+            EXPECT_TRUE(needed.width() <= control->width() && needed.height() <= control->height())
+                << "control " << id << " cuts \"" << text << "\"" << Needs(needed, control->size());
+        }
+    }
 }
 
 // The check itself, on small forms with one fault planted in each. 539 is "Create Shape", 164 "Move".
@@ -375,17 +414,7 @@ std::vector<std::string> PictureFaults(const std::vector<const utDialogTemplate*
 
 class FormPictures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProgramClasses();
-        // The forms the shell registers as it starts or as it first opens them.
-        RegisterLayerWindows();
-        RegisterSmallDialogs();
-        CAboutDlg::Register();
-        KorvaneOptions::Register();
-        uiProcessAllFilesDialog::Register();
-        RegisterClipartBrowserTemplates();
-    }
+    static void SetUpTestSuite() { RegisterEveryForm(); }
 };
 
 TEST_F(FormPictures, EveryPictureARegisteredFormShowsIsDrawn)
