@@ -355,13 +355,13 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
             composite.Multiply(m_zMultiplier);
     }
     NoteRendered();
-    // Added components leave the working grid as it was, so its preview stands; a changed overlay
-    // is part of it.
+    // Added components leave the working grid as it was, so its preview stands; after any other
+    // update (a changed overlay is part of the grid) it is painted again when next drawn.
     if (document->IsWorkingPreviewOn()) {
         if (!m_workingPreview)
             CreateWorkingPreview();
         else if (!partial || changed)
-            RefreshWorkingPreview();
+            m_workingPreviewStale = true;
     }
 
     k3dDisplayList& list = k3dDisplayList::Get();

@@ -180,7 +180,8 @@ public:
     // The bitmap "Working Model Preview" of the combined grid, heights in shades of yellow over the
     // block, fade 120; false when there is no grid or it cannot be painted.
     bool CreateWorkingPreview();
-    // The preview, made when missing; none when it cannot be made.
+    // The preview, made when missing and painted again when an update left it behind the grid;
+    // none when it cannot be made.
     kcCadBitmap* GetWorkingPreview();
     // Paints the combined grid into the preview when the sizes still match (fade kept).
     void RefreshWorkingPreview();
@@ -494,6 +495,9 @@ private:
     std::unique_ptr<rlfDrawableRelief> m_simulationRelief;
     std::unique_ptr<cmMeshModel> m_simulationSnapshot;
     std::unique_ptr<kcCadBitmap> m_workingPreview;
+    // A composite update changed the combined grid since the preview was painted: it is painted
+    // again when next asked for (drawn), not by every update, shown or not.
+    bool m_workingPreviewStale = false;
     cmMeshModel* m_previewOverlay = nullptr;
     int32_t m_previewOverlayMode = -1;
     float m_zMultiplier = 1.0f;

@@ -283,6 +283,7 @@ bool KorvaneModelManager::PaintWorkingPreview(cmMeshModel* grid, bool blank, Kor
 bool KorvaneModelManager::CreateWorkingPreview()
 {
     m_workingPreview.reset();
+    m_workingPreviewStale = false;
     bool blank = false;
     cmMeshModel* grid = GetPreviewGrid(blank);
     if (!grid || grid->IsEmpty())
@@ -305,11 +306,14 @@ kcCadBitmap* KorvaneModelManager::GetWorkingPreview()
 {
     if (!m_workingPreview)
         CreateWorkingPreview();
+    else if (m_workingPreviewStale)
+        RefreshWorkingPreview();
     return m_workingPreview.get();
 }
 
 void KorvaneModelManager::RefreshWorkingPreview()
 {
+    m_workingPreviewStale = false;
     bool blank = false;
     cmMeshModel* grid = GetPreviewGrid(blank);
     if (!m_workingPreview || !grid || m_workingPreview->GetPixelWidth() != grid->GetColumns() ||
