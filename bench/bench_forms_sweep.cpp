@@ -3,8 +3,8 @@
 // - Calculate of the extrude form with 10 rails holding 20 sections against shpSweepExtruder
 //   called directly on the same rails and sections: at most 1.05 times the floor, with one
 //   composite rebuild a Calculate (the counters calc_ms, floor_ms, ratio, rebuilds; composite_ms
-//   is one rebuild of the composite alone, part of every Calculate; best_* the fastest run of
-//   each);
+//   is one whole rebuild of the composite alone, of which a Calculate renders again only the
+//   cells its shapes reach; best_* the fastest run of each);
 // - the draw callback of 20 rails holding 50 sections each against drawing the rails' vectors
 //   alone as the 2D view draws them: at most 3 times the floor and under 5 ms (draw_ms, floor_ms,
 //   ratio). The rails are wavy vectors of 16 Bezier spans each (points: the rails' polygon points

@@ -286,13 +286,14 @@ bool KorvaneModelManager::UpdateCompositeModelForAdded(const std::vector<GUID>& 
     return UpdateComposite(&added, open3dView, showProgress);
 }
 
-bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress)
+bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress,
+                                          const std::vector<CellBlock>* changed)
 {
     if (m_updating)
         return false;
     utWorkingFlag busy(&m_updating);
     if (m_lockHeld) {
-        if (added && !m_updatePending)
+        if (added && !changed && !m_updatePending)
             m_pendingAdded.insert(m_pendingAdded.end(), added->begin(), added->end());
         else
             m_updatePending = true;
@@ -317,7 +318,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     std::vector<CellBlock> keptCells;
     // Added cells are painted into the base and then into the display apart from it: the base
     // must be made for that.
-    const bool partial = added && PlanAddedCells(*added, blocks, renumbering, keptCells) && MakeBaseTexture();
+    const bool partial = added && PlanAddedCells(*added, blocks, renumbering, keptCells, changed) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     // Otherwise a whole render clears the cells and the owners a row at a time as it goes (as
     // ClearCompositeModel would, without passes of their own), the textures set up here.
@@ -354,12 +355,13 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
             composite.Multiply(m_zMultiplier);
     }
     NoteRendered();
-    // Added components leave the working grid as it was, so its preview stands.
+    // Added components leave the working grid as it was, so its preview stands; after any other
+    // update (a changed overlay is part of the grid) it is painted again when next drawn.
     if (document->IsWorkingPreviewOn()) {
         if (!m_workingPreview)
             CreateWorkingPreview();
-        else if (!partial)
-            RefreshWorkingPreview();
+        else if (!partial || changed)
+            m_workingPreviewStale = true;
     }
 
     k3dDisplayList& list = k3dDisplayList::Get();

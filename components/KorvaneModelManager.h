@@ -180,7 +180,8 @@ public:
     // The bitmap "Working Model Preview" of the combined grid, heights in shades of yellow over the
     // block, fade 120; false when there is no grid or it cannot be painted.
     bool CreateWorkingPreview();
-    // The preview, made when missing; none when it cannot be made.
+    // The preview, made when missing and painted again when an update left it behind the grid;
+    // none when it cannot be made.
     kcCadBitmap* GetWorkingPreview();
     // Paints the combined grid into the preview when the sizes still match (fade kept).
     void RefreshWorkingPreview();
@@ -420,7 +421,6 @@ private:
     // That grid painted into the image of its size (fresh: just made, every pixel 0).
     bool PaintWorkingPreview(cmMeshModel* grid, bool blank, KorvaneImage* image, bool fresh);
     void FillCompositeTextures(uint32_t colour);
-    bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
     // Cells of the composite: the rows from firstRow up to endRow, in them the columns from
     // firstColumn up to endColumn.
     struct CellBlock {
@@ -429,11 +429,22 @@ private:
         // so the render continues from there; 0: they are cleared and rendered whole.
         size_t fromChild = 0;
     };
-    // Blocks of cells, apart from each other, that the added components' bounds reach and, for
-    // each top-level place of the last render, its place now and the cells its component can own
-    // (keptCells holds fewer when that cannot be told); false when only a full update will do.
+    // changed: cells to render again besides those the added components reach (the preview
+    // overlay's, for an update of the overlay alone).
+    bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress,
+                         const std::vector<CellBlock>* changed = nullptr);
+    // Blocks of cells, apart from each other, that the added components' bounds reach (and the
+    // changed ones) and, for each top-level place of the last render, its place now and the cells
+    // its component can own (keptCells holds fewer when that cannot be told); false when only a
+    // full update will do.
     bool PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
-                        std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells) const;
+                        std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells,
+                        const std::vector<CellBlock>* changed = nullptr) const;
+    // The composite cells the preview overlay can change, as bands of rows that hold height with
+    // the columns they span, a cell spare each side; none without an overlay or where the active
+    // component does not show it. False when that cannot be told (the active component placed
+    // below the root, or the root or the component moved): only a full update will do then.
+    bool OverlayCells(std::vector<CellBlock>& cells) const;
     // Renders the blocks and gives the owners elsewhere their new places; with recolour, also
     // marks the owners of selected components and tints the display picture as
     // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
@@ -484,6 +495,9 @@ private:
     std::unique_ptr<rlfDrawableRelief> m_simulationRelief;
     std::unique_ptr<cmMeshModel> m_simulationSnapshot;
     std::unique_ptr<kcCadBitmap> m_workingPreview;
+    // A composite update changed the combined grid since the preview was painted: it is painted
+    // again when next asked for (drawn), not by every update, shown or not.
+    bool m_workingPreviewStale = false;
     cmMeshModel* m_previewOverlay = nullptr;
     int32_t m_previewOverlayMode = -1;
     float m_zMultiplier = 1.0f;
@@ -513,7 +527,12 @@ private:
         // A render since the last whole one (or that one) put no height where a NaN came out: a
         // cell may then not hold what its components made of it.
         bool repairedNaN = false;
+        // The cells the preview overlay reached at the render, when they are known.
+        bool overlayKnown = false;
+        std::vector<CellBlock> overlayCells;
     } m_rendered;
+    // While an update of the overlay alone runs: the overlay's cells, told once.
+    const std::vector<CellBlock>* m_overlayCellsNow = nullptr;
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;
     bool m_selectionHighlight = true;

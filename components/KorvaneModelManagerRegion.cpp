@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
+#include "components/cmActiveComponentNode.h"
 #include "components/cmGridLoops.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dTextureImage.h"
@@ -76,6 +77,19 @@ template <class Block> struct Reach {
     size_t place;
     bool added;
 };
+
+// The cells from first up to end whose centres can lie from low to high, a cell spare each side;
+// false when the range is empty or not a number.
+bool CellSpan(double low, double high, double origin, double cell, int cells, int& first, int& end)
+{
+    const double from = std::floor((low - origin) / cell) - 1.0;
+    const double to = std::ceil((high - origin) / cell) + 2.0;
+    if (!(from < to))
+        return false;
+    first = int(std::clamp(from, 0.0, double(cells)));
+    end = int(std::clamp(to, 0.0, double(cells)));
+    return true;
+}
 
 template <class Block> bool Meets(const Block& a, const Block& b)
 {
@@ -184,10 +198,74 @@ void KorvaneModelManager::NoteRendered()
         m_rendered.order.push_back(child->GetId());
     m_rendered.zMultiplier = m_zMultiplier;
     m_rendered.defaultColour = m_defaultColour;
+    if (m_overlayCellsNow) {
+        m_rendered.overlayCells = *m_overlayCellsNow;
+        m_rendered.overlayKnown = true;
+    } else {
+        m_rendered.overlayKnown = OverlayCells(m_rendered.overlayCells);
+    }
+}
+
+bool KorvaneModelManager::OverlayCells(std::vector<CellBlock>& cells) const
+{
+    cells.clear();
+    const cmMeshModel* overlay = m_previewOverlay;
+    const cmActiveComponentNode* active = GetActiveComponentNode();
+    if (!overlay || overlay->IsEmpty() || m_previewOverlayMode < 0 || !active)
+        return true;
+    // The overlay lies in the job's frame, as the edit base does: so do the composite's cells only
+    // while neither the root nor the active component is moved (their scales act on heights alone).
+    const cmGroupNode& root = GetRoot();
+    if (!m_compositeRelief || active->GetParent() != &root || !root.GetWorldToLocal().isIdentity(0.0) ||
+        !active->GetWorldToLocal().isIdentity(0.0))
+        return false;
+    const rlfDrawableRelief& composite = *m_compositeRelief;
+    const double originX = composite.GetOriginX(), cellX = composite.GetCellSizeX();
+    const double originY = composite.GetOriginY(), cellY = composite.GetCellSizeY();
+    const double overlayX = overlay->GetOriginX(), overlayCellX = overlay->GetCellSizeX();
+    const double overlayY = overlay->GetOriginY(), overlayCellY = overlay->GetCellSizeY();
+    if (!(cellX > 0.0) || !(cellY > 0.0) || !(overlayCellX > 0.0) || !(overlayCellY > 0.0))
+        return false;
+    const int columns = overlay->GetColumns(), rows = overlay->GetRows();
+    const float* data = overlay->GetData();
+    // A band of overlay rows that hold height, with the columns they reach; its cells widened by
+    // an overlay cell each side for the interpolation between cells.
+    const auto add = [&](int firstRow, int endRow, int left, int right) {
+        CellBlock block{};
+        if (CellSpan(overlayY + (firstRow - 1) * overlayCellY, overlayY + (endRow + 1) * overlayCellY, originY, cellY,
+                     composite.GetRows(), block.firstRow, block.endRow) &&
+            CellSpan(overlayX + (left - 1) * overlayCellX, overlayX + (right + 1) * overlayCellX, originX, cellX,
+                     composite.GetColumns(), block.firstColumn, block.endColumn) &&
+            block.firstRow < block.endRow && block.firstColumn < block.endColumn)
+            cells.push_back(block);
+    };
+    int bandFirst = -1, bandLeft = columns, bandRight = 0;
+    for (int r = 0; r < rows; ++r) {
+        const float* row = data + int64_t(r) * columns;
+        int left = 0, right = columns;
+        while (left < columns && row[left] == utFloatGrid::NoValue)
+            ++left;
+        while (right > left && row[right - 1] == utFloatGrid::NoValue)
+            --right;
+        if (left < right) {
+            if (bandFirst < 0)
+                bandFirst = r;
+            bandLeft = std::min(bandLeft, left);
+            bandRight = std::max(bandRight, right);
+        } else if (bandFirst >= 0) {
+            add(bandFirst, r, bandLeft, bandRight);
+            bandFirst = -1, bandLeft = columns, bandRight = 0;
+        }
+    }
+    if (bandFirst >= 0)
+        add(bandFirst, rows, bandLeft, bandRight);
+    cells = Apart(std::move(cells));
+    return true;
 }
 
 bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
-                                         std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells) const
+                                         std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells,
+                                         const std::vector<CellBlock>* changed) const
 {
     blocks.clear();
     renumbering.clear();
@@ -240,23 +318,14 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     const double originY = composite.GetOriginY(), cellY = composite.GetCellSizeY();
     if (!(cellX > 0.0) || !(cellY > 0.0))
         return false;
-    const auto span = [](double low, double high, double origin, double cell, int cells, int& first, int& end) {
-        const double from = std::floor((low - origin) / cell) - 1.0;
-        const double to = std::ceil((high - origin) / cell) + 2.0;
-        if (!(from < to))
-            return false;
-        first = int(std::clamp(from, 0.0, double(cells)));
-        end = int(std::clamp(to, 0.0, double(cells)));
-        return true;
-    };
     // A component's cells; none for one that renders nothing, false when its bounds give no cells.
     const auto cellsOf = [&](const cmObjectNode& node, CellBlock& block) {
         const geBox2& box = node.GetWorldBounds();
         block = CellBlock{0, 0, 0, 0};
         if (box.isUnset())
             return true;
-        return span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) &&
-               span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn);
+        return CellSpan(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) &&
+               CellSpan(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn);
     };
     for (const Child& child : children) {
         if (!child.added)
@@ -267,6 +336,8 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
         if (block.firstRow < block.endRow && block.firstColumn < block.endColumn)
             blocks.push_back(block);
     }
+    if (changed)
+        blocks.insert(blocks.end(), changed->begin(), changed->end());
     blocks = Apart(std::move(blocks));
     int64_t blockCells = 0;
     for (const CellBlock& block : blocks)
@@ -294,7 +365,9 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     // it: no Z multiplier, no NaN put right, the root's fold taken as it is (no scale, tilt or fade
     // after it), and every component from the first added one leaving the cells beyond its bounds
     // alone, so that its bounds tell which cells it may change.
-    if (m_rendered.repairedNaN || MultipliesHeights() || root.GetXYScale() != 1.0f || root.ShapesHeights())
+    // Changed cells render whole: what a component before them made of them is gone.
+    if (m_rendered.repairedNaN || MultipliesHeights() || root.GetXYScale() != 1.0f || root.ShapesHeights() ||
+        (changed && !changed->empty()))
         return true;
     std::vector<Reach<CellBlock>> reaches;
     bool started = false; // past the first added component: before it, a kept one's work is in the cells

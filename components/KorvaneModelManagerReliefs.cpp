@@ -231,8 +231,21 @@ void KorvaneModelManager::SetPreviewOverlay(cmMeshModel* relief, int32_t mode, b
     const bool changed = relief != m_previewOverlay;
     m_previewOverlay = relief;
     m_previewOverlayMode = mode;
-    if (changed || force)
-        UpdateCompositeModel(true, true);
+    if (!changed && !force)
+        return;
+    // Only the cells the overlay reached at the last render and those it reaches now can change:
+    // they alone render again while the rest of the tree is as rendered.
+    std::vector<CellBlock> now;
+    if (relief && m_rendered.valid && m_rendered.overlayKnown && !m_lockHeld && OverlayCells(now)) {
+        std::vector<CellBlock> cells = now;
+        cells.insert(cells.end(), m_rendered.overlayCells.begin(), m_rendered.overlayCells.end());
+        const std::vector<GUID> none;
+        m_overlayCellsNow = &now;
+        UpdateComposite(&none, true, true, &cells);
+        m_overlayCellsNow = nullptr;
+        return;
+    }
+    UpdateCompositeModel(true, true);
 }
 
 cmMeshModel* KorvaneModelManager::GetWorkingCombined()
@@ -270,6 +283,7 @@ bool KorvaneModelManager::PaintWorkingPreview(cmMeshModel* grid, bool blank, Kor
 bool KorvaneModelManager::CreateWorkingPreview()
 {
     m_workingPreview.reset();
+    m_workingPreviewStale = false;
     bool blank = false;
     cmMeshModel* grid = GetPreviewGrid(blank);
     if (!grid || grid->IsEmpty())
@@ -292,11 +306,14 @@ kcCadBitmap* KorvaneModelManager::GetWorkingPreview()
 {
     if (!m_workingPreview)
         CreateWorkingPreview();
+    else if (m_workingPreviewStale)
+        RefreshWorkingPreview();
     return m_workingPreview.get();
 }
 
 void KorvaneModelManager::RefreshWorkingPreview()
 {
+    m_workingPreviewStale = false;
     bool blank = false;
     cmMeshModel* grid = GetPreviewGrid(blank);
     if (!m_workingPreview || !grid || m_workingPreview->GetPixelWidth() != grid->GetColumns() ||

@@ -73,7 +73,7 @@ ALLOWED = {
     "view2d": BELOW_DOCUMENT + " app view2d",
     # The user interface: the shell (subsystem 13) stands on the document; the views on the
     # shell; imports and scripting on the shell; the forms, a layer each by their second folder
-    # (toolpath, drawing, modelling, in that order), on everything before them; the program on all.
+    # (common, toolpath, drawing, modelling, in that order), on everything before them; the program on all.
     # A folder under forms/ without a line of its own has no rule.
     "app": BELOW_DOCUMENT + " app",
     # The 3D view's plain classes stand on the document; its GL renderer and its window above the
@@ -83,9 +83,10 @@ ALLOWED = {
     "view3d/qt": BELOW_DOCUMENT + " app view3d view3d/gl view3d/qt",
     "import": BELOW_DOCUMENT + " app import",
     "scripting": BELOW_DOCUMENT + " app scripting",
+    "forms/common": BELOW_UI + " forms/common",
     "forms/toolpath": BELOW_UI + " forms/toolpath",
-    "forms/drawing": BELOW_UI + " forms/toolpath forms/drawing",
-    "forms/modelling": BELOW_UI + " forms/toolpath forms/drawing forms/modelling",
+    "forms/drawing": BELOW_UI + " forms/common forms/toolpath forms/drawing",
+    "forms/modelling": BELOW_UI + " forms/common forms/toolpath forms/drawing forms/modelling",
     "program": "*",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}

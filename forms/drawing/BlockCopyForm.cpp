@@ -4,8 +4,8 @@
 #include "cad/kcCadObjectList.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/CopyPlacements.h"
-#include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utSettingsWalk.h"
 

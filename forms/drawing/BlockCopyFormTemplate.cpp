@@ -1,8 +1,8 @@
 // The block copy form's template: the selection's size, the rows and columns with their spin
 // buttons, the spacing kind with its pictures and the two spacings, the group check box, Copy and
 // Close at the bottom.
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/BlockCopyForm.h"
-#include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/utDialogTemplate.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The circle form's template: the header box over the size (radius or diameter, with its picture)
 // and the centre, Create and Close at the bottom.
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/CCircleForm.h"
-#include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/utDialogTemplate.h"
 
 namespace {

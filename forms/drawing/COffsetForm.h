@@ -15,7 +15,7 @@
 
 #include "cad/kcSelectionList.h"
 #include "document/kcdDrawDocEventCB.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 class keEntityGroup;

@@ -1,7 +1,7 @@
 // The offset form's template: the header box over the distance with its units, the three sides,
 // the three options, Offset and Close at the bottom.
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/COffsetForm.h"
-#include "forms/drawing/DrawingFormPattern.h"
 #include "foundation/services/utDialogTemplate.h"
 
 namespace {

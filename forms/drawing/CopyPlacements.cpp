@@ -9,7 +9,7 @@
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/uiProgressBar.h"
 #include "foundation/services/umUndoRedoState.h"

@@ -15,7 +15,7 @@
 
 #include "cad/kcCadObjectList.h"
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/gePoint.h"
 

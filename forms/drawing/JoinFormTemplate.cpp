@@ -1,6 +1,6 @@
 // The join form's template: the header box over the tolerance with its units, the counts now and
 // after a join, Join and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/JoinForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -11,7 +11,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umDocumentUndoStates.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/SelectionTransforms.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"

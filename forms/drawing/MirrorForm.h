@@ -9,7 +9,7 @@
 // and written in the destructor.
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/SelectionTransforms.h"
 
 namespace {

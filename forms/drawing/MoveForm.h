@@ -7,7 +7,7 @@
 // saved.
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;

@@ -1,5 +1,5 @@
 // The move form's template: the mode, the anchor of the selection's box, X and Y, Apply and Close.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/SelectionTransforms.h"
 #include "foundation/services/utDialogTemplate.h"

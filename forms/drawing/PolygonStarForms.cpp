@@ -6,7 +6,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadObject.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"

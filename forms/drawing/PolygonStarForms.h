@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "view2d/kcDrawingFormLinks.h"
 
 class KorvaneCadDoc;

@@ -1,6 +1,6 @@
 // The polygon and star forms' templates: the header box over the count, the centre and the
 // radius (the star's inner radius below), Create and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "foundation/ge/geBox.h"
 #include "view2d/kcDrawingFormLinks.h"
 

@@ -1,7 +1,7 @@
 // The rectangle and the ellipse form's templates: the header box over the anchor (five buttons at
 // the corners and the centre of a box, its position), the size and, for the rectangle, the
 // corners; Create and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utMessages.h"
 #include "view2d/kcViewSelectTool.h"

@@ -7,8 +7,8 @@
 
 #include "cad/kcCentreOfRotationHandle.h"
 #include "cad/kcSelectionList.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "forms/drawing/SelectionTransforms.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;

@@ -1,6 +1,6 @@
 // The rotate form's template: the angle, the centre (an anchor of the selection's box or another
 // point with its X and Y), Apply and Close.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SelectionTransforms.h"
 #include "foundation/services/utDialogTemplate.h"

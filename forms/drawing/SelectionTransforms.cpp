@@ -9,7 +9,7 @@
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/utDialogWindow.h"

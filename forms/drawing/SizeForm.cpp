@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/SelectionTransforms.h"
 #include "foundation/services/AppJobUnits.h"
 

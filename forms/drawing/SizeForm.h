@@ -5,7 +5,7 @@
 // size form and never saved.
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;

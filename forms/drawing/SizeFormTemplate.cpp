@@ -1,6 +1,6 @@
 // The size form's template: width and height with their percentages, the anchor of the
 // selection's box, keep proportions, Apply and Close.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/SelectionTransforms.h"
 #include "forms/drawing/SizeForm.h"
 #include "foundation/services/utDialogTemplate.h"

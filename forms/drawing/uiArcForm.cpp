@@ -7,7 +7,7 @@
 #include "cad/kcCadObject.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utStringTable.h"

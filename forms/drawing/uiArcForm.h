@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "view2d/kcDrawingFormLinks.h"
 
 class KorvaneCadDoc;

@@ -1,6 +1,6 @@
 // The arc form's template: the header box over the mode box (three points, or centre, start and
 // end), then the start, the end, the radius and the height; Create and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiArcForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

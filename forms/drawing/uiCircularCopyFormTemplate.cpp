@@ -1,7 +1,7 @@
 // The circular copy form's template: the selection's size, the centre, the items with their spin
 // button, the angle kind with its pictures and the angle, the rotate and group check boxes, Copy
 // and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiCircularCopyForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -18,7 +18,7 @@
 
 #include "cad/kcSelectionList.h"
 #include "document/kcdDrawDocEventCB.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 
 class KorvaneCadDoc;

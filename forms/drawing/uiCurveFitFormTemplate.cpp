@@ -1,6 +1,6 @@
 // The curve fit form's template: the header box over the fit kinds and the tolerance, the corner
 // and replace options, Calculate, then OK and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiCurveFitForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

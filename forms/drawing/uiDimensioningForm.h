@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "cad/txtAutoLayoutData.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "view2d/kcDimensioningTool.h"
 
 class KorvaneCadDoc;

@@ -1,6 +1,6 @@
 // The dimensioning form's template: the five mode buttons under the header, the text box (font
 // kind and list, height, decimal places, offset), the layer box and Close.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiDimensioningForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

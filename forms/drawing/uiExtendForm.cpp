@@ -8,7 +8,7 @@
 #include "cad/kcCadLayerManager.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/utPlaneGeometry.h"
 #include "geometry/kdArcSpan.h"

@@ -8,7 +8,7 @@
 
 #include "document/kcdDrawDocEventCB.h"
 #include "document/umUndoRedoManager.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 #include "view2d/kcInspectTool.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utSettingsWalk.h"
 

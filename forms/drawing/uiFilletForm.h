@@ -7,7 +7,7 @@
 // and "FilletType", read in the constructor and written by the close button. A stored radius not
 // above 0 gives way to 5 in a millimetre job and 0.2 in an inch job.
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "view2d/kcDrawingFormLinks.h"
 
 class KorvaneCadDoc;

@@ -1,6 +1,6 @@
 // The fillet form's template: the header box over the radius with its units, the four types with
 // their picture, Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -14,7 +14,7 @@
 #include "components/kcComponentEnvelopeDistorter.h"
 #include "components/kcDistortableComponentPreview.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/imgIndexedImage.h"
 #include "foundation/services/uiProgressBar.h"

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "cad/kcSelectionList.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "forms/drawing/TraceRules.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 
 class KorvaneCadDoc;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "view2d/kcMeasureTool.h"
 
 class KorvaneCadDoc;

@@ -1,6 +1,6 @@
 // The measure form's template: the three modes, the two-point group, the object group with its
 // span pictures, the cross-section note and Close.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -27,7 +27,7 @@
 #include "cad/kcCadLayerMonitor.h"
 #include "cad/kcSelectionList.h"
 #include "document/kcdDrawDocEventCB.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 #include "view2d/nestJob.h"
 

@@ -1,7 +1,7 @@
 // The nesting form's template: the tool and gaps, rotation and mirroring, the corner and direction
 // to fill from, nesting inside a vector, the copies of the selected objects, the active sheet, and
 // the nest, take-back, keep and close buttons.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiNestingForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 
 class KorvaneCadDoc;

@@ -1,7 +1,7 @@
 // The copy-along-vectors form's template: what to copy (the first selected object or a circle of
 // a diameter), the spacing (a distance, evened out or not, or a number of copies), the three
 // check boxes, Apply and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "foundation/services/utDialogTemplate.h"
 

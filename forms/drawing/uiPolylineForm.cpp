@@ -7,7 +7,7 @@
 #include "cad/kcCadContour.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/NumberText.h"
 #include "geometry/kdContour.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "view2d/kcDrawPolylineTool.h"
 
 class KorvaneCadDoc;

@@ -1,6 +1,6 @@
 // The polyline form's template: the typed point in its three ways with Add, the cursor's
 // read-outs, and Finish, Remove last point and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -15,7 +15,7 @@
 
 #include "cad/kcSelectionList.h"
 #include "cad/txtAutoLayoutData.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 #include "view2d/kcTextFormLink.h"
 

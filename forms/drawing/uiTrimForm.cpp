@@ -1,6 +1,6 @@
 #include "forms/drawing/uiTrimForm.h"
 
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/settings/utSettingsWalk.h"
 #include "view2d/kcTrimTool.h"
 

@@ -6,7 +6,7 @@
 // Settings, section "uiTrimForm": "AutoJoinVectors", read in the constructor (the flag's current
 // value the default) and written by the close button.
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;

@@ -1,6 +1,6 @@
 // The trim form's template: the header box over the two explanations and the auto-join option,
 // Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 class kdContourGroup;

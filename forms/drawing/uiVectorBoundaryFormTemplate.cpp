@@ -1,6 +1,6 @@
 // The vector boundary form's template: the header box over the offset option with its distance
 // and units, the convex option, Calculate and Close at the bottom.
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/drawing/uiVectorBoundaryForm.h"
 #include "foundation/services/utDialogTemplate.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "cad/kcSelectionList.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 
 class KorvaneCadDoc;

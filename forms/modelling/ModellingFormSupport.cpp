@@ -2,7 +2,7 @@
 
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 
 void CloseModellingForm(utToolboxForm& form, KorvaneCadDoc* document)
 {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
@@ -90,6 +90,8 @@ public:
         PerspectiveHeading2 = 1276,
     };
     static constexpr int kOrientationRadios[6] = {Orient0, Orient1, Orient2, Orient3, Orient4, Orient5};
+    static constexpr int kMouseModes[5] = {RotateView, RotateFree, RotateX, RotateY, RotateZ};
+    static constexpr int kSizeEdits[3] = {Width, Height, Depth};
     static constexpr int kTemplateId = 524;
     static constexpr unsigned kUndoName = 617;
     // Texts: the sizes not applied, the wrapped job's question, its Z origin, the two sides' suffixes.

@@ -12,10 +12,9 @@
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppProgress.h"
-#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utEditValue.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
@@ -24,7 +23,6 @@ namespace {
 
 using Dlg = uiAddDraftDialog;
 
-constexpr unsigned Text(int n) { return utTemplateTextId(Dlg::kTemplateId, n); }
 constexpr double kMaxAngle = 45.0;
 // The corner cells a plain copy with Ctrl held is given, so that it spans the whole grid.
 constexpr float kFirstCorner = 0.0f, kLastCorner = 0.01f;
@@ -42,22 +40,6 @@ int DraftSliderPosition(double angle)
 {
     const double rounded = std::trunc(ClampDraftAngle(angle) + 0.5);
     return static_cast<int>(rounded > kMaxAngle ? kMaxAngle : rounded);
-}
-
-utDialogTemplate uiAddDraftDialog::Template()
-{
-    using Kind = utControlKind;
-    using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 122, 104);
-    t.Add(Kind::GroupBox, kHeaderBoxId, {0, 0, 122, 14}, Text(1));
-    t.Add(Kind::Static, Heading, {6, 20, 110, 8}, Text(2), Style::Bold);
-    t.Add(Kind::Slider, Slider, {6, 32, 110, 12}).className = "utNiceSlider";
-    t.Add(Kind::Static, -1, {6, 48, 50, 8}, Text(3));
-    t.Add(Kind::Edit, Edit, {60, 46, 40, 12}, 0, Style::Number).className = "CCalcEdit";
-    t.Add(Kind::Static, -1, {102, 48, 14, 8}, Text(4));
-    t.Add(Kind::Button, Apply, {6, 66, 110, 14}, Text(5), Style::TaskPanelButton);
-    t.Add(Kind::Button, Close, {6, 84, 110, 14}, Text(6), Style::TaskPanelButton);
-    return t;
 }
 
 uiAddDraftDialog::uiAddDraftDialog(KorvaneCadDoc* document) : m_document(document)

@@ -8,7 +8,7 @@
 //
 // The angle's limits and the slider's rounding are free functions, tested by table.
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 
 class KorvaneCadDoc;

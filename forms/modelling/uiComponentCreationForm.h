@@ -48,6 +48,9 @@ public:
     // The painted images of the four modes (Add, Subtract, MergeHeighest, MergeLowest), each
     // posting its radio's command.
     enum Image : int { ImageAdd = 640, ImageSubtract = 639, ImageMergeHighest = 641, ImageMergeLowest = 642 };
+    // The mode radios and their images, in the order of the combine modes.
+    static constexpr int kModeRadios[4] = {ModeAdd, ModeSubtract, ModeMergeHighest, ModeMergeLowest};
+    static constexpr int kModeImages[4] = {ImageAdd, ImageSubtract, ImageMergeHighest, ImageMergeLowest};
     // The tooltip texts of the radios and their images, in the radios' order.
     static constexpr unsigned kModeToolTips[4] = {830, 831, 832, 833};
     // The height of the block AddComponentBlock adds, in dialog units.

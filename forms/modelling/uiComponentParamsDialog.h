@@ -20,7 +20,7 @@
 
 #include "cad/kcSelectionList.h"
 #include "components/cmModelTree.h"
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "foundation/ge/gePoint.h"
 #include "view2d/kcMeasureTool.h"
 

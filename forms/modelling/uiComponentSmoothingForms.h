@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "forms/modelling/ReliefSmoothing.h"
 
 class KorvaneCadDoc;

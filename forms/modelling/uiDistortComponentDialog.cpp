@@ -14,16 +14,13 @@
 #include "components/kcComponentEnvelopeDistorter.h"
 #include "components/kcEnvelopeDistorter.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
 
 using Dlg = uiDistortComponentDialog;
-
-constexpr unsigned Text(int n) { return utTemplateTextId(Dlg::kTemplateId, n); }
 
 // The selected object `back` places before the last (0: the last); none when there are fewer.
 kcCadObject* FromTail(const kcSelectionList& selection, size_t back)
@@ -65,28 +62,6 @@ uiDistortStatus DistortReadiness(int objects, int components, int railCount, boo
     if (!status.ready)
         status.lines.front() = Dlg::kTextNotReady;
     return status;
-}
-
-utDialogTemplate uiDistortComponentDialog::Template()
-{
-    using Kind = utControlKind;
-    using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 122, 206);
-    t.Add(Kind::GroupBox, kHeaderBoxId, {0, 0, 122, 14}, Text(1));
-    t.Add(Kind::GroupBox, Frame, {2, 18, 118, 52}, Text(2));
-    t.Add(Kind::RadioButton, Rails0, {8, 30, 106, 10}, Text(3), Style::Group);
-    t.Add(Kind::RadioButton, Rails1, {8, 42, 106, 10}, Text(4));
-    t.Add(Kind::RadioButton, Rails2, {8, 54, 106, 10}, Text(5));
-    // Push-like buttons that keep a checked state.
-    t.Add(Kind::CheckBox, SelectMode, {6, 76, 54, 14}, Text(6));
-    t.Add(Kind::CheckBox, EditMode, {62, 76, 54, 14}, Text(7));
-    t.AddImage(kReadyImage, {6, 96, 16, 16});
-    t.AddImage(kNotReadyImage, {6, 96, 16, 16});
-    t.Add(Kind::Static, Status, {26, 96, 90, 48});
-    t.Add(Kind::Button, Finish, {6, 150, 110, 14}, Text(8), Style::TaskPanelButton);
-    t.Add(Kind::Button, Ok, {6, 170, 110, 14}, Text(9), Style::TaskPanelButton);
-    t.Add(Kind::Button, Close, {6, 188, 110, 14}, Text(10), Style::TaskPanelButton);
-    return t;
 }
 
 uiDistortComponentDialog::uiDistortComponentDialog(KorvaneCadDoc* document) : m_document(document)

@@ -17,13 +17,12 @@
 #include "components/cmObjectNode.h"
 #include "document/KinectDepthData.h"
 #include "document/KorvaneCadDoc.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppProgress.h"
-#include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "import/KinectFile.h"
@@ -34,7 +33,6 @@ namespace {
 
 using Dlg = uiKinectWizardDialog;
 
-constexpr unsigned Text(int n) { return utTemplateTextId(Dlg::kTemplateId, n); }
 constexpr double kCurveStep = 0.001;
 constexpr double kApart = 0.00001;
 // The texture's relief height: 10 mm, or 10 mm in inches.
@@ -157,33 +155,6 @@ KinectArrangement ArrangeKinectComponents(double materialWidth, double materialH
 }
 
 // -- The wizard.
-
-utDialogTemplate uiKinectWizardDialog::Template()
-{
-    using Kind = utControlKind;
-    using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 160, 262);
-    t.AddImage(kImage, {4, 4, 24, 24});
-    t.Add(Kind::Static, Heading1, {32, 6, 124, 10}, Text(1), Style::Bold);
-    t.Add(Kind::Button, Load, {32, 18, 124, 14}, Text(2));
-    t.Add(Kind::Static, Heading2, {4, 40, 152, 10}, Text(3), Style::Bold);
-    t.Add(Kind::Button, MeasureVertical, {4, 52, 74, 14}, Text(4));
-    t.Add(Kind::Button, MeasureHorizontal, {82, 52, 74, 14}, Text(5));
-    t.Add(Kind::Button, MeasureBoth, {4, 68, 152, 14}, Text(6));
-    t.Add(Kind::Static, VerticalCount, {4, 86, 152, 8});
-    t.Add(Kind::Static, HorizontalCount, {4, 96, 152, 8});
-    t.Add(Kind::Button, ClearPoints, {4, 108, 74, 14}, Text(7));
-    t.Add(Kind::Button, ApplyMap, {82, 108, 74, 14}, Text(8));
-    t.Add(Kind::Static, Heading3, {4, 130, 152, 10}, Text(9), Style::Bold);
-    t.Add(Kind::Button, SculptDepth, {4, 142, 74, 14}, Text(10));
-    t.Add(Kind::Button, SmoothDepth, {82, 142, 74, 14}, Text(11));
-    t.Add(Kind::Static, Heading4, {4, 164, 152, 10}, Text(12), Style::Bold);
-    t.Add(Kind::Button, SculptTexture, {4, 176, 74, 14}, Text(13));
-    t.Add(Kind::Button, TrimTexture, {82, 176, 74, 14}, Text(14));
-    t.Add(Kind::Button, NoAction, {4, 222, 74, 14}, Text(15), Style::Hidden);
-    t.Add(Kind::Button, Cancel, {82, 242, 74, 14}, Text(16));
-    return t;
-}
 
 uiKinectWizardDialog::uiKinectWizardDialog(KorvaneCadDoc* document) : utTaskPanelDlg(kTemplateId), m_document(document)
 {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 class KorvaneModelManager;

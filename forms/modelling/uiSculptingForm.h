@@ -14,7 +14,7 @@
 #include <array>
 #include <memory>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "forms/modelling/SculptingMaths.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"

@@ -76,6 +76,12 @@ public:
     };
     // The marks of the angle slider, top to bottom (1649 and 1650 mark zero).
     static constexpr int kAngleMarks[6] = {1648, 1647, 1649, 1650, 1651, 1652};
+    // The profile radios with their images (plain and chosen), the height limit radios with theirs.
+    static constexpr int kProfiles[3] = {Rounded, Angular, Flat};
+    static constexpr int kLimits[4] = {LimitNone, Limit1, Limit2, Limit3};
+    static constexpr int kProfileImages[3] = {503, 502, 504};
+    static constexpr int kProfileChosenImages[3] = {505, 507, 506};
+    static constexpr int kLimitImages[3] = {646, 645, 644};
     static constexpr int kTemplateId = 509;
     static constexpr int kUndoName = 621;
     static utDialogTemplate Template();

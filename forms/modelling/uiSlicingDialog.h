@@ -10,7 +10,7 @@
 // than the form shows; a count above kMaxSlices (a thickness typed far too small) is refused with
 // a message, since the progress window cannot be cancelled.
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 class KorvaneCadDoc;
 struct utDialogTemplate;

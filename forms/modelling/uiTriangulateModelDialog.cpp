@@ -13,11 +13,10 @@
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/uiProgressBar.h"
-#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utEditValue.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -26,7 +25,6 @@ namespace {
 
 using Dlg = uiTriangulateModelDialog;
 
-constexpr unsigned Text(int n) { return utTemplateTextId(Dlg::kTemplateId, n); }
 constexpr const char* kNoComposite = "Internal Error";
 constexpr const char* kNoCompositeForBack = "Internal Error - failed to get composite mode;";
 
@@ -38,35 +36,6 @@ std::string ErrorText(double error)
 }
 
 } // namespace
-
-utDialogTemplate uiTriangulateModelDialog::Template()
-{
-    using Kind = utControlKind;
-    using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 122, 268);
-    t.Add(Kind::GroupBox, kHeaderBoxId, {0, 0, 122, 14}, Text(1));
-    t.Add(Kind::Static, Heading1, {6, 20, 110, 10}, Text(2), Style::Bold);
-    t.Add(Kind::RadioButton, ByError, {6, 32, 110, 10}, Text(3), Style::Group);
-    t.Add(Kind::Static, ErrorCaption, {18, 46, 40, 8}, Text(4));
-    t.Add(Kind::Edit, MaxError, {60, 44, 36, 12}, 0, Style::Number).className = "CCalcEdit";
-    t.Add(Kind::Static, ErrorUnits, {98, 46, 20, 8});
-    t.Add(Kind::RadioButton, ByNumber, {6, 60, 110, 10}, Text(5));
-    t.Add(Kind::Static, NumberCaption, {18, 74, 40, 8}, Text(6));
-    t.Add(Kind::Edit, Number, {60, 72, 50, 12});
-    t.Add(Kind::Static, Heading2, {6, 92, 110, 10}, Text(7), Style::Bold);
-    t.Add(Kind::RadioButton, NoBack, {6, 104, 110, 10}, Text(8), Style::Group);
-    t.Add(Kind::RadioButton, InvertedBack, {6, 116, 110, 10}, Text(9));
-    t.Add(Kind::RadioButton, FlatBack, {6, 128, 110, 10}, Text(10));
-    t.Add(Kind::Button, Calculate, {6, 146, 110, 14}, Text(11), Style::TaskPanelButton);
-    t.Add(Kind::Static, CountCaption, {6, 166, 60, 8}, Text(12));
-    t.Add(Kind::Static, CountResult, {68, 166, 48, 8});
-    t.Add(Kind::Static, ReachedCaption, {6, 178, 60, 8}, Text(13));
-    t.Add(Kind::Static, ErrorReached, {68, 178, 48, 8});
-    t.Add(Kind::CheckBox, Shaded, {6, 192, 110, 10}, Text(14));
-    t.Add(Kind::Button, Export, {6, 208, 110, 14}, Text(15), Style::TaskPanelButton);
-    t.Add(Kind::Button, Close, {6, 246, 110, 14}, Text(16), Style::TaskPanelButton);
-    return t;
-}
 
 uiTriangulateModelDialog::uiTriangulateModelDialog(KorvaneCadDoc* document)
     : m_document(document), m_settings(uiTriangulateSettings::Read(IsMetric()))

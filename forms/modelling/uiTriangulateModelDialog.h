@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 #include "forms/modelling/uiModelTriangulator.h"
 #include "foundation/services/k3dDisplayList.h"
 

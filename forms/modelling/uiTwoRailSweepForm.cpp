@@ -10,7 +10,6 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/uiProgressBar.h"
-#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/utSettingsWalk.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr const char* kSection = "uiTwoRailSweepForm";
 
-constexpr unsigned Text(int n) { return utTemplateTextId(uiTwoRailSweepForm::kTemplateId, n); }
-
 bool BothClosed(const shpDriveRail& first)
 {
     const shpDriveRail* second = first.GetPartner();
@@ -32,21 +29,6 @@ bool BothClosed(const shpDriveRail& first)
 }
 
 } // namespace
-
-utDialogTemplate uiTwoRailSweepForm::Template()
-{
-    using Kind = utControlKind;
-    utDialogTemplate t(kTemplateId, 122, 260);
-    int y = AddSweepBlock(t, 2);
-    t.Add(Kind::GroupBox, OptionFrame, {2, y, 118, 40});
-    t.Add(Kind::Static, OptionLabel, {6, y + 4, 108, 8}, Text(1));
-    t.Add(Kind::CheckBox, ScaleWithWidth, {6, y + 14, 108, 10}, Text(2));
-    t.Add(Kind::CheckBox, FillCentre, {6, y + 26, 108, 10}, Text(3));
-    y += 42;
-    AddComponentBlock(t, y);
-    t.cy = y + kBlockHeight + 2;
-    return t;
-}
 
 uiTwoRailSweepForm::uiTwoRailSweepForm(KorvaneCadDoc* document) : uiSweepFormBase(document, true, kUndoName)
 {

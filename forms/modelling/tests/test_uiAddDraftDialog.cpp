@@ -11,7 +11,7 @@
 
 #include "app/KorvaneIdentity.h"
 #include "cad/kcCadContour.h"
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiAddDraftDialog.h"
 #include "foundation/services/AppProgress.h"

@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "components/cmActiveComponentNode.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcCadView.h"
 #include "forms/modelling/tests/ShowingToolbox.h"
@@ -318,6 +322,63 @@ TEST_F(ExtrudeForm, OncePlacedOnlyRailsWithTwoSectionsSweep)
     };
     EXPECT_NEAR(at(10, 5), 1.0, 0.05);
     EXPECT_EQ(at(10, 15), utFloatGrid::NoValue);
+}
+
+// A shape shown over another one renders again only the cells the two reach: what the composite
+// then holds, in heights, colours and owners, is what a whole update makes of the same tree.
+TEST_F(ExtrudeForm, ABuildOverAShownShapeLeavesTheCompositeAsAWholeUpdateDoes)
+{
+    AddComponent("Kept", 0.5f, 60);
+    auto form = Open();
+    kcCadContour* a = AddRail(5);
+    kcCadContour* b = AddRail(15);
+    kcCadContour* section = AddSection();
+    Collect(*form, {a, b});
+    ASSERT_TRUE(Click(*form, section, 10, 5));
+    struct State {
+        std::vector<float> heights;
+        std::vector<uint32_t> colours;
+        std::vector<uint16_t> owners;
+        bool operator==(const State&) const = default;
+    };
+    const auto take = [&] {
+        State state;
+        const rlfDrawableRelief& composite = *models->GetCompositeRelief();
+        state.heights.assign(composite.GetData(), composite.GetData() + composite.GetCellCount());
+        state.colours = models->GetDisplayTexture()->GetColours();
+        const k3dColourSetterMap& owners = *models->GetColourOwnerMap();
+        for (int r = 0; r < owners.GetHeight(); ++r)
+            for (int c = 0; c < owners.GetWidth(); ++c)
+                state.owners.push_back(owners.Get(c, r));
+        return state;
+    };
+    const auto sameAsWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const State shown = take();
+        ASSERT_TRUE(models->UpdateCompositeModel(false, false));
+        EXPECT_TRUE(shown == take());
+    };
+    form->OnCommand(Form::Calculate);
+    ASSERT_EQ(form->GetPendingMode(), 0);
+    sameAsWhole("the first shape");
+    window.SetCheck(Form::ExactHeight, 1);
+    form->OnCommand(Form::ExactHeight);
+    window.SetControlText(Form::Height, "3");
+    form->OnCommand(Form::Calculate);
+    sameAsWhole("the shape made higher");
+    // The second rail loses a section: its cells hold the shape no longer.
+    const auto onSecondRail = [&] {
+        int c = 0, r = 0;
+        double fx = 0, fy = 0;
+        models->GetCompositeRelief()->GetCellAndFraction(10, 15, c, r, fx, fy);
+        return models->GetCompositeRelief()->GetHeight(c, r);
+    };
+    EXPECT_NE(onSecondRail(), utFloatGrid::NoValue);
+    ASSERT_TRUE(form->GetRails()[1]->RemoveSectionAt(1.0));
+    form->OnCommand(Form::Calculate);
+    ASSERT_EQ(form->GetPendingMode(), 0);
+    sameAsWhole("the shape along one rail");
+    EXPECT_EQ(onSecondRail(), utFloatGrid::NoValue);
 }
 
 TEST_F(ExtrudeForm, ExactHeightScalesTheShape)

@@ -1,4 +1,4 @@
-#include "forms/drawing/DrawingFormPattern.h"
+#include "forms/common/DrawingFormPattern.h"
 
 #include <utility>
 

@@ -1,6 +1,7 @@
 #pragma once
-// The steps every drawing form takes around its base (uiDrawingPanelDialog), as plain functions the
-// forms call, so that each form states only its own values (tool name, select mode, undo names).
+// The steps every drawing and modelling form takes around its base (uiDrawingPanelDialog), as plain
+// functions the forms call, so that each form states only its own values (tool name, select mode,
+// undo names).
 //
 // The order of a form's life:
 // - opening: a document command makes the form through its factory, clears the drawing toolbox's

@@ -1,4 +1,4 @@
-#include "forms/drawing/uiDrawingPanelDialog.h"
+#include "forms/common/uiDrawingPanelDialog.h"
 
 uiDrawingPanelDialog::uiDrawingPanelDialog() : utTaskPanelDlg(0)
 {
