@@ -1,5 +1,6 @@
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -102,6 +103,35 @@ std::vector<std::string> uiTextAutoLayoutForm::FacesToOffer()
             faces.push_back(family);
     }
     return faces;
+}
+
+int uiTextAutoLayoutForm::PlainSansFace(const std::vector<std::string>& faces)
+{
+    static const char* const kCommon[] = {"Arial",     "Liberation Sans", "Arimo",    "DejaVu Sans",
+                                          "Noto Sans", "Nimbus Sans",     "FreeSans", "Helvetica"};
+    for (const char* common : kCommon)
+        for (size_t row = 0; row < faces.size(); ++row)
+            if (faces[row] == common)
+                return static_cast<int>(row);
+    // The words that name a variant of a family rather than its plain face.
+    static const char* const kVariants[] = {"mono",    "condensed", "narrow", "light", "thin",   "bold",    "black",
+                                            "heavy",   "medium",    "semi",   "extra", "ultra",  "demi",    "italic",
+                                            "oblique", "fallback",  "symbol", "math",  "emoji",  "display", "caption",
+                                            "cjk",     "arabic",    "hebrew", "mark",  "dingbat"};
+    for (size_t row = 0; row < faces.size(); ++row) {
+        std::string words = " ";
+        for (const char c : faces[row])
+            words += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : (c == '-' || c == '_' ? ' ' : c);
+        words += ' ';
+        if (words.find(" sans ") == std::string::npos)
+            continue;
+        bool variant = false;
+        for (const char* word : kVariants)
+            variant = variant || words.find(word) != std::string::npos;
+        if (!variant)
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 void uiTextAutoLayoutForm::ResetKeptValues()
@@ -412,10 +442,14 @@ void uiTextAutoLayoutForm::SelectTrueTypeFont()
     }
     if (index >= window.GetCount(TrueTypeList))
         index = -1;
-    // A system without the fallback face still offers a face: the list's first, so that Create
-    // makes text without the user having to choose one.
+    // A system without the fallback face still offers a face, so that Create makes text without
+    // the user having to choose one: a plain sans face (the face that sorts first may well be a
+    // symbol or mathematical one), else the list's first.
     if (index < 0 && window.GetCount(TrueTypeList) > 0) {
-        index = 0;
+        std::vector<std::string> faces;
+        for (int row = 0, rows = window.GetCount(TrueTypeList); row < rows; ++row)
+            faces.push_back(window.GetItemText(TrueTypeList, row));
+        index = std::max(0, PlainSansFace(faces));
         KeptTrueTypeIndex() = index;
     }
     window.SetCurSel(TrueTypeList, index);
