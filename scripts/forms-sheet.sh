@@ -11,7 +11,10 @@ program="$1"
 job="$2"
 sheet="$3"
 
-# The commands that open a form or a dialog, with what the sheet calls them.
+# The commands that open a form or a dialog, with what the sheet calls them. The example job's
+# model stands above the material's surface: a toolpath command first shows the toolpath position
+# form, which places the model in the material; the command given again shows its own form (ids
+# joined by commas are posted in turn).
 forms=(
   "32787 Circle" "32829 Ellipse" "32827 Rectangle" "32828 Polygon" "33155 Star" "32848 Polyline"
   "32830 Arc" "32831 Text" "33055 Auto-layout text" "33127 Measure" "33134 Wrap text" "33126 Fit vectors"
@@ -19,8 +22,9 @@ forms=(
   "33221 Fit curves" "32994 Join vectors" "33133 Block copy" "33653 Circular copy" "33144 Copy along vectors"
   "33130 Plate production" "33172 Nesting" "32867 Offset" "32925 Move" "32926 Size" "32927 Rotate"
   "32928 Mirror" "32929 Align" "33252 Trim"
-  "32896 Profile" "33029 Pocket" "33067 Drilling" "33137 Quick engrave" "32894 V-carving" "33243 Fluting"
-  "33059 Texture" "33241 Bevel carving" "33239 Inlay" "33213 3D roughing" "33203 3D finishing"
+  "32896,32896 Profile" "33029,33029 Pocket" "33067,33067 Drilling" "33137,33137 Quick engrave"
+  "32894,32894 V-carving" "33243,33243 Fluting" "33059,33059 Texture" "33241,33241 Bevel carving"
+  "33239,33239 Inlay" "33213,33213 3D roughing" "33203,33203 3D finishing"
   "33063 Toolpath tabs" "32904 Toolpath position" "33354 Toolpath tiling" "32913 Preview toolpaths"
   "32957 Toolpath summary" "32902 Save toolpaths" "33031 Tool database"
   "33175 Create shape" "33179 Two-rail sweep" "33182 Sculpt" "33227 Smooth component" "33228 Scale model"
@@ -86,7 +90,7 @@ for entry in "${forms[@]}"; do
   index=$((index + 1))
   file="$work/$(printf %03d "$index").png"
   if [ -s "$file" ]; then
-    labelled+=(-label "${entry%% *} ${entry#* }" "$file")
+    labelled+=(-label "${entry%%[ ,]*} ${entry#* }" "$file")
   else
     echo "forms-sheet: no picture of ${entry}" >&2
   fi
