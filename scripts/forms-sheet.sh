@@ -14,7 +14,8 @@ sheet="$3"
 # The commands that open a form or a dialog, with what the sheet calls them. The example job's
 # model stands above the material's surface: a toolpath command first shows the toolpath position
 # form, which places the model in the material; the command given again shows its own form (ids
-# joined by commas are posted in turn).
+# joined by commas are posted in turn, and the picture waits longer: some toolpath forms work on the
+# selection as they open, and the toolbox is empty until they are done).
 forms=(
   "32787 Circle" "32829 Ellipse" "32827 Rectangle" "32828 Polygon" "33155 Star" "32848 Polyline"
   "32830 Arc" "32831 Text" "33055 Auto-layout text" "33127 Measure" "33134 Wrap text" "33126 Fit vectors"
@@ -61,12 +62,13 @@ fi
 # One form: its picture in the work folder, named so that the sheet's tiles come in the list's order.
 picture() {
   local index="$1" command="$2" name="$3"
-  local home="$work/home-$command"
+  local home="$work/home-$command" wait=2500
+  case "$command" in *,*) wait=8000 ;; esac
   mkdir -p "$home/config" "$home/data" "$home/files"
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" CALVORA_PROFILE="$home/profile.ini" \
     CALVORA_DATA_DIR="$home/data/calvora" CALVORA_USER_FILES="$home/files" \
     CALVORA_SCREENSHOT_COMMANDS="32981,$command" CALVORA_SCREENSHOT="$work/$(printf %03d "$index").png" \
-    CALVORA_QUIT_AFTER_MS=2500 "$program" "$job" >"$work/$command.log" 2>&1 </dev/null || {
+    CALVORA_QUIT_AFTER_MS="$wait" "$program" "$job" >"$work/$command.log" 2>&1 </dev/null || {
     echo "forms-sheet: $command ($name) did not picture itself:" >&2
     tail -n 5 "$work/$command.log" >&2
   }
