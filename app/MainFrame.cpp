@@ -11,10 +11,12 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadObject.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcFormNames.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
@@ -94,6 +96,28 @@ std::string ToHex(const std::vector<uint8_t>& bytes)
     return text;
 }
 
+// The forms the toolpath toolbox shows by a template of their own (the profile and pocket forms,
+// which choose theirs by mode, are as wide as these).
+constexpr const kcFormName* kToolpathForms[] = {
+    &kcForms::uiChamfrelForm,      &kcForms::uiTextureForm,
+    &kcForms::uiDrillForm,         &kcForms::uiQuickEngraveDialog,
+    &kcForms::uiFinishMachineForm, &kcForms::uiRoughMachineForm,
+    &kcForms::uiInlayForm,         &kcForms::uiBevelCarveForm,
+    &kcForms::uiFlutingForm,       &kcForms::ToolpathPosForm,
+    &kcForms::ToolpathSummaryForm, &kcForms::ToolpathSaveForm,
+    &kcForms::uiTabForm,           &kcForms::CSimulationForm,
+};
+
+// The width in dialog units of the widest toolpath form registered; 0 with none registered.
+int WidestToolpathForm()
+{
+    int widest = 0;
+    for (const kcFormName* form : kToolpathForms)
+        if (const utDialogTemplate* layout = FindDialogTemplate(form->templateId))
+            widest = std::max(widest, layout->cx);
+    return widest;
+}
+
 } // namespace
 
 MainFrame::MainFrame(IMainFrameWindow& window) : m_window(window), m_document([] { return KorvaneCadDoc::GetActive(); })
@@ -140,10 +164,14 @@ bool MainFrame::MakePanes()
     };
     const int width = fit(m_toolboxWidth);
     const int wide = fit(m_toolboxWidth + kToolpathPaneExtra);
+    // The toolpath forms are laid out wider than the editing forms: the toolpath pane is made as
+    // wide as the widest of them needs, so that none is cut at the right or scrolls sideways, and
+    // no wider, so that the views keep what room there is.
+    const int toolpaths = std::max(wide, m_window.GetPaneWidthForForm(WidestToolpathForm()));
     const MainFramePaneOptions fixed{false, true, true};
     const MainFramePaneSpec specs[] = {
         {kPaneDrawing, Place::Left, 0, width, 140, width, 300, wide, 32000, fixed},
-        {kPaneToolpaths, Place::Right, 0, wide, 300, wide, 300, wide, 32000, fixed},
+        {kPaneToolpaths, Place::Right, 0, toolpaths, 300, toolpaths, 300, toolpaths, 32000, fixed},
         {kPaneModelling, Place::Below, kPaneDrawing, width, 140, width, 300, wide, 32000, fixed},
         {kPaneLayers, Place::Below, kPaneModelling, width, 140, width, 300, wide, 32000, fixed},
         {kPaneClipart, Place::Below, kPaneLayers, width, 140, width, 300, 32000, 32000, fixed},

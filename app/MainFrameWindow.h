@@ -82,6 +82,13 @@ public:
     virtual int GetDialogBaseUnitX() const { return kPaneFontBaseUnitX; }
     // The average character of the font the panes' widths were chosen for.
     static constexpr int kPaneFontBaseUnitX = 6;
+    // The width a pane needs to show a form that many dialog units across whole, with the panel's
+    // margins and room for its scroll bar; 0 where the window cannot tell.
+    virtual int GetPaneWidthForForm(int dialogUnits) const
+    {
+        (void)dialogUnits;
+        return 0;
+    }
 
     // -- Docking panes.
 

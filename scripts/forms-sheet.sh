@@ -11,7 +11,11 @@ program="$1"
 job="$2"
 sheet="$3"
 
-# The commands that open a form or a dialog, with what the sheet calls them.
+# The commands that open a form or a dialog, with what the sheet calls them. The example job's
+# model stands above the material's surface: a toolpath command first shows the toolpath position
+# form, which places the model in the material; the command given again shows its own form (ids
+# joined by commas are posted in turn, and the picture waits longer: some toolpath forms work on the
+# selection as they open, and the toolbox is empty until they are done).
 forms=(
   "32787 Circle" "32829 Ellipse" "32827 Rectangle" "32828 Polygon" "33155 Star" "32848 Polyline"
   "32830 Arc" "32831 Text" "33055 Auto-layout text" "33127 Measure" "33134 Wrap text" "33126 Fit vectors"
@@ -19,8 +23,9 @@ forms=(
   "33221 Fit curves" "32994 Join vectors" "33133 Block copy" "33653 Circular copy" "33144 Copy along vectors"
   "33130 Plate production" "33172 Nesting" "32867 Offset" "32925 Move" "32926 Size" "32927 Rotate"
   "32928 Mirror" "32929 Align" "33252 Trim"
-  "32896 Profile" "33029 Pocket" "33067 Drilling" "33137 Quick engrave" "32894 V-carving" "33243 Fluting"
-  "33059 Texture" "33241 Bevel carving" "33239 Inlay" "33213 3D roughing" "33203 3D finishing"
+  "32896,32896 Profile" "33029,33029 Pocket" "33067,33067 Drilling" "33137,33137 Quick engrave"
+  "32894,32894 V-carving" "33243,33243 Fluting" "33059,33059 Texture" "33241,33241 Bevel carving"
+  "33239,33239 Inlay" "33213,33213 3D roughing" "33203,33203 3D finishing"
   "33063 Toolpath tabs" "32904 Toolpath position" "33354 Toolpath tiling" "32913 Preview toolpaths"
   "32957 Toolpath summary" "32902 Save toolpaths" "33031 Tool database"
   "33175 Create shape" "33179 Two-rail sweep" "33182 Sculpt" "33227 Smooth component" "33228 Scale model"
@@ -57,12 +62,13 @@ fi
 # One form: its picture in the work folder, named so that the sheet's tiles come in the list's order.
 picture() {
   local index="$1" command="$2" name="$3"
-  local home="$work/home-$command"
+  local home="$work/home-$command" wait=2500
+  case "$command" in *,*) wait=8000 ;; esac
   mkdir -p "$home/config" "$home/data" "$home/files"
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" CALVORA_PROFILE="$home/profile.ini" \
     CALVORA_DATA_DIR="$home/data/calvora" CALVORA_USER_FILES="$home/files" \
     CALVORA_SCREENSHOT_COMMANDS="32981,$command" CALVORA_SCREENSHOT="$work/$(printf %03d "$index").png" \
-    CALVORA_QUIT_AFTER_MS=2500 "$program" "$job" >"$work/$command.log" 2>&1 </dev/null || {
+    CALVORA_QUIT_AFTER_MS="$wait" "$program" "$job" >"$work/$command.log" 2>&1 </dev/null || {
     echo "forms-sheet: $command ($name) did not picture itself:" >&2
     tail -n 5 "$work/$command.log" >&2
   }
@@ -86,7 +92,7 @@ for entry in "${forms[@]}"; do
   index=$((index + 1))
   file="$work/$(printf %03d "$index").png"
   if [ -s "$file" ]; then
-    labelled+=(-label "${entry%% *} ${entry#* }" "$file")
+    labelled+=(-label "${entry%%[ ,]*} ${entry#* }" "$file")
   else
     echo "forms-sheet: no picture of ${entry}" >&2
   fi

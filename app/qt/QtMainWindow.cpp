@@ -31,7 +31,9 @@
 #include "app/qt/QtStandInView.h"
 #include "app/qt/uiKorvaneDockingPaneTheme.h"
 #include "app/qt/utMainWndPlacement.h"
+#include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 #include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
@@ -373,6 +375,17 @@ void QtMainWindow::DestroyWindow()
 int QtMainWindow::GetResolutionX() const { return 96; }
 int QtMainWindow::GetResolutionY() const { return 96; }
 int QtMainWindow::GetDialogBaseUnitX() const { return DialogFontBaseUnits(font()).x; }
+
+int QtMainWindow::GetPaneWidthForForm(int dialogUnits) const
+{
+    if (dialogUnits <= 0)
+        return 0;
+    const DialogBaseUnits units = DialogFontBaseUnits(font());
+    const int form = DialogUnitsToPixels({0, 0, dialogUnits, 0}, units.x, units.y).Width();
+    // The panel's room beside a form (its margins and the scroll bar), inside the pane's frame.
+    const int frame = DockingPaneTheme().pixelMetric(QStyle::PM_DockWidgetFrameWidth);
+    return form + uiKorvaneInfoTaskPanelPaintManager::kScrollBarRoom + 2 * frame;
+}
 
 // -- Docking panes.
 

@@ -116,6 +116,7 @@ public:
     int GetResolutionX() const override;
     int GetResolutionY() const override;
     int GetDialogBaseUnitX() const override;
+    int GetPaneWidthForForm(int dialogUnits) const override;
     bool CreatePane(const MainFramePaneSpec& spec) override;
     void AttachPane(int pane, int toPane) override;
     void ShowPane(int pane) override;

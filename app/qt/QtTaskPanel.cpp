@@ -310,8 +310,20 @@ void PaintStartPagePictures(QPainter& painter, const StartupTaskPanelPaintManage
 
 } // namespace
 
+void QtTaskPanel::LayOutWhereGroupsWent()
+{
+    // The model drops a group before it asks for the new layout, and what happens in between (a
+    // closing form's work) may run the event loop: places that name a group gone are laid out
+    // again before they are painted or hit.
+    const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
+    if (std::any_of(m_places.begin(), m_places.end(),
+                    [&panel](const GroupPlace& place) { return !panel.HoldsGroup(place.group); }))
+        Layout();
+}
+
 void QtTaskPanel::paintEvent(QPaintEvent*)
 {
+    LayOutWhereGroupsWent();
     QPainter painter(this);
     const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
     const KorvaneTaskPanelPaintManager& painterColours = m_toolbox.GetPaintManager();
@@ -466,18 +478,24 @@ void QtTaskPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    LayOutWhereGroupsWent();
     const KorvaneTaskPanelItem* item = nullptr;
     const QPoint at = event->position().toPoint();
     switch (HitTest(at, &item)) {
     case KorvaneTaskPanel::Hit::Item: m_toolbox.GetPanel().OnItemClick(item->id); break;
-    case KorvaneTaskPanel::Hit::Caption:
-        // An expandable group folds and unfolds by its caption.
-        for (const GroupPlace& place : m_places)
-            if (place.caption.contains(at) && place.group->expandable) {
-                const_cast<KorvaneTaskPanelGroup*>(place.group)->expanded = !place.group->expanded;
-                Reposition();
-            }
+    case KorvaneTaskPanel::Hit::Caption: {
+        // An expandable group folds and unfolds by its caption (the layout after the walk, which
+        // it renews).
+        const auto place = std::find_if(m_places.begin(), m_places.end(), [&at](const GroupPlace& p) {
+            return p.caption.contains(at) && p.group->expandable;
+        });
+        if (place != m_places.end()) {
+            auto* group = const_cast<KorvaneTaskPanelGroup*>(place->group);
+            group->expanded = !group->expanded;
+            Reposition();
+        }
         break;
+    }
     case KorvaneTaskPanel::Hit::Background: break;
     }
 }
@@ -486,6 +504,7 @@ void QtTaskPanel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
         return;
+    LayOutWhereGroupsWent();
     m_toolbox.GetPanel().OnDoubleClick(event->button() == Qt::LeftButton, HitTest(event->position().toPoint()));
 }
 

@@ -65,6 +65,7 @@ protected:
 
 private:
     void Layout();
+    void LayOutWhereGroupsWent();
     // Scrolls the area to show a group of the last layout; none there, nothing happens.
     void ScrollToGroup(const KorvaneTaskPanelGroup* group);
     FormWindow* MakeFormWindow(utTaskPanelDlg& form, int templateId);

@@ -44,6 +44,8 @@ public:
 
     int resolutionX = 96, resolutionY = 96;
     int dialogBaseUnitX = IMainFrameWindow::kPaneFontBaseUnitX;
+    // Pixels a pane needs per dialog unit of a form, and beside it; 0 per unit: the window cannot tell.
+    int paneFormPixelsPerUnit = 0, paneFormRoom = 0;
     std::vector<std::string> log;
     std::map<int, Pane> panes;
     std::map<int, View> views;
@@ -73,6 +75,10 @@ public:
     int GetResolutionX() const override { return resolutionX; }
     int GetResolutionY() const override { return resolutionY; }
     int GetDialogBaseUnitX() const override { return dialogBaseUnitX; }
+    int GetPaneWidthForForm(int dialogUnits) const override
+    {
+        return paneFormPixelsPerUnit > 0 && dialogUnits > 0 ? dialogUnits * paneFormPixelsPerUnit + paneFormRoom : 0;
+    }
 
     bool CreatePane(const MainFramePaneSpec& spec) override
     {

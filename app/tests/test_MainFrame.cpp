@@ -16,6 +16,7 @@
 #include "cad/kcCadLayer.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
@@ -151,6 +152,32 @@ TEST_F(Frame, PanesAreMadeAtTheScaledWidthsAndTheLeftOnesShareOnePlace)
     EXPECT_EQ(wider.minWidth, 285);
     EXPECT_EQ(wider.maxWidth, 326);
     EXPECT_EQ(wideFont.panes.at(MainFrame::kPaneToolpaths).spec.width, 326);
+}
+
+// The toolpath pane is made as wide as the widest toolpath form needs where that is more than
+// the toolbox's width and the 35 pixels it adds, and no wider; the editing panes keep theirs.
+TEST_F(Frame, TheToolpathPaneIsAsWideAsItsWidestFormNeeds)
+{
+    constexpr int kDrillTemplate = 278; // one of the toolpath toolbox's forms
+    if (!FindDialogTemplate(kDrillTemplate))
+        RegisterDialogTemplate([] { return utDialogTemplate(kDrillTemplate, 200, 300); });
+    const struct {
+        int pixelsPerUnit, room;
+        int toolpaths;
+    } cases[] = {{2, 27, 427}, {1, 27, 280}, {0, 0, 280}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixelsPerUnit);
+        apptest::FakeFrameWindow window;
+        window.paneFormPixelsPerUnit = c.pixelsPerUnit;
+        window.paneFormRoom = c.room;
+        MainFrame made(window);
+        ASSERT_TRUE(made.OnCreate());
+        const auto& pane = window.panes.at(MainFrame::kPaneToolpaths).spec;
+        EXPECT_EQ(pane.width, c.toolpaths);
+        EXPECT_EQ(pane.minWidth, c.toolpaths);
+        EXPECT_EQ(pane.maxWidth, c.toolpaths);
+        EXPECT_EQ(window.panes.at(MainFrame::kPaneDrawing).spec.width, 245);
+    }
 }
 
 TEST_F(Frame, TheLanguageTextSetsTheToolboxWidthOrIsReportedMissing)

@@ -3,7 +3,8 @@
 // form on a template of the same size without controls, through the same steps (the goal: under
 // 50 ms and at most twice that), and against the template's widgets made by Qt alone on a plain
 // window of the size (the kind, place and caption of each control, nothing of the form), which
-// is what the controls cost whoever makes them.
+// is what the controls cost whoever makes them. The create shape form is opened through the same
+// steps on a job with a relief of a million cells.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +25,10 @@
 #include <filesystem>
 
 #include "app/qt/FormWindow.h"
+#include "components/KorvaneModelManager.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/modelling/ModellingForms.h"
+#include "forms/modelling/uiShapeForm.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
@@ -32,6 +37,7 @@
 #include "foundation/text/utStringTable.h"
 #include "platform/ProfileStore.h"
 #include "platform/System.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
 
@@ -151,5 +157,30 @@ void BM_ProfileFormOpensAgainstAnEmptyWindow(benchmark::State& state)
     InstallJobHooks(savedHooks);
 }
 BENCHMARK(BM_ProfileFormOpensAgainstAnEmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_CreateShapeFormOpens(benchmark::State& state)
+{
+    static Sandbox sandbox;
+    OffscreenApplication();
+    RegisterModellingForms();
+    mcMaterialBlock block;
+    block.SetBlock(true, 200, 200, 10, 0, {0, 0}, 0);
+    const utJobHooks savedHooks = InstallJobHooks({{}, [&block] { return &block; }, [&block] { return &block; }});
+    {
+        mcToolpathManager manager;
+        KorvaneCadDoc document(&manager);
+        if (!document.GetModelManager() || !document.GetModelManager()->CreateWorkingModel(1000 * 1000, false, false)) {
+            state.SkipWithError("no working model");
+        } else {
+            double form = 0;
+            for (auto _ : state)
+                form += OpenMs([&document] { return std::make_unique<uiShapeForm>(&document, false); },
+                               uiShapeForm::kTemplateId);
+            state.counters["form_ms"] = form / state.iterations();
+        }
+    }
+    InstallJobHooks(savedHooks);
+}
+BENCHMARK(BM_CreateShapeFormOpens)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -15,8 +15,8 @@ utDialogTemplate uiNestingForm::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 130, 392);
-    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 388}, Text(1));
+    utDialogTemplate t(kTemplateId, 130, 370);
+    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 366}, Text(1));
     t.Add(Kind::Static, HeaderTool, {8, 16, 114, 9}, Text(2), Style::Bold);
     t.Add(Kind::Static, ToolLabel, {12, 30, 50, 8}, Text(3));
     t.Add(Kind::Edit, ToolDiameter, {64, 28, 36, 12}, 0, Style::Number);
@@ -57,7 +57,7 @@ utDialogTemplate uiNestingForm::Template()
     t.Add(Kind::Static, HeaderNest, {8, 320, 114, 9}, Text(29), Style::Bold);
     t.Add(Kind::Button, NestButton, {8, 334, 54, 14}, Text(30), Style::TaskPanelButton);
     t.Add(Kind::Button, TakeBackButton, {68, 334, 54, 14}, Text(31), Style::TaskPanelButton);
-    t.Add(Kind::Button, KeepButton, {8, 366, 54, 14}, Text(32), Style::TaskPanelButton);
-    t.Add(Kind::Button, TakeBackCloseButton, {68, 366, 54, 14}, Text(33), Style::TaskPanelButton);
+    t.Add(Kind::Button, KeepButton, {8, 350, 54, 14}, Text(32), Style::TaskPanelButton);
+    t.Add(Kind::Button, TakeBackCloseButton, {68, 350, 54, 14}, Text(33), Style::TaskPanelButton);
     return t;
 }

@@ -1,5 +1,6 @@
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -115,6 +116,35 @@ std::vector<std::string> uiTextAutoLayoutForm::FacesToOffer()
             faces.push_back(family);
     }
     return faces;
+}
+
+int uiTextAutoLayoutForm::PlainSansFace(const std::vector<std::string>& faces)
+{
+    static const char* const kCommon[] = {"Arial",     "Liberation Sans", "Arimo",    "DejaVu Sans",
+                                          "Noto Sans", "Nimbus Sans",     "FreeSans", "Helvetica"};
+    for (const char* common : kCommon)
+        for (size_t row = 0; row < faces.size(); ++row)
+            if (faces[row] == common)
+                return static_cast<int>(row);
+    // The words that name a variant of a family rather than its plain face.
+    static const char* const kVariants[] = {"mono",    "condensed", "narrow", "light", "thin",   "bold",    "black",
+                                            "heavy",   "medium",    "semi",   "extra", "ultra",  "demi",    "italic",
+                                            "oblique", "fallback",  "symbol", "math",  "emoji",  "display", "caption",
+                                            "cjk",     "arabic",    "hebrew", "mark",  "dingbat"};
+    for (size_t row = 0; row < faces.size(); ++row) {
+        std::string words = " ";
+        for (const char c : faces[row])
+            words += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : (c == '-' || c == '_' ? ' ' : c);
+        words += ' ';
+        if (words.find(" sans ") == std::string::npos)
+            continue;
+        bool variant = false;
+        for (const char* word : kVariants)
+            variant = variant || words.find(word) != std::string::npos;
+        if (!variant)
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 void uiTextAutoLayoutForm::ResetKeptValues()
@@ -426,10 +456,23 @@ void uiTextAutoLayoutForm::SelectTrueTypeFont()
     if (index >= window.GetCount(TrueTypeList))
         index = -1;
     // A system without the fallback face still offers a face, so that Create makes text without
-    // the user having to choose one: the first the text is built from (a TrueType face; the list
-    // shows other outline faces too, which build nothing), else the list's first.
+    // the user having to choose one: a plain sans face among those the text is built from
+    // (TrueType faces; the list shows other outline faces too, which build nothing, and the face
+    // that sorts first may well be a symbol or mathematical one), else the first TrueType face,
+    // else the list's first.
     if (index < 0 && window.GetCount(TrueTypeList) > 0) {
-        index = FirstTrueTypeRow(window, TrueTypeList);
+        const std::map<std::string, std::string> formats = txtFontFamilyFormats();
+        std::vector<std::string> faces;
+        std::vector<int> rows;
+        for (int row = 0, count = window.GetCount(TrueTypeList); row < count; ++row) {
+            std::string face = window.GetItemText(TrueTypeList, row);
+            if (auto found = formats.find(face); found != formats.end() && txtIsTrueTypeFormat(found->second)) {
+                faces.push_back(std::move(face));
+                rows.push_back(row);
+            }
+        }
+        const int sans = PlainSansFace(faces);
+        index = sans >= 0 ? rows[size_t(sans)] : FirstTrueTypeRow(window, TrueTypeList);
         KeptTrueTypeIndex() = index;
     }
     window.SetCurSel(TrueTypeList, index);

@@ -94,6 +94,10 @@ public:
     // (tests give a fixed list), else the system's families but the vertical ("@") ones.
     static std::vector<std::string>& OfferedFaces();
     static std::vector<std::string> FacesToOffer();
+    // The face a TrueType list starts on where it lacks the fallback face: a plain sans family
+    // (the common ones first, then any family named "... Sans" with no style word of a variant:
+    // mono, condensed, light, bold and the like); -1 when the list holds none.
+    static int PlainSansFace(const std::vector<std::string>& faces);
     // Tests: the kept values as at program start.
     static void ResetKeptValues();
 

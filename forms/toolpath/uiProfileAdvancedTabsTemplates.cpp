@@ -1,5 +1,6 @@
 // The templates of the profile form's option pages (379 tabs, 382 leads, 381 ramping, 626 order,
-// 380 corners), each sized to the form's tab control.
+// 380 corners), each as high as its controls with a small margin below the last: the form's tab
+// control is made to hold the tallest of them.
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -36,7 +37,7 @@ utDialogTemplate uiProfileTabsPage::Template()
 utDialogTemplate uiProfileLeadsPage::Template()
 {
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
-    utDialogTemplate t(kTemplateId, kWidth, kHeight + 40);
+    utDialogTemplate t(kTemplateId, kWidth, 110);
     t.Add(Kind::CheckBox, UseLeads, {4, 4, 120, 10}, text(1));
     t.Add(Kind::RadioButton, Linear, {4, 18, 50, 10}, text(2), Style::Group);
     t.Add(Kind::RadioButton, Arc, {58, 18, 60, 10}, text(3));
@@ -54,7 +55,7 @@ utDialogTemplate uiProfileLeadsPage::Template()
 utDialogTemplate uiProfileRampingPage::Template()
 {
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
-    utDialogTemplate t(kTemplateId, kWidth, kHeight + 50);
+    utDialogTemplate t(kTemplateId, kWidth, 128);
     t.Add(Kind::CheckBox, DoRamping, {4, 4, 120, 10}, text(1));
     t.Add(Kind::Static, TypeCaption, {4, 18, 40, 8}, text(2));
     t.Add(Kind::RadioButton, TypeOneWay, {4, 28, 46, 10}, text(3), Style::Group);

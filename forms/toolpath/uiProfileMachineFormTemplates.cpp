@@ -99,8 +99,9 @@ utDialogTemplate Build(Layout layout, int templateId)
         y += 16;
         t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
         y += 12;
-        t.Add(Kind::Tab, F::OptionTabs, {2, y, 196, 110});
-        y += 114;
+        // The row of tabs, then room for the tallest page (the ramping page's 128 units).
+        t.Add(Kind::Tab, F::OptionTabs, {2, y, 196, 142});
+        y += 146;
     }
     t.Add(Kind::Static, -1, {6, y, 40, 8}, text(28));
     t.Add(Kind::Static, F::SafeZ, {50, y, 80, 8});

@@ -140,6 +140,37 @@ TEST(QtTaskPanel, TheFormsWindowComesAndGoesWithTheForm)
     EXPECT_TRUE(p.panel->findChildren<FormWindow*>().isEmpty());
 }
 
+// A form whose closing work runs the event loop (a progress window, a redraw) is destroyed after
+// the model dropped its group and before the panel's new layout: the panel painted meanwhile lays
+// itself out again and names no group that is gone.
+TEST(QtTaskPanel, APaintWhileAFormClosesNamesNoGroupThatWent)
+{
+    struct BusyClosingForm : TinyForm {
+        explicit BusyClosingForm(QtTaskPanel*& panel) : TinyForm(true), m_panel(panel) {}
+        ~BusyClosingForm() override
+        {
+            (void)m_panel->grab();
+            const KorvaneTaskPanel& model = m_panel->GetToolbox().GetPanel();
+            *m_stale =
+                std::any_of(m_panel->Places().begin(), m_panel->Places().end(),
+                            [&model](const QtTaskPanel::GroupPlace& place) { return !model.HoldsGroup(place.group); });
+        }
+        QtTaskPanel*& m_panel;
+        bool* m_stale = nullptr;
+    };
+    Panel p;
+    ASSERT_TRUE(p.toolbox.AddGroup(202, 135, {32896, 33029}, 25, false, 0));
+    bool stale = true;
+    auto form = std::make_unique<BusyClosingForm>(p.panel);
+    form->m_stale = &stale;
+    p.toolbox.ShowForm(std::move(form), kTemplate, 318, -1);
+    ASSERT_TRUE(p.toolbox.HasForm());
+    ASSERT_EQ(p.panel->Places().size(), 2u);
+    p.toolbox.RemoveForm();
+    EXPECT_FALSE(stale) << "a place named the form's group after it went";
+    ASSERT_EQ(p.panel->Places().size(), 1u);
+}
+
 TEST(QtTaskPanel, AControlFormsWindowOutlastsTheShownFormsAndGoesWithItsGroup)
 {
     Panel p;

@@ -312,4 +312,34 @@ TEST_F(TextForm, OnASystemWithoutTheFallbackFaceTheFirstTrueTypeFaceIsChosenAndC
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
 }
 
+TEST_F(TextForm, OnASystemWithoutTheFallbackFaceAPlainSansFaceIsChosenAndCreateMakesText)
+{
+    // The families as such a system lists them, sorted: a mathematical face first.
+    Form::OfferedFaces() = {"DejaVu Math TeX Gyre", "DejaVu Sans Mono", "DejaVu Sans", "DejaVu Serif"};
+    ProfileSetString(Form::kSection, "FontName", "");
+    Form* form = OpenForm(Form::PlainMode);
+    EXPECT_EQ(window->GetCurSel(Form::TrueTypeList), 2) << "a plain sans face chosen as the form opens";
+    EXPECT_EQ(form->GetData().fontName, "DejaVu Sans");
+    txtBlock* text = MakePlainText(*form, "Oak", 10, {20, 30});
+    ASSERT_TRUE(text) << "Create made no text";
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+}
+
+TEST(TextFormFaces, APlainSansFaceIsTheCommonOneElseAFamilyNamedSansWithoutAVariantWord)
+{
+    const struct {
+        std::vector<std::string> faces;
+        int expected;
+    } cases[] = {
+        {{"Cantarell", "DejaVu Math TeX Gyre", "DejaVu Sans", "Liberation Sans"}, 3},
+        {{"DejaVu Math TeX Gyre", "DejaVu Sans Mono", "DejaVu Sans"}, 2},
+        {{"Droid Sans Fallback", "Noto Sans Mono", "Noto Sans Symbols", "Fira Sans Condensed", "Fira Sans"}, 4},
+        {{"Open Sans Light", "open-sans"}, 1},
+        {{"Sansation", "DejaVu Serif", "Noto Mono"}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Form::PlainSansFace(c.faces), c.expected) << c.faces.size() << " faces";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -131,6 +132,43 @@ TEST_F(ProfileFormWindow, ThePageShownFirstTakesTheColourTheToolboxGivesLater)
         for (int x = 0; x < picture.width(); ++x)
             red += (picture.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
     EXPECT_EQ(red, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Each option page shows whole over the tab control: every control of the page chosen lies inside
+// the area the page is given below the row of tabs, with room to spare below the last.
+TEST_F(ProfileFormWindow, EveryOptionPageShowsWholeBelowTheRowOfTabs)
+{
+    ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
+    KorvaneCadDoc document(&manager);
+    F form(nullptr, 0, true);
+    FormWindow window(form, F::kTemplateAdvanced);
+    ASSERT_TRUE(window.IsBuilt());
+    ASSERT_TRUE(window.InitDialog());
+    window.resize(window.TemplateSize());
+    auto* tabs = qobject_cast<QTabBar*>(window.Control(F::OptionTabs));
+    ASSERT_TRUE(tabs);
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setCurrentIndex(index);
+        SCOPED_TRACE(tabs->tabText(index).toStdString());
+        FormWindow* page = nullptr;
+        for (FormWindow* child : window.findChildren<FormWindow*>())
+            if (child->isVisibleTo(&window))
+                page = child;
+        ASSERT_TRUE(page);
+        int lowest = 0;
+        for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!control->isHidden()) {
+                EXPECT_TRUE(page->rect().contains(control->geometry()))
+                    << control->metaObject()->className() << " " << control->objectName().toStdString() << " at "
+                    << control->geometry().bottom() << " on a page " << page->height() << " high";
+                lowest = std::max(lowest, control->geometry().bottom());
+            }
+        EXPECT_GE(page->height() - lowest, 4) << "room below the last control";
+    }
 }
 
 } // namespace
