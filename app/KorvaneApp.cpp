@@ -40,6 +40,9 @@ namespace {
 
 KorvaneApp* g_app = nullptr;
 
+// The profile section of the next new job's block, whose units the program shows without a job.
+constexpr const char* kNewFileMaterialSection = "NewFileMaterialBlock";
+
 constexpr KorvaneStartupStep kSteps[] = {
     {1, "SetCrashDumpFolder", false},
     {2, "EnableCallbackExceptions", true},
@@ -122,6 +125,7 @@ KorvaneApp::KorvaneApp()
 {
     m_previous = g_app;
     g_app = this;
+    m_metricBefore = ::IsMetric();
     m_documentTarget = std::make_unique<DocumentCommandTarget>([this] { return m_document.get(); });
     m_router.SetDocumentTarget(m_documentTarget.get());
     m_router.SetApplicationTarget(&m_commands);
@@ -134,17 +138,22 @@ KorvaneApp::KorvaneApp()
     ShellServices own;
     FillShellServices(own);
     m_replaced = InstallShellServices(std::move(own));
+    // The job's block decides the program's units from the first time its units are set.
+    m_materialBlock.SetPublishesUnits(true);
 }
 
 KorvaneApp::~KorvaneApp()
 {
-    // The job goes while the frame that shows it is still there.
+    // The job goes while the frame that shows it is still there; the units flag is left as this
+    // application found it.
+    m_materialBlock.SetPublishesUnits(false);
     m_document.reset();
     m_3dView.reset();
     m_frame.reset();
     m_window.reset();
     InstallShellServices(std::move(m_replaced));
     utTaskPanelDlg::SetFormAccelerators(std::move(m_replacedAccelerators));
+    SetMetric(m_metricBefore);
     g_app = m_previous;
 }
 
@@ -295,7 +304,7 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
             m_startupHooks.loadSnapSettings();
         return true;
     case 29:
-        m_materialBlock.ReadParameters("NewFileMaterialBlock");
+        m_materialBlock.ReadParameters(kNewFileMaterialSection);
         RefreshMaterialDrawing();
         return true;
     case 30:
@@ -732,6 +741,8 @@ void KorvaneApp::CloseJob()
 
 void KorvaneApp::OnJobDestroyed()
 {
+    // Without a job the program is in the units of the next new job, as after start-up.
+    m_materialBlock.ReadParameters(kNewFileMaterialSection);
     RefreshMaterialDrawing();
     for (const Toolbox which : {Toolbox::Drawing, Toolbox::Modelling})
         if (KorvaneAppToolbox* toolbox = GetToolbox(which))

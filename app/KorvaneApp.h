@@ -265,6 +265,7 @@ private:
     void RegisterCommands();
 
     KorvaneApp* m_previous = nullptr;
+    bool m_metricBefore = true; // the units flag as the application found it
     ShellServices m_replaced;
     std::string m_programFolder;
     std::string m_language;

@@ -21,6 +21,7 @@
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiToolpathInfoTaskPanelPaintManager.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/ShellServices.h"
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcSampleToolpath.h"
@@ -42,16 +43,22 @@ bool WriteSampleMachineFile(const std::string& path)
     mcConfigPostProcessor pp(post);
     if (pp.LoadFailed())
         return false;
+    // The sample is a millimetre job's, whatever the units of the next new job are.
+    const bool wasMetric = IsMetric();
+    SetMetric(true);
     auto toolpath = mcMakeRoundedRectangleToolpath("Rectangle", 80.25, 50.5, 8, {-3, -6});
     mcToolpathInfo info;
-    if (!info.SetFromToolpath(toolpath.get()))
-        return false;
-    info.SetFileName(path);
-    utParameterList published;
-    const bool begun = pp.Begin(&info, toolpath.get(), &published);
-    const bool walked = begun && toolpath->Output(&pp, true, nullptr);
-    const bool ended = pp.End();
-    return begun && walked && ended;
+    bool written = info.SetFromToolpath(toolpath.get());
+    if (written) {
+        info.SetFileName(path);
+        utParameterList published;
+        const bool begun = pp.Begin(&info, toolpath.get(), &published);
+        const bool walked = begun && toolpath->Output(&pp, true, nullptr);
+        const bool ended = pp.End();
+        written = begun && walked && ended;
+    }
+    SetMetric(wasMetric);
+    return written;
 }
 
 // The toolpaths toolbox is made when its pane first shows; the painter of the current toolpath's

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/settings/utSettingsWalk.h"
 
@@ -14,6 +15,28 @@ constexpr int32_t kVersion = 5;
 constexpr const char* kZOriginKey = "ZOrigin";
 constexpr const char* kXYOriginKey = "XYOrigin";
 } // namespace
+
+mcMaterialBlock::mcMaterialBlock(const mcMaterialBlock& other)
+    : SerialObject(other), mcMaterialBlockInfo(other), m_inMM(other.m_inMM), m_box(other.m_box),
+      m_xyOrigin(other.m_xyOrigin), m_zOrigin(other.m_zOrigin)
+{
+}
+
+mcMaterialBlock& mcMaterialBlock::operator=(const mcMaterialBlock& other)
+{
+    m_inMM = other.m_inMM;
+    m_box = other.m_box;
+    m_xyOrigin = other.m_xyOrigin;
+    m_zOrigin = other.m_zOrigin;
+    PublishUnits();
+    return *this;
+}
+
+void mcMaterialBlock::PublishUnits() const
+{
+    if (m_publishesUnits)
+        SetMetric(m_inMM);
+}
 
 bool mcMaterialBlock::operator==(const mcMaterialBlock& other) const
 {
@@ -106,6 +129,7 @@ bool mcMaterialBlock::SetBlock(bool inMM, double w, double h, double thickness, 
     if (w <= 0.0 || h <= 0.0 || thickness <= 0.0)
         return false;
     m_inMM = inMM;
+    PublishUnits();
     m_zOrigin = zOrigin;
     double low = 0.0, high = 0.0;
     ZExtent(zOrigin, thickness, thickness, low, high);
@@ -181,6 +205,7 @@ void mcMaterialBlock::ReadParameters(std::string_view section)
         m_zOrigin = ProfileGetBool(section, "ZOriginOnSurface", true) ? ZSurface : ZBottom;
     if (xyFlag)
         m_xyOrigin = ProfileGetBool(section, "XYOriginInBlc", true) ? XYLowerLeft : XYCentre;
+    PublishUnits();
 }
 
 void mcMaterialBlock::Serialize(Archive& ar)
@@ -215,6 +240,7 @@ void mcMaterialBlock::Serialize(Archive& ar)
     m_box.extend(b);
     m_xyOrigin = xyOrigin;
     m_zOrigin = zOrigin;
+    PublishUnits();
 }
 
 Archive& operator>>(Archive& ar, mcMaterialBlock*& block)

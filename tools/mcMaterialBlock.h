@@ -22,9 +22,15 @@ public:
     enum ZOrigin { ZSurface = 0, ZMiddle = 1, ZBottom = 2 };
 
     mcMaterialBlock() = default; // unset box, inches, XY origin 0, Z origin 0
-    mcMaterialBlock(const mcMaterialBlock&) = default;
-    mcMaterialBlock& operator=(const mcMaterialBlock&) = default;
+    // A copy is a plain block: it never speaks for the program's units (SetPublishesUnits).
+    mcMaterialBlock(const mcMaterialBlock& other);
+    mcMaterialBlock& operator=(const mcMaterialBlock& other);
     bool operator==(const mcMaterialBlock& other) const;
+
+    // The application's block of the open job decides the program's units: once it publishes,
+    // every setting of its units (SetBlock, ReadParameters, a stored block read, an assignment)
+    // sets the program-wide flag that IsMetric reads. Other blocks leave that flag alone.
+    void SetPublishesUnits(bool publishes) { m_publishesUnits = publishes; }
 
     bool IsInMM() const override { return m_inMM; }
     double GetWidth() const override { return m_box.isUnset() ? 0.0 : m_box.max.x - m_box.min.x; }
@@ -81,11 +87,14 @@ private:
     // The Z extent of a block of thickness T for a Z origin code: [-T, 0], [-T/2, T/2], [0, T];
     // [0, unknownHigh] for any other code.
     static void ZExtent(int zOrigin, double thickness, double unknownHigh, double& low, double& high);
+    // Hands the units to the program-wide flag when this block publishes them.
+    void PublishUnits() const;
 
     bool m_inMM = false;
     geBox3 m_box;
     int m_xyOrigin = XYLowerLeft;
     int m_zOrigin = ZSurface;
+    bool m_publishesUnits = false;
 };
 
 // Reads a stored mcMaterialBlock object (class tag and record); the caller owns it.

@@ -72,6 +72,16 @@ utRect FromQRect(const QRect& rect)
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
+// A radio button answers a click anywhere on its control, as the dialog templates lay them out
+// (a radio's box is often wider than its text), not only on its circle and text.
+class FormRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 std::map<std::string, FormWindow::CustomControlFactory>& CustomControls()
 {
     static std::map<std::string, FormWindow::CustomControlFactory> factories;
@@ -596,7 +606,7 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
         return box;
     }
     case utControlKind::RadioButton: {
-        auto* radio = new QRadioButton(text, this);
+        auto* radio = new FormRadioButton(text, this);
         radio->setAutoExclusive(false); // the window keeps each group to one choice itself
         return radio;
     }

@@ -106,9 +106,9 @@ struct Carving {
     bool metric;
 };
 
-// Each contour of the last carving pass: a tiny one becomes a plunge at its box centre, the rest
-// reduced within the tolerance.
-std::unique_ptr<kdContourGroup> CleanLastPath(const kdContourGroup& path, double tolerance)
+// Each contour of the last carving pass: a tiny one (within 20 tolerances both ways) becomes a
+// plunge at its box centre, the rest reduced within the reduction tolerance.
+std::unique_ptr<kdContourGroup> CleanLastPath(const kdContourGroup& path, double tolerance, double reduction)
 {
     auto cleaned = std::make_unique<kdContourGroup>(true);
     const double limit = kPlungeBoxTolerances * tolerance;
@@ -120,7 +120,7 @@ std::unique_ptr<kdContourGroup> CleanLastPath(const kdContourGroup& path, double
             auto plunge = std::make_unique<kdContour>(0, tolerance);
             plunge->MoveTo(gePoint3((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, contour->StartPoint().z));
             cleaned->AddContour(std::move(plunge));
-        } else if (auto reduced = contour->CreateReduced(tolerance)) {
+        } else if (auto reduced = contour->CreateReduced(reduction)) {
             cleaned->AddContour(std::move(reduced));
         } else {
             cleaned->AddContour(contour->Clone());
@@ -151,6 +151,25 @@ void ChordArcsAtCuttingRadius(kdContourGroup& paths, double tolerance, const mcT
     }
 }
 
+// The last carving pass runs where the bit's cutting circle at the surface touches the drawing,
+// so an error of the path is a cut past the drawing: sideways one for one, and in depth by the
+// widening of the bit per unit of depth (1 for a 90 degree V-bit). Its two approximations share
+// the carving tolerance: the medial axis as chords within half of it, then the reduction of those
+// chords within the other half, divided among the sideways and the depth error. With the whole
+// tolerance for each, a star of notches 12.5 mm out was cut 0.0124 mm past with a 0.01 mm
+// tolerance.
+struct CarvingTolerances {
+    double chords;
+    double reduction;
+};
+
+CarvingTolerances LastCarveTolerances(double tolerance, const mcTool& tool)
+{
+    const double angle = tool.GetAngle();
+    const double widening = angle > 0 && angle < 180 ? std::tan(angle * M_PI / 360) : 1.0;
+    return {0.5 * tolerance, 0.5 * tolerance / std::sqrt(1 + widening * widening)};
+}
+
 void Gather(std::unique_ptr<kdContourGroup>& into, std::unique_ptr<kdContourGroup> group)
 {
     if (!group || group->IsEmpty())
@@ -177,6 +196,8 @@ std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, c
     const kdSequencingOptions options = OptionsOf(c.sequencing);
     const gePoint3 origin(0, 0, 0);
     kdOffsetCreator creator(c.metric, tolerance);
+    const CarvingTolerances carve = LastCarveTolerances(tolerance, c.tool);
+    kdOffsetCreator carveCreator(c.metric, carve.chords);
     const double flatDepth = c.chamfrel.m_doFlatBottom ? c.chamfrel.m_flatDepth : 0.0;
     kdVBitPassPlanner planner(diagram, flatDepth, &c.tool.AsProfile(), c.flatTool ? &c.flatTool->AsProfile() : nullptr);
     // A tool without an angle that is not a ball nose has no carving form: it rings every pass.
@@ -196,13 +217,14 @@ std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, c
         std::unique_ptr<kdContourGroup> path, rings, band;
 
         if (lastCarve || n == 0) {
-            path = creator.CreateOffset(p, lastCarve, diagram, lastCarve ? &c.tool.AsProfile() : nullptr);
+            path = lastCarve ? carveCreator.CreateOffset(p, true, diagram, &c.tool.AsProfile())
+                             : creator.CreateOffset(p, false, diagram, nullptr);
             if (path && !path->IsEmpty()) {
                 path->OrderForMachining(options, origin);
                 if (!lastCarve)
                     path->SetZ(-d);
                 else
-                    path = CleanLastPath(*path, tolerance);
+                    path = CleanLastPath(*path, tolerance, carve.reduction);
                 if (reverse)
                     path->ReverseAll();
             } else {

@@ -471,10 +471,11 @@ TEST_F(ChamfrelCreation, AStarWiderThanTheBitIsCarvedFlatAtTheConesDepthAndTheUs
               "tool.");
 }
 
-// How far the cut at the bit's full depth goes past the outline: over every cutting move,
-// sampled every 0.02 mm, the most by which the bit's cutting circle at the surface (its 10 mm
-// radius there) reaches beyond the polygon; negative while it stays inside.
-double FullDepthCutPastOutline(const mcCompositeToolpath& carving, const std::vector<gePoint2>& outline)
+// How far the carving cuts past the outline: over every cutting move, sampled every 0.02 mm, the
+// most by which the bit's cutting circle at the surface reaches beyond the polygon; negative while
+// it stays inside. The fixture's 90 degree bit cuts a circle as wide as it is deep, up to its
+// 10 mm radius at its full depth. With fullDepthOnly only the moves at that depth count.
+double CutPastOutline(const mcCompositeToolpath& carving, const std::vector<gePoint2>& outline, bool fullDepthOnly)
 {
     auto clearance = [&](double x, double y) {
         double nearest = 1e9;
@@ -494,23 +495,28 @@ double FullDepthCutPastOutline(const mcCompositeToolpath& carving, const std::ve
         for (const uint8_t* r = carving.GetChild(i)->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{})) {
             const int32_t type = GetRecordType(r);
             const mcMovePoint4 a = GetRecordStart(r), b = GetRecordEnd(r);
-            if ((type != mrFeed && type != mrPlunge) || a.z != -10.0f || b.z != -10.0f)
+            if (type != mrFeed && type != mrPlunge)
+                continue;
+            if (fullDepthOnly && (a.z != -10.0f || b.z != -10.0f))
                 continue;
             const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.02)));
             for (int k = 0; k <= steps; ++k) {
                 const double t = double(k) / steps;
-                worst = std::max(worst, 10.0 - clearance(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)));
+                const double radius = std::clamp(-(a.z + t * (b.z - a.z)), 0.0, 10.0);
+                worst = std::max(worst, radius - clearance(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)));
             }
         }
     return worst;
 }
 
-TEST_F(ChamfrelCreation, WhereTheBitRunsFlatAtItsFullDepthItsCutStaysInsideTheOutline)
+TEST_F(ChamfrelCreation, NoCutOfAStarWiderThanTheBitGoesPastTheOutline)
 {
     // Stars of 30 mm outer radius, wider than the bit at their middles. The edge of the area cut
     // at full depth is arcs of the bit's radius about the notches, and the toolpath once cut them
     // as chords (an arc flatter than a hundredth of the tool's radius as one chord, a longer one
-    // as chords at that tolerance): 0.028, 0.030, 0.022 and 0.018 mm past the outline.
+    // as chords at that tolerance): 0.028, 0.030, 0.022 and 0.018 mm past the outline. The sloped
+    // carving stays within the tolerance too: with the medial axis flattened and its chords then
+    // reduced, each within the whole tolerance, it went 0.011, 0.011, 0.012 and 0.008 mm past.
     for (const double inner : {11.0, 12.0, 12.5, 13.0}) {
         mcToolpathManager::Get().RemoveAll();
         job.ClearSelection();
@@ -522,9 +528,11 @@ TEST_F(ChamfrelCreation, WhereTheBitRunsFlatAtItsFullDepthItsCutStaysInsideTheOu
         auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
         ASSERT_TRUE(carving) << inner;
         EXPECT_EQ(carving->GetBounds().min.z, -10.0) << inner;
-        const double past = FullDepthCutPastOutline(*carving, outline);
-        EXPECT_GT(past, -1.0) << "no full-depth cut beside the notches " << inner << " mm out";
-        EXPECT_LE(past, chamfrel.m_tolerance) << "notches " << inner << " mm out";
+        const double flat = CutPastOutline(*carving, outline, true);
+        EXPECT_GT(flat, -1.0) << "no full-depth cut beside the notches " << inner << " mm out";
+        EXPECT_LE(flat, chamfrel.m_tolerance) << "full depth, notches " << inner << " mm out";
+        const double any = CutPastOutline(*carving, outline, false);
+        EXPECT_LE(any, chamfrel.m_tolerance) << "any depth, notches " << inner << " mm out";
     }
 }
 

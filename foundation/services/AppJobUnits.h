@@ -1,7 +1,8 @@
 #pragma once
 // The open job as the libraries see it: its units and its material block. The units flag is the
-// program's own (the material block sets it when its units change); the block and the units' name
-// come from hooks the application installs, and answer null and "mm" or "inch" until it does.
+// program's own (the application's block of the job sets it whenever its units are set); the
+// block and the units' name come from hooks the application installs, and answer null and "mm"
+// or "inch" until it does.
 
 #include "foundation/ge/geUnits.h" // the unit factors the users of the job units convert by
 
@@ -23,7 +24,7 @@ utJobHooks InstallJobHooks(utJobHooks hooks);
 
 // True when the open job's units are millimetres; a plain read of the program-wide flag.
 bool IsMetric();
-// Sets the program-wide units flag (the material block does when its units change).
+// Sets the program-wide units flag (the job's material block does whenever its units are set).
 void SetMetric(bool metric);
 // The working tolerance of geometry in the job's units: 0.001 mm, or 0.00004 inch.
 double GetJobBaseTolerance();

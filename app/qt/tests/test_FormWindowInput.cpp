@@ -164,6 +164,19 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
 // A slider jumps to the press and follows the drag, each move a Scroll; letting it go is
 // SliderReleased, a key step a Scroll and then SliderStep. A press that moves nothing still ends
 // in the release.
+TEST(FormWindowInput, ARadioTakesAClickAnywhereOnItsBox)
+{
+    // A radio's box is often wider than its text: a click right of the text chooses it too.
+    Register();
+    Shown s;
+    s.window.SetCheck(103, 1);
+    QWidget* radio = s.window.Control(104);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(radio->width() - 2, radio->height() / 2));
+    EXPECT_EQ(s.window.GetCheck(104), 1);
+    EXPECT_EQ(s.window.GetCheck(103), 0);
+    EXPECT_EQ(s.form.commands, (std::vector<Command>{{104, utNotify::Clicked}}));
+}
+
 TEST(FormWindowInput, SliderMovesStepsAndReleaseReachTheForm)
 {
     Register();
