@@ -4,16 +4,22 @@
 
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/AppDefaults.h"
+#include "foundation/text/utStringTable.h"
 #include "platform/ProfileStore.h"
+#include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "tools/mcTool.h"
 
 namespace {
 
 constexpr int kLastCounter = 99;
+constexpr unsigned kTextNoTool = 258;
 constexpr int kCommandPreviewToolpaths = 32913;
 
 // The hand-over to the preview of a form that names none of its own: the 3D view comes to the
@@ -55,6 +61,13 @@ std::string MakeDefaultToolpathName(std::string_view format, int& counter, const
     return name;
 }
 
+std::string NewToolpathName(unsigned nameFormat, std::string_view kind)
+{
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    return MakeDefaultToolpathName(LoadStringId(nameFormat), DefaultNameCounter(kind),
+                                   document ? &GetDocumentToolpathManager(document) : nullptr);
+}
+
 mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId)
 {
     if (!steps.validate || !steps.validate() || !steps.create)
@@ -88,4 +101,75 @@ mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId)
     if (editedId.IsNull())
         editedId = toolpath->GetId();
     return toolpath;
+}
+
+void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls)
+{
+    if (tool) {
+        window.SetControlText(controls.text, tool->GetName().value_or(tool->GetSizeText()));
+        window.EnableControl(controls.text, true);
+        window.EnableControl(controls.edit, true);
+    } else {
+        window.SetControlText(controls.text, LoadStringId(kTextNoTool));
+        window.EnableControl(controls.text, false);
+        window.EnableControl(controls.select, true);
+        window.EnableControl(controls.edit, false);
+    }
+}
+
+std::string FormToolTip(int id, const mcTool* tool, uiToolControls controls)
+{
+    if (id == controls.text && tool)
+        return tool->GetData().m_groupPath;
+    return {};
+}
+
+std::vector<int> CuttingToolKinds(std::initializer_list<int> further)
+{
+    std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
+                           mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
+                           mcToolType::FormTool};
+    kinds.insert(kinds.end(), further);
+    return kinds;
+}
+
+void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds, bool edit)
+{
+    if (edit && !tool)
+        return;
+    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, tool.get(), edit);
+    if (!picked)
+        return;
+    if (form.HasWindow())
+        (void)form.UpdateData(true);
+    tool = std::move(picked);
+    form.UpdateControls();
+}
+
+int AddToolRows(utDialogTemplate& t, const uiToolRows& rows, int y)
+{
+    if (rows.header) {
+        t.Add(utControlKind::GroupBox, rows.header, {2, y, 196, 12}, rows.headerText, utControlStyle::Bold);
+        y += 16;
+    }
+    if (rows.title) {
+        t.Add(utControlKind::Static, rows.title, {6, y, rows.titleWidth, 8}, rows.titleText, utControlStyle::Bold);
+        y += 12;
+    }
+    t.Add(utControlKind::Static, rows.controls.text, {6, y, 188, 10});
+    y += 12;
+    t.Add(utControlKind::Button, rows.controls.select, {6, y, 60, 14}, rows.selectText);
+    t.Add(utControlKind::Button, rows.controls.edit, {70, y, 60, 14}, rows.editText);
+    return y + 18;
+}
+
+void ToolpathFormPattern::DoDataExchange(utDataExchange& dx)
+{
+    uiMachiningTemplateDialog::DoDataExchange(dx);
+    if (!HasWindow())
+        return;
+    if (dx.IsSaving())
+        ReadSaving(dx);
+    else
+        WriteLoading();
 }

@@ -31,12 +31,15 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcDefaultToolFile.h"
 
 class mcTool;
 class mcToolpath;
 class mcToolpathManager;
+class utDataExchange;
+struct utDialogTemplate;
 
 // The program-wide counter of a form kind's default names, starting at 1 (the profile form's
 // four modes share the kind "Profile").
@@ -47,6 +50,9 @@ int& DefaultNameCounter(std::string_view kind);
 // reaches 99, when the last name formed is kept. The name taken does not raise the counter.
 // A format without "%d" is the name itself.
 std::string MakeDefaultToolpathName(std::string_view format, int& counter, const mcToolpathManager* manager);
+// The default name of a new toolpath of that kind from the format of that string id, checked
+// against the toolpaths of the active job.
+std::string NewToolpathName(unsigned nameFormat, std::string_view kind);
 
 // A form's Calculate, step by step; the skeleton (RunToolpathCalculate) keeps their order.
 struct uiCalculateSteps {
@@ -71,3 +77,49 @@ struct uiCalculateSteps {
 // toolpath's id so that the next Calculate replaces it in place. On failure the 2D previews of the
 // edited toolpath go. Answers the toolpath made, or none.
 mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);
+
+// The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
+// buttons that select and edit it.
+struct uiToolControls {
+    int text, select, edit;
+};
+
+// The label and buttons: the tool's name and its edit button enabled, or string 258 with only
+// the select button.
+void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls);
+// The tooltip of the tool's label: the tool's group; empty for another control or no tool.
+std::string FormToolTip(int id, const mcTool* tool, uiToolControls controls);
+// The kinds of tool most forms cut with (end mills, V-bits, ball noses, engraving and form tools),
+// then the form's own further kinds.
+std::vector<int> CuttingToolKinds(std::initializer_list<int> further = {});
+// The tool picker over the kinds: a picked tool replaces the form's (the controls read first)
+// and the controls are updated. Editing needs a tool.
+void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds, bool edit);
+
+// The tool section of a template: the header box (none for id 0) and the bold caption (none for
+// id 0), then the tool's label and its select and edit buttons. Answers the y below them.
+struct uiToolRows {
+    int header = 0;
+    unsigned headerText = 0;
+    int title = 0;
+    unsigned titleText = 0;
+    int titleWidth = 120;
+    uiToolControls controls{};
+    unsigned selectText = 0, editText = 0;
+};
+int AddToolRows(utDialogTemplate& t, const uiToolRows& rows, int y);
+
+// The base of the toolpath forms over selected vectors whose data exchange runs in two halves of
+// their own: reading the controls into the form's records (which notes a field it could not take
+// in m_exchangeFailed) and showing the records. Neither runs before the form has its window.
+class ToolpathFormPattern : public uiMachiningTemplateDialog {
+public:
+    explicit ToolpathFormPattern(bool headers) : uiMachiningTemplateDialog(headers) {}
+    void DoDataExchange(utDataExchange& dx) override;
+
+protected:
+    virtual void ReadSaving(utDataExchange& dx) = 0;
+    virtual void WriteLoading() = 0;
+
+    bool m_exchangeFailed = false;
+};

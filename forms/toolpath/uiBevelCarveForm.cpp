@@ -33,7 +33,7 @@ constexpr int32_t kSelectionOrderOption = 10;
 
 } // namespace
 
-uiBevelCarveForm::uiBevelCarveForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiBevelCarveForm::uiBevelCarveForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);
@@ -42,9 +42,7 @@ uiBevelCarveForm::uiBevelCarveForm(bool headers) : uiMachiningTemplateDialog(hea
     m_sequencing.SetSingleOption(4);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("BevelCarve"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "BevelCarve");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -131,18 +129,7 @@ bool uiBevelCarveForm::OnInitDialog()
     return true;
 }
 
-void uiBevelCarveForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiBevelCarveForm::ReadSaving()
+void uiBevelCarveForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     if (w.GetCheck(DirectionClimb) == 1)
@@ -194,18 +181,7 @@ std::string uiBevelCarveForm::GetImageToolTip(int id)
     return {};
 }
 
-void uiBevelCarveForm::ChooseTool(bool edit)
-{
-    if (edit && !m_tool)
-        return;
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool({mcToolType::VBit}, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
-}
+void uiBevelCarveForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, {mcToolType::VBit}, edit); }
 
 // -- Calculate
 

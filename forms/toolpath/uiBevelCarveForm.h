@@ -7,7 +7,7 @@
 #include <string>
 
 #include "calc/creation/BevelCarveToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcBevelCarveParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -16,7 +16,7 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiBevelCarveForm : public uiMachiningTemplateDialog {
+class uiBevelCarveForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 564, kCaptionId = 703, kNameFormat = 702;
     enum : int {
@@ -54,7 +54,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
@@ -79,9 +78,8 @@ private:
     bool Validate();
     bool ToolPassesCheck() const;
     void ChooseTool(bool edit);
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
 
     int m_direction = 0;
-    bool m_exchangeFailed = false;
 };

@@ -56,17 +56,14 @@ int uiChamfrelForm::StrategyImage(const mcPocketParameterData& pocket)
     return pocket.m_cutDirection == 1 ? 442 : 443;
 }
 
-uiChamfrelForm::uiChamfrelForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiChamfrelForm::uiChamfrelForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);
     SetSelectionControls(false);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_settings.chamfrel.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Chamfrel"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_settings.chamfrel.m_toolpathName = NewToolpathName(kNameFormat, "Chamfrel");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -189,18 +186,7 @@ bool uiChamfrelForm::OnInitDialog()
     return true;
 }
 
-void uiChamfrelForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiChamfrelForm::ReadSaving()
+void uiChamfrelForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     mcChamfrelParameterData& c = m_settings.chamfrel;

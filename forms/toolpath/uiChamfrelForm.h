@@ -8,14 +8,14 @@
 #include <string>
 
 #include "calc/creation/ChamfrelToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiChamfrelForm : public uiMachiningTemplateDialog {
+class uiChamfrelForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 250, kCaptionId = 117, kNameFormat = 122;
     enum : int {
@@ -73,7 +73,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     // The carving tool, and FlatDepth while the flat bottom is on (else 0).
@@ -97,10 +96,9 @@ public:
 
 private:
     void ChooseTool(bool areaClear, bool edit);
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     bool AreaClearInUse() const;
 
     int m_direction = 0;
-    bool m_exchangeFailed = false;
 };

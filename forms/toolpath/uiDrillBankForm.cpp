@@ -33,7 +33,7 @@ std::unique_ptr<mcDrillBankTemplate> HeadCopy(std::unique_ptr<mcTool> tool)
 
 } // namespace
 
-uiDrillBankForm::uiDrillBankForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiDrillBankForm::uiDrillBankForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
@@ -44,10 +44,7 @@ uiDrillBankForm::uiDrillBankForm(bool headers) : uiMachiningTemplateDialog(heade
     m_record.m_useDwell = false;
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(uiDrillForm::kNameFormat), DefaultNameCounter("DrillBank"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(uiDrillForm::kNameFormat, "DrillBank");
     SetSelectionControls(false);
     SetClearToolbox(true);
 
@@ -106,19 +103,18 @@ bool uiDrillBankForm::OnInitDialog()
     return true;
 }
 
-void uiDrillBankForm::DoDataExchange(utDataExchange& dx)
+void uiDrillBankForm::ReadSaving(utDataExchange&)
 {
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
     utIDialogWindow& w = Window();
-    if (dx.IsSaving()) {
-        bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-        ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
-        m_record.m_toolpathName = w.GetControlText(ToolpathName);
-        m_exchangeFailed = !ok;
-        return;
-    }
+    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    m_record.m_toolpathName = w.GetControlText(ToolpathName);
+    m_exchangeFailed = !ok;
+}
+
+void uiDrillBankForm::WriteLoading()
+{
+    utIDialogWindow& w = Window();
     WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
     WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
@@ -138,7 +134,7 @@ bool uiDrillBankForm::UpdateControls()
     if (!HasWindow())
         return m_template != nullptr;
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_template.get(), TemplateText, SelectTemplate, EditTemplate);
+    ShowFormTool(w, m_template.get(), {TemplateText, SelectTemplate, EditTemplate});
     w.EnableControl(CalculateButton, m_template != nullptr);
     return m_template != nullptr;
 }

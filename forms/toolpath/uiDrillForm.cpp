@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr unsigned kTextNoTool = 258, kTextMillimetres = 125, kTextInches = 126;
+constexpr unsigned kTextMillimetres = 125, kTextInches = 126;
 constexpr int kToolFileVersion = 1;
 
 // The tool's stepdown with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one kept.
@@ -86,20 +86,6 @@ void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, in
 
 std::string DrillUnitsText() { return LoadStringId(IsMetric() ? kTextMillimetres : kTextInches); }
 
-void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId)
-{
-    if (tool) {
-        window.SetControlText(textId, tool->GetName().value_or(tool->GetSizeText()));
-        window.EnableControl(textId, true);
-        window.EnableControl(editId, true);
-    } else {
-        window.SetControlText(textId, LoadStringId(kTextNoTool));
-        window.EnableControl(textId, false);
-        window.EnableControl(selectId, true);
-        window.EnableControl(editId, false);
-    }
-}
-
 void EvaluateStoredDepth(double& value, const std::string& formula)
 {
     double result = 0.0;
@@ -134,23 +120,9 @@ void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, cons
     (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
 }
 
-void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
-                    bool edit)
-{
-    if (edit && !tool)
-        return;
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, tool.get(), edit);
-    if (!picked)
-        return;
-    if (form.HasWindow())
-        (void)form.UpdateData(true);
-    tool = std::move(picked);
-    form.UpdateControls();
-}
-
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
-uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiDrillForm::uiDrillForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
@@ -160,9 +132,7 @@ uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
     m_record.m_useDwell = false;
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Drill"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "Drill");
     SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
@@ -269,18 +239,7 @@ bool uiDrillForm::OnInitDialog()
     return true;
 }
 
-void uiDrillForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiDrillForm::ReadSaving()
+void uiDrillForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
@@ -360,7 +319,7 @@ bool uiDrillForm::UpdateControls()
             w.EnableControl(UseSelectionOrder, false);
         }
     }
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     if (!head)
         EnablePeckControls(true, m_record.m_peckDrill);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
@@ -391,13 +350,7 @@ void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
     m_record.m_cutDepthFormula.clear();
 }
 
-void uiDrillForm::ChooseTool(bool edit)
-{
-    ChooseFormTool(*this, m_tool,
-                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
-                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill},
-                   edit);
-}
+void uiDrillForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds({mcToolType::Drill}), edit); }
 
 // -- Calculate
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calc/creation/DrillToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -30,9 +30,6 @@ void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, in
 
 // The units name of the job (strings 125 and 126).
 std::string DrillUnitsText();
-// The tool label and buttons: the tool's name and its edit button enabled, or string 258 with
-// only the select button.
-void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId);
 // The rows both drilling templates begin with (the depths section) and end with (position,
 // name, Calculate and Close), their captions numbered from firstText; each answers the next row.
 int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y);
@@ -49,15 +46,11 @@ void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrd
 void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile);
 // After a successful Calculate: the position data into "Material" and the default tool file.
 void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
-// The tool picker over the kinds: a picked tool replaces the form's (the controls read first)
-// and the controls are updated. Editing needs a tool.
-void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
-                    bool edit);
 
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 
-class uiDrillForm : public uiMachiningTemplateDialog {
+class uiDrillForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 278, kCaptionId = 355, kIconId = 278;
     static constexpr unsigned kNameFormat = 356;
@@ -110,7 +103,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
@@ -132,12 +124,10 @@ public:
     std::unique_ptr<mcTool> m_tool;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void EnablePeckControls(bool peckCheck, bool peckControls);
     void ShowToolStepdown();
     void ChooseTool(bool edit);
     bool IsDrillBank() const;
-
-    bool m_exchangeFailed = false;
 };

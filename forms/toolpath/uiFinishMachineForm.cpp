@@ -49,9 +49,7 @@ uiFinishMachineForm::uiFinishMachineForm(bool headers)
     m_record.m_pocketProfileType = 0;
     m_record.m_preserveArcs = false;
     m_record.m_cutDepth = 1.0;
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("FinishMachine"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "FinishMachine");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -132,18 +130,7 @@ bool uiFinishMachineForm::OnInitDialog()
     return true;
 }
 
-void uiFinishMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiFinishMachineForm::ReadSaving()
+void uiFinishMachineForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_record.m_toolpathName = w.GetControlText(ToolpathName);

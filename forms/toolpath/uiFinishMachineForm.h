@@ -58,7 +58,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
 
     void LoadSettings();
@@ -72,12 +71,10 @@ public:
     int m_direction = 0;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void SetDirection(int direction);
     // The tool's stepdown becomes 1.05 times the material's thickness (none for an unset block),
     // and the default tool file keeps the changed tool.
     void StepdownFromMaterial();
-
-    bool m_exchangeFailed = false;
 };

@@ -50,15 +50,13 @@ void uiStartPointsShown::Show()
     RedrawDrawing();
 }
 
-uiFlutingForm::uiFlutingForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiFlutingForm::uiFlutingForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Fluting"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "Fluting");
     SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
@@ -169,18 +167,7 @@ bool uiFlutingForm::OnInitDialog()
     return true;
 }
 
-void uiFlutingForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiFlutingForm::ReadSaving()
+void uiFlutingForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
@@ -230,7 +217,7 @@ bool uiFlutingForm::UpdateControls()
     if (!HasWindow())
         return m_tool != nullptr;
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     const bool ramped = m_record.m_fluteType == 1 || m_record.m_fluteType == 2;
     w.EnableControl(RampByLength, ramped);
     w.EnableControl(RampByRatio, ramped);
@@ -269,13 +256,7 @@ void uiFlutingForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
     m_record.m_cutDepthFormula.clear();
 }
 
-void uiFlutingForm::ChooseTool(bool edit)
-{
-    ChooseFormTool(*this, m_tool,
-                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
-                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool},
-                   edit);
-}
+void uiFlutingForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds(), edit); }
 
 // -- Calculate
 

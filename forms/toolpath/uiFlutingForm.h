@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcFlutingParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -28,7 +28,7 @@ private:
     bool m_shown = false;
 };
 
-class uiFlutingForm : public uiMachiningTemplateDialog {
+class uiFlutingForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 565, kCaptionId = 707, kIconId = 565;
     static constexpr unsigned kNameFormat = 705;
@@ -81,7 +81,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
@@ -106,10 +105,9 @@ public:
     std::unique_ptr<mcTool> m_tool;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void ChooseTool(bool edit);
 
-    bool m_exchangeFailed = false;
     uiStartPointsShown m_startPoints;
 };

@@ -15,15 +15,15 @@ utDialogTemplate uiFlutingForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(6), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(7));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(8));
-    y += 18;
+    y = AddToolRows(t,
+                    {.header = F::HeaderTool,
+                     .headerText = text(5),
+                     .title = F::TitleTool,
+                     .titleText = text(6),
+                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
+                     .selectText = text(7),
+                     .editText = text(8)},
+                    y);
     t.Add(Kind::GroupBox, F::HeaderFlute, {2, y, 196, 12}, text(9), Style::Bold);
     y += 16;
     t.Add(Kind::Static, F::TitleFlute, {6, y, 120, 8}, text(10), Style::Bold);

@@ -109,7 +109,7 @@ int uiPocketMachineForm::StrategyDiagram(bool raster, int profileType, int cutDi
 }
 
 uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> data, int mode, bool headers)
-    : uiMachiningTemplateDialog(headers), m_data(std::move(data))
+    : ToolpathFormPattern(headers), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
     mcPocketParameterData& p = m_settings.params;
@@ -118,10 +118,7 @@ uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> d
     SetClearToolbox(true);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    p.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(GetMode() ? kInlayNameFormat : kNameFormat), DefaultNameCounter("Pocket"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    p.m_toolpathName = NewToolpathName(GetMode() ? kInlayNameFormat : kNameFormat, "Pocket");
     if (GetMode() != 0)
         p.m_showAdvancedOptions = true;
     else if (m_data)
@@ -347,17 +344,6 @@ bool uiPocketMachineForm::OnInitDialog()
     return true;
 }
 
-void uiPocketMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving(dx);
-    else
-        WriteLoading();
-}
-
 void uiPocketMachineForm::ReadSaving(utDataExchange& dx)
 {
     utIDialogWindow& w = Window();
@@ -437,16 +423,7 @@ bool uiPocketMachineForm::UpdateControls()
         SetImageState(image, image == shown ? 1 : 0);
     if (advanced && GetMode() != 0)
         w.ShowControl(ProjectToolpath, false);
-    if (m_tool) {
-        w.SetControlText(ToolText, m_tool->GetName().value_or(m_tool->GetSizeText()));
-        w.EnableControl(ToolText, true);
-        w.EnableControl(EditTool, true);
-    } else {
-        w.SetControlText(ToolText, LoadStringId(kTextNoTool));
-        w.EnableControl(ToolText, false);
-        w.EnableControl(SelectTool, true);
-        w.EnableControl(EditTool, false);
-    }
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     if (advanced) {
         const bool use = p.m_useAreaClearTool;
         const bool present = use && m_clearanceTool;

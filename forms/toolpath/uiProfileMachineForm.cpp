@@ -178,7 +178,7 @@ int uiProfileMachineForm::SideDirectionImage(int profileType, int cutDirection)
 }
 
 uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> data, int mode, bool headers)
-    : uiMachiningTemplateDialog(headers), m_data(std::move(data))
+    : ToolpathFormPattern(headers), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
     if (mode < 0 || mode > 3)
@@ -192,10 +192,7 @@ uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData>
     FormChangingSelection = false;
     ApplyModeFixups();
     ReadPositionDefaults();
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_settings.params.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(ProfileModeValues(mode).nameFormat), DefaultNameCounter("Profile"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_settings.params.m_toolpathName = NewToolpathName(ProfileModeValues(mode).nameFormat, "Profile");
     if (mode == 0)
         m_settings.params.m_showAdvancedOptions =
             ProfileGetBool(kModes[0].section, kShowAdvancedKey, m_settings.params.m_showAdvancedOptions);
@@ -546,17 +543,6 @@ bool uiProfileMachineForm::OnInitDialog()
     return true;
 }
 
-void uiProfileMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving(dx);
-    else
-        WriteLoading();
-}
-
 void uiProfileMachineForm::ReadSaving(utDataExchange& dx)
 {
     utIDialogWindow& w = Window();
@@ -659,16 +645,7 @@ bool uiProfileMachineForm::UpdateControls()
         w.EnableControl(Allowance, allowance);
         (void)m_tabs.UpdatePages();
     }
-    if (m_tool) {
-        w.SetControlText(ToolText, m_tool->GetName().value_or(m_tool->GetSizeText()));
-        w.EnableControl(ToolText, true);
-        w.EnableControl(EditTool, true);
-    } else {
-        w.SetControlText(ToolText, LoadStringId(kTextNoTool));
-        w.EnableControl(ToolText, false);
-        w.EnableControl(SelectTool, true);
-        w.EnableControl(EditTool, false);
-    }
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     if (!advanced) {
         const bool ramping = w.GetCheck(Ramping) == 1;
         for (int id : {RampCaption, RampDistanceOrStepDepth, RampUnits})

@@ -35,13 +35,13 @@ utDialogTemplate Build(Layout layout, int templateId)
         t.Add(Kind::Static, F::PassCount, {90, y + 3, 30, 8});
         y += 18;
     }
-    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(6));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(7));
-    y += 18;
+    y = AddToolRows(t,
+                    {.header = F::HeaderTool,
+                     .headerText = text(5),
+                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
+                     .selectText = text(6),
+                     .editText = text(7)},
+                    y);
     if (simple)
         t.Add(Kind::GroupBox, F::HeaderSimpleTop, {2, y, 196, 12}, text(8), Style::Bold);
     else

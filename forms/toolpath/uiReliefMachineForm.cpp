@@ -17,7 +17,7 @@ constexpr int kToolFileVersion = 1;
 } // namespace
 
 uiReliefMachineForm::uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile)
-    : uiMachiningTemplateDialog(headers), m_controls(controls), m_toolFile(toolFile)
+    : ToolpathFormPattern(headers), m_controls(controls), m_toolFile(toolFile)
 {
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
@@ -58,7 +58,7 @@ void uiReliefMachineForm::WriteToolFile() const
 bool uiReliefMachineForm::ShowTool()
 {
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), m_controls.text, m_controls.select, m_controls.edit);
+    ShowFormTool(w, m_tool.get(), m_controls);
     w.EnableControl(m_controls.select, true);
     w.EnableControl(1, m_tool != nullptr);
     return m_tool != nullptr;
@@ -71,21 +71,7 @@ bool uiReliefMachineForm::ControlsAndToolPass(bool exchangeFailed)
     return m_tool && m_tool->GetData().Validate(true, true, false, nullptr, false);
 }
 
-void uiReliefMachineForm::ChooseTool(bool edit)
-{
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
-}
+void uiReliefMachineForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds(), edit); }
 
 std::string uiReliefMachineForm::TrimmedName(const std::string& name)
 {
@@ -93,18 +79,6 @@ std::string uiReliefMachineForm::TrimmedName(const std::string& name)
     if (first == std::string::npos)
         return {};
     return name.substr(first, name.find_last_not_of(" \t") - first + 1);
-}
-
-int uiReliefMachineForm::AddToolRows(utDialogTemplate& t, int titleId, unsigned titleText, ToolControls controls,
-                                     unsigned selectText, unsigned editText, int y)
-{
-    t.Add(utControlKind::Static, titleId, {6, y, 120, 8}, titleText, utControlStyle::Bold);
-    y += 12;
-    t.Add(utControlKind::Static, controls.text, {6, y, 188, 10});
-    y += 12;
-    t.Add(utControlKind::Button, controls.select, {6, y, 60, 14}, selectText);
-    t.Add(utControlKind::Button, controls.edit, {70, y, 60, 14}, editText);
-    return y + 18;
 }
 
 void uiReliefMachineForm::AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y)

@@ -6,17 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class mcTool;
 struct utDialogTemplate;
 
-class uiReliefMachineForm : public uiMachiningTemplateDialog {
+class uiReliefMachineForm : public ToolpathFormPattern {
 public:
-    struct ToolControls {
-        int text, select, edit;
-    };
+    using ToolControls = uiToolControls;
     // The controls of the tool and the default tool file's name.
     uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile);
     ~uiReliefMachineForm() override;
@@ -34,9 +32,6 @@ public:
     bool ControlsAndToolPass(bool exchangeFailed);
 
     static std::string TrimmedName(const std::string& name);
-    // The tool's caption, its label and its two buttons from y; answers the y below them.
-    static int AddToolRows(utDialogTemplate& t, int titleId, unsigned titleText, ToolControls controls,
-                           unsigned selectText, unsigned editText, int y);
 
     // The options section both templates end with: the boundary offset (1459, units 1461) under
     // header 2219 and title 1901, the vectors, position, name, Calculate and Close; captions

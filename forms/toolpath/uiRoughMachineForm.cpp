@@ -37,9 +37,7 @@ uiRoughMachineForm::uiRoughMachineForm(bool headers)
     : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("RoughMachine"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "RoughMachine");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -144,18 +142,7 @@ bool uiRoughMachineForm::OnInitDialog()
     return true;
 }
 
-void uiRoughMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiRoughMachineForm::ReadSaving()
+void uiRoughMachineForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     bool ok = ReadNumberField(w, RoughingAllowance, m_record.m_roughingAllowance);

@@ -58,7 +58,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
 
     void LoadSettings();
@@ -72,9 +71,7 @@ public:
     mcRoughMachineData m_record;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void UpdateStrategyControls();
-
-    bool m_exchangeFailed = false;
 };

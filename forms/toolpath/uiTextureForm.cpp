@@ -100,14 +100,12 @@ void ApplyTextureSliders(mcTextureParameterData& record)
     record.m_overlap.SetRatios(overlap.Min, overlap.Max);
 }
 
-uiTextureForm::uiTextureForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiTextureForm::uiTextureForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kSection);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Texture"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "Texture");
     SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
@@ -199,18 +197,7 @@ bool uiTextureForm::OnInitDialog()
     return true;
 }
 
-void uiTextureForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiTextureForm::ReadSaving()
+void uiTextureForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     mcTextureParameterData& r = m_record;
@@ -282,7 +269,7 @@ bool uiTextureForm::UpdateControls()
     if (!HasWindow())
         return m_tool != nullptr;
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     const auto positive = [&w](int id) {
         const std::optional<double> value = FieldValue(w, id);
         return value && *value > 0.0;
@@ -307,13 +294,7 @@ bool uiTextureForm::UpdateControls()
     return m_tool != nullptr && good;
 }
 
-void uiTextureForm::ChooseTool(bool edit)
-{
-    ChooseFormTool(*this, m_tool,
-                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
-                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, 10},
-                   edit);
-}
+void uiTextureForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds({10}), edit); }
 
 // -- Calculate
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcTextureParameterData.h"
 #include "toolpaths/mcToolpathPosData.h"
 
@@ -20,7 +20,7 @@ struct utDialogTemplate;
 // The ratios of the record's length, depth, stepover and overlap from its four slider positions.
 void ApplyTextureSliders(mcTextureParameterData& record);
 
-class uiTextureForm : public uiMachiningTemplateDialog {
+class uiTextureForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 274, kCaptionId = 333, kIconId = 274;
     static constexpr unsigned kNameFormat = 332;
@@ -86,7 +86,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
@@ -113,12 +112,10 @@ public:
     std::filesystem::path m_lastTextureFile;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void ShowSliderLabels();
     void ChooseTool(bool edit);
     void OnSaveTexture();
     void OnLoadTexture();
-
-    bool m_exchangeFailed = false;
 };
