@@ -4,7 +4,9 @@
 
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -14,6 +16,7 @@
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
 
 namespace {
@@ -172,4 +175,37 @@ void ToolpathFormPattern::DoDataExchange(utDataExchange& dx)
         ReadSaving(dx);
     else
         WriteLoading();
+}
+
+ToolpathToolForm::ToolpathToolForm(bool headers, uiToolControls controls, std::vector<int> kinds)
+    : ToolpathFormPattern(headers), m_controls(controls), m_kinds(std::move(kinds))
+{
+    MapCommand(controls.select, [this] { ChooseTool(false); });
+    MapCommand(controls.edit, [this] { ChooseTool(true); });
+}
+
+ToolpathToolForm::~ToolpathToolForm() = default;
+
+std::string ToolpathToolForm::GetImageToolTip(int id) { return FormToolTip(id, m_tool.get(), m_controls); }
+
+const mcTool* ToolpathToolForm::GetSelectedTool(double* cutDepth) const
+{
+    if (cutDepth)
+        *cutDepth = ToolCutDepth();
+    return m_tool.get();
+}
+
+void ToolpathToolForm::ShowTool() { ShowFormTool(Window(), m_tool.get(), m_controls); }
+
+void ToolpathToolForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, m_kinds, edit); }
+
+bool ToolpathToolForm::WriteCutDepthFromVectorZ(int startId, int cutId, double middleZ, double depthOffset)
+{
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    if (!block || !HasWindow())
+        return false;
+    double start = 0.0;
+    (void)ReadNumberField(Window(), startId, start);
+    WriteDrillNumber(Window(), cutId, block->DepthToZ(middleZ) - start + depthOffset);
+    return true;
 }

@@ -34,6 +34,7 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcDefaultToolFile.h"
+#include "toolpaths/mcToolpathPosData.h"
 
 class mcTool;
 class mcToolpath;
@@ -122,4 +123,35 @@ protected:
     virtual void WriteLoading() = 0;
 
     bool m_exchangeFailed = false;
+};
+
+// The base of the forms that cut with one tool of their own and keep their position data: it owns
+// the tool, picks it from the form's kinds on the caption's select and edit buttons, gives its
+// label the tool's group as tooltip, and answers it with the form's cut depth.
+class ToolpathToolForm : public ToolpathFormPattern {
+public:
+    ToolpathToolForm(bool headers, uiToolControls controls, std::vector<int> kinds);
+    ~ToolpathToolForm() override;
+
+    // The tool label's tooltip; forms with tooltips of their own answer those first.
+    std::string GetImageToolTip(int id) override;
+    const mcTool* GetSelectedTool(double* cutDepth) const override;
+
+    std::unique_ptr<mcTool> m_tool;
+    mcToolpathPosData m_posData;
+
+protected:
+    // The cut depth the form answers with its tool; 0 for a form without one.
+    virtual double ToolCutDepth() const { return 0.0; }
+    // The tool label and buttons (ShowFormTool).
+    void ShowTool();
+    void ChooseTool(bool edit);
+    // The cut depth field from the middle Z of the selected vectors less the start depth field
+    // (plus the filter's offset); nothing without the job's material block or the window.
+    bool WriteCutDepthFromVectorZ(int startId, int cutId, double middleZ, double depthOffset);
+
+    const uiToolControls m_controls;
+
+private:
+    std::vector<int> m_kinds;
 };

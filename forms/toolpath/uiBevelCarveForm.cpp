@@ -33,7 +33,8 @@ constexpr int32_t kSelectionOrderOption = 10;
 
 } // namespace
 
-uiBevelCarveForm::uiBevelCarveForm(bool headers) : ToolpathFormPattern(headers)
+uiBevelCarveForm::uiBevelCarveForm(bool headers)
+    : ToolpathToolForm(headers, {ToolText, SelectTool, EditTool}, {mcToolType::VBit})
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);
@@ -47,18 +48,9 @@ uiBevelCarveForm::uiBevelCarveForm(bool headers) : ToolpathFormPattern(headers)
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
     MapCommand(CalculateDepth, [this] { OnCalculateDepth(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
 }
 
 uiBevelCarveForm::~uiBevelCarveForm() = default;
-
-const mcTool* uiBevelCarveForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_cutDepth;
-    return m_tool.get();
-}
 
 bool uiBevelCarveForm::LoadFromToolpath(mcToolpath* toolpath)
 {
@@ -173,15 +165,6 @@ bool uiBevelCarveForm::UpdateControls()
     w.EnableControl(CalculateButton, m_tool != nullptr);
     return true;
 }
-
-std::string uiBevelCarveForm::GetImageToolTip(int id)
-{
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
-
-void uiBevelCarveForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, {mcToolType::VBit}, edit); }
 
 // -- Calculate
 

@@ -16,7 +16,7 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiBevelCarveForm : public ToolpathFormPattern {
+class uiBevelCarveForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 564, kCaptionId = 703, kNameFormat = 702;
     enum : int {
@@ -55,8 +55,6 @@ public:
 
     bool OnInitDialog() override;
     bool UpdateControls() override;
-    std::string GetImageToolTip(int id) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     // "uiBevelCarveForm": CutDepth, CutDirection (clamped to 0..1), the default position data and
     // "\BevelCarving.default" (version 1, one tool), the tool taken only from a whole file.
@@ -71,13 +69,11 @@ public:
 
     mcBevelCarveParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
+    double ToolCutDepth() const override { return m_record.m_cutDepth; }
     bool Validate();
     bool ToolPassesCheck() const;
-    void ChooseTool(bool edit);
     void ReadSaving(utDataExchange& dx) override;
     void WriteLoading() override;
 

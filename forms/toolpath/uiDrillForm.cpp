@@ -122,7 +122,8 @@ void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, cons
 
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
-uiDrillForm::uiDrillForm(bool headers) : ToolpathFormPattern(headers)
+uiDrillForm::uiDrillForm(bool headers)
+    : ToolpathToolForm(headers, {ToolText, SelectTool, EditTool}, CuttingToolKinds({mcToolType::Drill}))
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
@@ -137,8 +138,6 @@ uiDrillForm::uiDrillForm(bool headers) : ToolpathFormPattern(headers)
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(PeckDrill, [this] {
         m_record.m_peckDrill = !m_record.m_peckDrill;
         UpdateControls();
@@ -159,20 +158,6 @@ uiDrillForm::uiDrillForm(bool headers) : ToolpathFormPattern(headers)
 uiDrillForm::~uiDrillForm() = default;
 
 bool uiDrillForm::IsDrillBank() const { return m_tool && m_tool->IsDrillBank(); }
-
-const mcTool* uiDrillForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_cutDepth;
-    return m_tool.get();
-}
-
-std::string uiDrillForm::GetImageToolTip(int id)
-{
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
 
 // -- Settings
 
@@ -319,7 +304,7 @@ bool uiDrillForm::UpdateControls()
             w.EnableControl(UseSelectionOrder, false);
         }
     }
-    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
+    ShowTool();
     if (!head)
         EnablePeckControls(true, m_record.m_peckDrill);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
@@ -341,16 +326,9 @@ bool uiDrillForm::UpdateControls()
 
 void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), StartDepth, start);
-    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
-    m_record.m_cutDepthFormula.clear();
+    if (WriteCutDepthFromVectorZ(StartDepth, CutDepth, middleZ, depthOffset))
+        m_record.m_cutDepthFormula.clear();
 }
-
-void uiDrillForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds({mcToolType::Drill}), edit); }
 
 // -- Calculate
 

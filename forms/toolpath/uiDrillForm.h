@@ -50,7 +50,7 @@ void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, cons
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 
-class uiDrillForm : public ToolpathFormPattern {
+class uiDrillForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 278, kCaptionId = 355, kIconId = 278;
     static constexpr unsigned kNameFormat = 356;
@@ -104,10 +104,8 @@ public:
 
     bool OnInitDialog() override;
     bool UpdateControls() override;
-    std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -120,14 +118,12 @@ public:
 
     mcDrillParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
+    double ToolCutDepth() const override { return m_record.m_cutDepth; }
     void ReadSaving(utDataExchange& dx) override;
     void WriteLoading() override;
     void EnablePeckControls(bool peckCheck, bool peckControls);
     void ShowToolStepdown();
-    void ChooseTool(bool edit);
     bool IsDrillBank() const;
 };

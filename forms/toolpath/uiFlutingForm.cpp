@@ -50,7 +50,8 @@ void uiStartPointsShown::Show()
     RedrawDrawing();
 }
 
-uiFlutingForm::uiFlutingForm(bool headers) : ToolpathFormPattern(headers)
+uiFlutingForm::uiFlutingForm(bool headers)
+    : ToolpathToolForm(headers, {ToolText, SelectTool, EditTool}, CuttingToolKinds())
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
@@ -61,8 +62,6 @@ uiFlutingForm::uiFlutingForm(bool headers) : ToolpathFormPattern(headers)
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     for (int id : {FluteWhole, FluteStart, FluteBothEnds, RampByLength, RampByRatio, RampLinear, RampSmooth})
         MapCommand(id, [this] { OnRefreshControls(); });
     MapCommand(RampRatioSpin, utNotify::SpinUp, [this] { OnRatioSpin(-1); });
@@ -71,17 +70,10 @@ uiFlutingForm::uiFlutingForm(bool headers) : ToolpathFormPattern(headers)
 
 uiFlutingForm::~uiFlutingForm() = default;
 
-const mcTool* uiFlutingForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_cutDepth;
-    return m_tool.get();
-}
-
 std::string uiFlutingForm::GetImageToolTip(int id)
 {
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
+    if (id == ToolText)
+        return ToolpathToolForm::GetImageToolTip(id);
     if ((id == StartDepth || id == CutDepth) && HasWindow())
         return id == StartDepth ? m_record.m_startDepthFormula : m_record.m_cutDepthFormula;
     return {};
@@ -217,7 +209,7 @@ bool uiFlutingForm::UpdateControls()
     if (!HasWindow())
         return m_tool != nullptr;
     utIDialogWindow& w = Window();
-    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
+    ShowTool();
     const bool ramped = m_record.m_fluteType == 1 || m_record.m_fluteType == 2;
     w.EnableControl(RampByLength, ramped);
     w.EnableControl(RampByRatio, ramped);
@@ -247,16 +239,9 @@ void uiFlutingForm::OnRatioSpin(int delta)
 
 void uiFlutingForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), StartDepth, start);
-    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
-    m_record.m_cutDepthFormula.clear();
+    if (WriteCutDepthFromVectorZ(StartDepth, CutDepth, middleZ, depthOffset))
+        m_record.m_cutDepthFormula.clear();
 }
-
-void uiFlutingForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds(), edit); }
 
 // -- Calculate
 

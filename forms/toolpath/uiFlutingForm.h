@@ -28,7 +28,7 @@ private:
     bool m_shown = false;
 };
 
-class uiFlutingForm : public ToolpathFormPattern {
+class uiFlutingForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 565, kCaptionId = 707, kIconId = 565;
     static constexpr unsigned kNameFormat = 705;
@@ -85,7 +85,6 @@ public:
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -101,13 +100,11 @@ public:
 
     mcFlutingParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
+    double ToolCutDepth() const override { return m_record.m_cutDepth; }
     void ReadSaving(utDataExchange& dx) override;
     void WriteLoading() override;
-    void ChooseTool(bool edit);
 
     uiStartPointsShown m_startPoints;
 };

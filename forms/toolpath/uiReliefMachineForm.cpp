@@ -17,30 +17,14 @@ constexpr int kToolFileVersion = 1;
 } // namespace
 
 uiReliefMachineForm::uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile)
-    : ToolpathFormPattern(headers), m_controls(controls), m_toolFile(toolFile)
+    : ToolpathToolForm(headers, controls, CuttingToolKinds()), m_toolFile(toolFile)
 {
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
     SetClearToolbox(true);
-    MapCommand(controls.select, [this] { ChooseTool(false); });
-    MapCommand(controls.edit, [this] { ChooseTool(true); });
 }
 
 uiReliefMachineForm::~uiReliefMachineForm() = default;
-
-const mcTool* uiReliefMachineForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = 0.0;
-    return m_tool.get();
-}
-
-std::string uiReliefMachineForm::GetImageToolTip(int id)
-{
-    if (id == m_controls.text && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
 
 void uiReliefMachineForm::ReadToolFile()
 {
@@ -58,7 +42,7 @@ void uiReliefMachineForm::WriteToolFile() const
 bool uiReliefMachineForm::ShowTool()
 {
     utIDialogWindow& w = Window();
-    ShowFormTool(w, m_tool.get(), m_controls);
+    ToolpathToolForm::ShowTool();
     w.EnableControl(m_controls.select, true);
     w.EnableControl(1, m_tool != nullptr);
     return m_tool != nullptr;
@@ -70,8 +54,6 @@ bool uiReliefMachineForm::ControlsAndToolPass(bool exchangeFailed)
         return false;
     return m_tool && m_tool->GetData().Validate(true, true, false, nullptr, false);
 }
-
-void uiReliefMachineForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds(), edit); }
 
 std::string uiReliefMachineForm::TrimmedName(const std::string& name)
 {

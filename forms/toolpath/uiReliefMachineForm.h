@@ -12,16 +12,12 @@
 class mcTool;
 struct utDialogTemplate;
 
-class uiReliefMachineForm : public ToolpathFormPattern {
+class uiReliefMachineForm : public ToolpathToolForm {
 public:
     using ToolControls = uiToolControls;
     // The controls of the tool and the default tool file's name.
     uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile);
     ~uiReliefMachineForm() override;
-
-    std::string GetImageToolTip(int id) override;
-    // The tool; the cut depth is 0.
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     // The tool of the default tool file, when it holds one.
     void ReadToolFile();
@@ -38,12 +34,6 @@ public:
     // numbered from firstText. Sets the template's height.
     static void AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y);
 
-    std::unique_ptr<mcTool> m_tool;
-    mcToolpathPosData m_posData;
-
 private:
-    void ChooseTool(bool edit);
-
-    ToolControls m_controls;
     const char* m_toolFile;
 };

@@ -100,7 +100,8 @@ void ApplyTextureSliders(mcTextureParameterData& record)
     record.m_overlap.SetRatios(overlap.Min, overlap.Max);
 }
 
-uiTextureForm::uiTextureForm(bool headers) : ToolpathFormPattern(headers)
+uiTextureForm::uiTextureForm(bool headers)
+    : ToolpathToolForm(headers, {ToolText, SelectTool, EditTool}, CuttingToolKinds({10}))
 {
     DeclareFormClass(kSection);
     (void)ValidatePositionData();
@@ -110,8 +111,6 @@ uiTextureForm::uiTextureForm(bool headers) : ToolpathFormPattern(headers)
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(SaveTexture, [this] { OnSaveTexture(); });
     MapCommand(LoadTexture, [this] { OnLoadTexture(); });
     MapCommand(SelectionIsPattern, [this] { OnRefreshControls(); });
@@ -123,17 +122,10 @@ uiTextureForm::uiTextureForm(bool headers) : ToolpathFormPattern(headers)
 
 uiTextureForm::~uiTextureForm() = default;
 
-const mcTool* uiTextureForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_depth.GetBaseValue();
-    return m_tool.get();
-}
-
 std::string uiTextureForm::GetImageToolTip(int id)
 {
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
+    if (id == ToolText)
+        return ToolpathToolForm::GetImageToolTip(id);
     switch (id) {
     case StartDepth: return m_record.m_startDepthFormula;
     case Length: return m_record.m_lengthFormula;
@@ -269,7 +261,7 @@ bool uiTextureForm::UpdateControls()
     if (!HasWindow())
         return m_tool != nullptr;
     utIDialogWindow& w = Window();
-    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
+    ShowTool();
     const auto positive = [&w](int id) {
         const std::optional<double> value = FieldValue(w, id);
         return value && *value > 0.0;
@@ -293,8 +285,6 @@ bool uiTextureForm::UpdateControls()
     w.EnableControl(ProjectToolpath, models && models->GetCompositeRelief());
     return m_tool != nullptr && good;
 }
-
-void uiTextureForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, CuttingToolKinds({10}), edit); }
 
 // -- Calculate
 

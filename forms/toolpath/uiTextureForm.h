@@ -20,7 +20,7 @@ struct utDialogTemplate;
 // The ratios of the record's length, depth, stepover and overlap from its four slider positions.
 void ApplyTextureSliders(mcTextureParameterData& record);
 
-class uiTextureForm : public ToolpathFormPattern {
+class uiTextureForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 274, kCaptionId = 333, kIconId = 274;
     static constexpr unsigned kNameFormat = 332;
@@ -88,7 +88,6 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -107,15 +106,13 @@ public:
     static utDialogTemplate Template();
 
     mcTextureParameterData m_record;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
     std::filesystem::path m_lastTextureFile;
 
 private:
+    double ToolCutDepth() const override { return m_record.m_depth.GetBaseValue(); }
     void ReadSaving(utDataExchange& dx) override;
     void WriteLoading() override;
     void ShowSliderLabels();
-    void ChooseTool(bool edit);
     void OnSaveTexture();
     void OnLoadTexture();
 };
