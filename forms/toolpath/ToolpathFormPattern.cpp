@@ -166,6 +166,16 @@ int AddToolRows(utDialogTemplate& t, const uiToolRows& rows, int y)
     return y + 18;
 }
 
+int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned captionText, int y)
+{
+    using Dialog = uiMachiningTemplateDialog;
+    t.Add(utControlKind::Button, Dialog::IdSelectVectors, {6, y, 80, 14}, buttonText);
+    t.Add(utControlKind::Static, Dialog::IdSelectCaption, {90, y, 104, 16}, captionText);
+    y += 16;
+    t.Add(utControlKind::Static, Dialog::IdSelectionSource, {6, y, 188, 8});
+    return y + 12;
+}
+
 void ToolpathFormPattern::DoDataExchange(utDataExchange& dx)
 {
     uiMachiningTemplateDialog::DoDataExchange(dx);

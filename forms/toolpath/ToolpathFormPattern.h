@@ -109,6 +109,9 @@ struct uiToolRows {
     unsigned selectText = 0, editText = 0;
 };
 int AddToolRows(utDialogTemplate& t, const uiToolRows& rows, int y);
+// The select-vectors button with its caption, and the label under them that says where the
+// selection came from. Answers the y below them.
+int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned captionText, int y);
 
 // The base of the toolpath forms over selected vectors whose data exchange runs in two halves of
 // their own: reading the controls into the form's records (which notes a field it could not take

@@ -11,16 +11,7 @@ utDialogTemplate uiFinishMachineForm::Template()
     using F = uiFinishMachineForm;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 330);
-    int y = 4;
-    y = AddToolRows(t,
-                    {.header = F::HeaderTop,
-                     .headerText = text(1),
-                     .title = F::TitleTool,
-                     .titleText = text(2),
-                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
-                     .selectText = text(3),
-                     .editText = text(4)},
-                    y);
+    int y = AddToolSection(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool});
     t.Add(Kind::Static, F::TitleStrategy, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
     t.Add(Kind::RadioButton, F::StrategyOffset, {6, y, 60, 10}, text(6), Style::Group);

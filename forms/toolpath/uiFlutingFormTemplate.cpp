@@ -54,11 +54,7 @@ utDialogTemplate uiFlutingForm::Template()
     y += 14;
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(22));
     y += 14;
-    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(23));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(24));
-    y += 16;
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-    y += 12;
+    y = AddSelectVectorsRows(t, text(23), text(24), y);
     t.cy = AddDrillFormEnd(t, 25, y);
     return t;
 }

@@ -90,11 +90,7 @@ utDialogTemplate Build(bool advanced, int templateId)
         y += 12;
         t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 160, 10}, text(26));
         y += 14;
-        t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(27));
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(28));
-        y += 16;
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-        y += 12;
+        y = AddSelectVectorsRows(t, text(27), text(28), y);
     }
     t.Add(Kind::Static, -1, {6, y, 40, 8}, text(29));
     t.Add(Kind::Static, F::SafeZ, {50, y, 80, 8});

@@ -94,11 +94,7 @@ utDialogTemplate Build(Layout layout, int templateId)
         t.Add(Kind::GroupBox, F::HeaderSimpleBottom, {2, y, 196, 12}, text(25), Style::Bold);
         y += 16;
     } else {
-        t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(26));
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(27));
-        y += 16;
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-        y += 12;
+        y = AddSelectVectorsRows(t, text(26), text(27), y);
         t.Add(Kind::Tab, F::OptionTabs, {2, y, 196, 110});
         y += 114;
     }

@@ -13,16 +13,7 @@ utDialogTemplate uiRoughMachineForm::Template()
     constexpr unsigned kMillimetres = 125;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 350);
-    int y = 4;
-    y = AddToolRows(t,
-                    {.header = F::HeaderTop,
-                     .headerText = text(1),
-                     .title = F::TitleTool,
-                     .titleText = text(2),
-                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
-                     .selectText = text(3),
-                     .editText = text(4)},
-                    y);
+    int y = AddToolSection(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool});
     t.Add(Kind::Static, F::TitleAllowance, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
     t.Add(Kind::Static, -1, {6, y + 2, 76, 8}, text(6));

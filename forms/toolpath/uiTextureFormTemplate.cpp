@@ -72,11 +72,7 @@ utDialogTemplate uiTextureForm::Template()
     y += 16;
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));
     y += 14;
-    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(22));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(23));
-    y += 16;
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-    y += 12;
+    y = AddSelectVectorsRows(t, text(22), text(23), y);
     t.cy = AddDrillFormEnd(t, 24, y);
     return t;
 }
