@@ -187,6 +187,13 @@ void ToolpathFormPattern::DoDataExchange(utDataExchange& dx)
         WriteLoading();
 }
 
+void ToolpathFormPattern::ShowUnits(std::initializer_list<int> labelIds)
+{
+    const std::string units = DrillUnitsText();
+    for (int id : labelIds)
+        Window().SetControlText(id, units);
+}
+
 ToolpathToolForm::ToolpathToolForm(bool headers, uiToolControls controls, std::vector<int> kinds)
     : ToolpathFormPattern(headers), m_controls(controls), m_kinds(std::move(kinds))
 {

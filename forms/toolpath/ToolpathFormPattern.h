@@ -123,6 +123,8 @@ public:
 
 protected:
     virtual void ReadSaving(utDataExchange& dx) = 0;
+    // The name of the job's units in each of these labels.
+    void ShowUnits(std::initializer_list<int> labelIds);
     virtual void WriteLoading() = 0;
 
     bool m_exchangeFailed = false;

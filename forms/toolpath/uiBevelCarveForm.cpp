@@ -28,7 +28,6 @@ namespace {
 constexpr const char* kFormName = "uiBevelCarveForm";
 constexpr const char* kToolFile = "BevelCarving.default";
 constexpr int kToolFileVersion = 1;
-constexpr unsigned kTextMillimetres = 125, kTextInches = 126;
 constexpr int32_t kSelectionOrderOption = 10;
 
 } // namespace
@@ -114,9 +113,7 @@ bool uiBevelCarveForm::OnInitDialog()
     for (int id : {HeaderTop, HeaderTool, HeaderBottom})
         SetUpHeader(id);
     (void)UpdateData(true);
-    const std::string units = LoadStringId(IsMetric() ? kTextMillimetres : kTextInches);
-    for (int id : {StartUnits, CutUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits});
     UpdateControls();
     return true;
 }

@@ -32,7 +32,7 @@ constexpr const char* kFormName = "uiChamfrelForm";
 constexpr const char* kToolFile = "Chamfrel.default";
 constexpr int kToolFileVersion = 1;
 constexpr unsigned kInfoMessage = 128;
-constexpr unsigned kTextMillimetres = 125, kTextInches = 126, kTextNotUsed = 257, kTextNoTool = 258;
+constexpr unsigned kTextNotUsed = 257, kTextNoTool = 258;
 constexpr unsigned kTextFlatOff = 261, kFlatDepthNotAboveZero = 262, kAreaClearWider = 276;
 constexpr int32_t kSelectionOrderOption = 10;
 
@@ -179,9 +179,7 @@ bool uiChamfrelForm::OnInitDialog()
     for (int id : {HeaderTop, HeaderDepths, HeaderCarveTool, HeaderFlat, HeaderBottom})
         SetUpHeader(id);
     (void)UpdateData(true);
-    const std::string units = LoadStringId(IsMetric() ? kTextMillimetres : kTextInches);
-    for (int id : {StartUnits, FlatUnits, RampUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, FlatUnits, RampUnits});
     UpdateControls();
     return true;
 }

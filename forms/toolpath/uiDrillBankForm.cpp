@@ -96,9 +96,7 @@ bool uiDrillBankForm::OnInitDialog()
         return false;
     for (int id : {HeaderTop, HeaderHead})
         SetUpHeader(id);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, CutUnits, PitchUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits, PitchUnits});
     UpdateControls();
     return true;
 }

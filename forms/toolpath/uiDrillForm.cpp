@@ -217,9 +217,7 @@ bool uiDrillForm::OnInitDialog()
         return false;
     for (int id : {HeaderTop, HeaderTool, HeaderPecking, HeaderOptions})
         SetUpHeader(id);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, CutUnits, GapUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits, GapUnits});
     UpdateControls();
     return true;
 }

@@ -151,9 +151,7 @@ bool uiFlutingForm::OnInitDialog()
     for (int id : {HeaderTop, HeaderTool, HeaderFlute, HeaderOptions})
         SetUpHeader(id);
     (void)UpdateData(true);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, CutUnits, RampLengthUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits, RampLengthUnits});
     UpdateControls();
     m_startPoints.Show();
     return true;

@@ -135,9 +135,7 @@ bool uiRoughMachineForm::OnInitDialog()
     (void)UpdateData(false);
     // The controls read back into the record: the allowance clamp applies.
     (void)UpdateData(true);
-    const std::string units = DrillUnitsText();
-    for (int id : {AllowanceUnits, OffsetUnits})
-        w.SetControlText(id, units);
+    ShowUnits({AllowanceUnits, OffsetUnits});
     UpdateControls();
     return true;
 }

@@ -182,9 +182,7 @@ bool uiTextureForm::OnInitDialog()
     for (int id : {LengthSlider, DepthSlider, StepoverSlider, OverlapSlider})
         w.SetRange(id, 0, 100);
     (void)UpdateData(false);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, DepthUnits, LengthUnits, StepoverUnits, OffsetUnits})
-        w.SetControlText(id, units);
+    ShowUnits({StartUnits, DepthUnits, LengthUnits, StepoverUnits, OffsetUnits});
     UpdateControls();
     return true;
 }
