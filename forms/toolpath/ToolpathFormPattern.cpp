@@ -1,7 +1,9 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 
+#include <cmath>
 #include <map>
 
+#include "app/FormulaField.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/uiDrillForm.h"
@@ -104,6 +106,39 @@ mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId)
     if (editedId.IsNull())
         editedId = toolpath->GetId();
     return toolpath;
+}
+
+bool ReadFormulaField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative)
+{
+    const std::string text = window.GetControlText(id);
+    double read = 0.0;
+    std::string readFormula;
+    if (IsFormulaText(text)) {
+        if (!EvaluateFormula(text, &read))
+            return false;
+        readFormula = text;
+    } else if (!ReadNumberField(window, id, read)) {
+        return false;
+    }
+    if (!std::isfinite(read))
+        return false;
+    value = allowNegative ? read : std::fabs(read);
+    formula = std::move(readFormula);
+    return true;
+}
+
+void WriteDrillNumber(utIDialogWindow& window, int id, double value)
+{
+    utDataExchange dx(window, false);
+    dx.Text(id, value);
+}
+
+void WriteFormulaField(utIDialogWindow& window, int id, double value, const std::string& formula)
+{
+    if (formula.empty())
+        WriteDrillNumber(window, id, value);
+    else
+        window.SetControlText(id, formula);
 }
 
 void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls)

@@ -79,6 +79,14 @@ struct uiCalculateSteps {
 // edited toolpath go. Answers the toolpath made, or none.
 mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);
 
+// A formula field (a depth, an allowance): a plain number or a formula that evaluates (kept as
+// its text), made positive unless negatives are allowed. False, the value and formula kept, for a
+// text that is neither or a value that is not finite. Writing shows the formula when there is
+// one, else the number; a number field shows the value.
+bool ReadFormulaField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative);
+void WriteFormulaField(utIDialogWindow& window, int id, double value, const std::string& formula = {});
+void WriteDrillNumber(utIDialogWindow& window, int id, double value);
+
 // The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
 // buttons that select and edit it.
 struct uiToolControls {

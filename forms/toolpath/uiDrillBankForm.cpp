@@ -104,8 +104,8 @@ bool uiDrillBankForm::OnInitDialog()
 void uiDrillBankForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
-    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula, false) && ok;
     m_record.m_toolpathName = w.GetControlText(ToolpathName);
     m_exchangeFailed = !ok;
 }
@@ -113,8 +113,8 @@ void uiDrillBankForm::ReadSaving(utDataExchange&)
 void uiDrillBankForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
-    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     if (m_showTemplate && m_template) {

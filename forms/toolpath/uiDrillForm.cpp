@@ -40,41 +40,6 @@ std::string StepdownText(double stepdown)
 
 } // namespace
 
-// A depth field: a plain number or a formula that evaluates (kept as its text), made positive.
-// False, the value kept, for a text that is neither or a value that is not finite.
-bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula)
-{
-    const std::string text = window.GetControlText(id);
-    double read = 0.0;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else if (!ReadNumberField(window, id, read)) {
-        return false;
-    }
-    if (!std::isfinite(read))
-        return false;
-    value = std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
-void WriteDrillNumber(utIDialogWindow& window, int id, double value)
-{
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
-void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula)
-{
-    if (formula.empty())
-        WriteDrillNumber(window, id, value);
-    else
-        window.SetControlText(id, formula);
-}
-
 void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
 {
     char text[96];
@@ -226,8 +191,8 @@ void uiDrillForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
-    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula, false) && ok;
     m_record.m_peckDrill = w.GetCheck(PeckDrill) == 1;
     ok = ReadNumberField(w, RetractGap, m_record.m_retractGap) && ok;
     m_record.m_retractAboveModel = w.GetCheck(RetractByGap) != 1;
@@ -244,8 +209,8 @@ void uiDrillForm::ReadSaving(utDataExchange&)
 void uiDrillForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
-    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
     WriteDrillNumber(w, RetractGap, m_record.m_retractGap);
     WriteDrillNumber(w, DwellTime, m_record.m_dwellTime);

@@ -19,12 +19,6 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-// The depth fields of the drilling forms: a plain number or a formula that evaluates (kept as
-// its text), made positive. False, the value kept, for a text that is neither or a value that is
-// not finite. Writing shows the formula when there is one, else the number.
-bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula);
-void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula);
-void WriteDrillNumber(utIDialogWindow& window, int id, double value);
 // The safe Z with the job's decimals and units, and the home position.
 void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
 

@@ -161,8 +161,8 @@ void uiFlutingForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
-    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula, false) && ok;
     m_record.m_fluteType = w.GetCheck(FluteBothEnds) == 1 ? 2 : w.GetCheck(FluteStart) == 1 ? 1 : 0;
     m_record.m_rampType = w.GetCheck(RampSmooth) == 1 ? 1 : 0;
     m_record.m_useRampRatio = w.GetCheck(RampByLength) != 1;
@@ -182,8 +182,8 @@ void uiFlutingForm::ReadSaving(utDataExchange&)
 void uiFlutingForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
-    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     WriteDrillNumber(w, RampLength, m_record.m_rampLength);
     const double percent = std::trunc(m_record.m_rampRatio * 100.0);
     w.SetControlText(RampRatio, std::to_string(std::isfinite(percent) ? static_cast<long long>(percent) : 100));

@@ -63,16 +63,6 @@ bool ReadLengthField(utIDialogWindow& window, int id, double& value, std::string
     return true;
 }
 
-void ShowLength(utIDialogWindow& window, int id, double value, const std::string& formula = {})
-{
-    if (!formula.empty()) {
-        window.SetControlText(id, formula);
-        return;
-    }
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
 std::string OneDecimal(double value)
 {
     char text[48];
@@ -387,8 +377,8 @@ void uiPocketMachineForm::WriteLoading()
     utIDialogWindow& w = Window();
     const mcPocketParameterData& p = m_settings.params;
     const bool advanced = IsAdvanced();
-    ShowLength(w, StartDepth, p.m_startDepth, p.m_startDepthFormula);
-    ShowLength(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula);
     w.SetCheck(AdvancedLayout, p.m_showAdvancedOptions ? 1 : 0);
     w.SetControlText(SafeZ, PositionText(m_posData, false));
     w.SetControlText(HomePosition, PositionText(m_posData, true));
@@ -400,11 +390,11 @@ void uiPocketMachineForm::WriteLoading()
     w.SetControlText(RasterAngle, OneDecimal(p.m_rasterAngle));
     if (p.m_pocketProfileType >= 0 && p.m_pocketProfileType <= 2 && w.GetCount(RasterProfile) > p.m_pocketProfileType)
         w.SetCurSel(RasterProfile, p.m_pocketProfileType);
-    ShowLength(w, RampDistance, p.m_rampDistance);
+    WriteFormulaField(w, RampDistance, p.m_rampDistance);
     w.SetCheck(Ramping, p.m_doRamping ? 1 : 0);
     if (advanced) {
         w.SetCheck(UseAreaClearTool, p.m_useAreaClearTool ? 1 : 0);
-        ShowLength(w, Allowance, p.m_allowance, p.m_allowanceFormula);
+        WriteFormulaField(w, Allowance, p.m_allowance, p.m_allowanceFormula);
         w.SetCheck(ProjectToolpath, p.m_projectToolpath ? 1 : 0);
         w.SetCheck(UseSelectionOrder, p.m_useSelectionOrder ? 1 : 0);
     }
@@ -469,7 +459,7 @@ void uiPocketMachineForm::SetCutDepthFromVectorZ(double middleZ, double depthOff
         return;
     double start = 0.0;
     (void)ReadNumberField(Window(), StartDepth, start);
-    ShowLength(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
+    WriteFormulaField(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
     m_settings.params.m_cutDepthFormula.clear();
 }
 

@@ -88,46 +88,6 @@ uiIToolPicker*& InstalledPicker()
     return picker;
 }
 
-// A formula field: a plain number, or a formula that evaluates (kept as its text). False, with the
-// value kept, for a text that is neither or a value that is not finite.
-bool ReadFormulaField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative)
-{
-    const std::string text = window.GetControlText(id);
-    double read = 0.0;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else {
-        utDataExchange dx(window, true);
-        dx.Text(id, read);
-        if (dx.Failed())
-            return false;
-    }
-    if (!std::isfinite(read))
-        return false;
-    value = allowNegative ? read : std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
-void WriteFormulaField(utIDialogWindow& window, int id, double value, const std::string& formula)
-{
-    if (!formula.empty()) {
-        window.SetControlText(id, formula);
-        return;
-    }
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
-void WriteNumber(utIDialogWindow& window, int id, double value)
-{
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
 bool EvaluateStoredFormula(double& value, const std::string& formula)
 {
     double result = 0.0;
@@ -612,15 +572,15 @@ void uiProfileMachineForm::WriteLoading()
     ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, p.m_toolpathName);
     if (IsStepped()) {
-        WriteNumber(w, RampDistanceOrStepDepth, p.m_inlayStepDepth);
-        WriteNumber(w, StepWidth, p.m_inlayStepWidth);
+        WriteDrillNumber(w, RampDistanceOrStepDepth, p.m_inlayStepDepth);
+        WriteDrillNumber(w, StepWidth, p.m_inlayStepWidth);
     }
     if (!advanced) {
         w.SetCheck(Ramping, m_settings.ramping.m_doRamping ? 1 : 0);
-        WriteNumber(w, RampDistanceOrStepDepth, m_settings.ramping.m_rampingDistance);
+        WriteDrillNumber(w, RampDistanceOrStepDepth, m_settings.ramping.m_rampingDistance);
         w.SetCheck(UseTabs, p.m_useTabs ? 1 : 0);
-        WriteNumber(w, TabLength, p.m_tabLength);
-        WriteNumber(w, TabThickness, p.m_tabThickness);
+        WriteDrillNumber(w, TabLength, p.m_tabLength);
+        WriteDrillNumber(w, TabThickness, p.m_tabThickness);
     }
 }
 
@@ -708,7 +668,7 @@ void uiProfileMachineForm::SetCutDepthFromVectorZ(double middleZ, double depthOf
         return;
     double start = 0.0;
     (void)ReadNumberField(Window(), StartDepth, start);
-    WriteNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
+    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
     m_settings.params.m_cutDepthFormula.clear();
     RecomputePasses();
 }

@@ -50,7 +50,7 @@ std::optional<double> FieldValue(utIDialogWindow& window, int id)
 {
     double value = 0.0;
     std::string formula;
-    if (!ReadDrillDepthField(window, id, value, formula))
+    if (!ReadFormulaField(window, id, value, formula, false))
         return std::nullopt;
     return value;
 }
@@ -59,7 +59,7 @@ std::optional<double> FieldValue(utIDialogWindow& window, int id)
 bool ReadRandomBase(utIDialogWindow& window, int id, utRandomValue& value, std::string& formula)
 {
     double base = value.GetBaseValue();
-    if (!ReadDrillDepthField(window, id, base, formula))
+    if (!ReadFormulaField(window, id, base, formula, false))
         return false;
     value.SetValue(base);
     return true;
@@ -191,7 +191,7 @@ void uiTextureForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     mcTextureParameterData& r = m_record;
-    bool ok = ReadDrillDepthField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula);
+    bool ok = ReadFormulaField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula, false);
     ok = ReadRandomBase(w, Length, r.m_length, r.m_lengthFormula) && ok;
     ok = ReadRandomBase(w, Depth, r.m_depth, r.m_depthFormula) && ok;
     ok = ReadRandomBase(w, Stepover, r.m_stepover, r.m_stepoverFormula) && ok;
@@ -222,10 +222,10 @@ void uiTextureForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
     const mcTextureParameterData& r = m_record;
-    WriteDrillDepthField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula);
-    WriteDrillDepthField(w, Length, r.m_length.GetBaseValue(), r.m_lengthFormula);
-    WriteDrillDepthField(w, Depth, r.m_depth.GetBaseValue(), r.m_depthFormula);
-    WriteDrillDepthField(w, Stepover, r.m_stepover.GetBaseValue(), r.m_stepoverFormula);
+    WriteFormulaField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula);
+    WriteFormulaField(w, Length, r.m_length.GetBaseValue(), r.m_lengthFormula);
+    WriteFormulaField(w, Depth, r.m_depth.GetBaseValue(), r.m_depthFormula);
+    WriteFormulaField(w, Stepover, r.m_stepover.GetBaseValue(), r.m_stepoverFormula);
     WriteDrillNumber(w, Angle, r.m_angle.GetBaseValue());
     WriteDrillNumber(w, Overlap, r.m_overlap.GetBaseValue() * 100.0);
     w.SetPos(LengthSlider, r.m_lengthSlider);
