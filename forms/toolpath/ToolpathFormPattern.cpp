@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kLastCounter = 99;
 constexpr unsigned kTextNoTool = 258;
+constexpr int kToolFileVersion = 1;
 constexpr int kCommandPreviewToolpaths = 32913;
 
 // The hand-over to the preview of a form that names none of its own: the 3D view comes to the
@@ -139,6 +140,22 @@ void WriteFormulaField(utIDialogWindow& window, int id, double value, const std:
         WriteDrillNumber(window, id, value);
     else
         window.SetControlText(id, formula);
+}
+
+void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile)
+{
+    mcToolpathPosData::GetDefault(posData);
+    posData.Validate();
+    std::vector<std::unique_ptr<mcTool>> tools =
+        ReadDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, 1);
+    if (!tools.empty() && tools.front())
+        tool = std::move(tools.front());
+}
+
+void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile)
+{
+    posData.WriteSettings("Material");
+    (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
 }
 
 void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls)

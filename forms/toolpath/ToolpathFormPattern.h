@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcDefaultToolFile.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -86,6 +87,12 @@ mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);
 bool ReadFormulaField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative);
 void WriteFormulaField(utIDialogWindow& window, int id, double value, const std::string& formula = {});
 void WriteDrillNumber(utIDialogWindow& window, int id, double value);
+
+// The defaults a form takes when it opens for a new toolpath: the default position data, checked,
+// and the tool of its default tool file (the tool kept when the file gives none).
+void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile);
+// After a successful Calculate: the position data into "Material" and the default tool file.
+void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
 
 // The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
 // buttons that select and edit it.
@@ -162,6 +169,21 @@ protected:
     // The cut depth field from the middle Z of the selected vectors less the start depth field
     // (plus the filter's offset); nothing without the job's material block or the window.
     bool WriteCutDepthFromVectorZ(int startId, int cutId, double middleZ, double depthOffset);
+    // The form's remembered settings: its rows (a walk over its records, run with the loading or
+    // the saving walk) in its section, then the form's defaults (LoadFormDefaults and
+    // SaveFormDefaults with its default tool file).
+    template <class Rows> void LoadSettingsRows(const char* section, const char* toolFile, Rows rows)
+    {
+        utSettingsLoad walk(section);
+        rows(walk);
+        LoadFormDefaults(m_posData, m_tool, toolFile);
+    }
+    template <class Rows> void SaveSettingsRows(const char* section, const char* toolFile, Rows rows) const
+    {
+        utSettingsSave walk(section);
+        rows(walk);
+        SaveFormDefaults(m_posData, m_tool.get(), toolFile);
+    }
 
     const uiToolControls m_controls;
 

@@ -37,11 +37,7 @@ uiDrillBankForm::uiDrillBankForm(bool headers) : ToolpathFormPattern(headers)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
-    // What the drilling form's settings give a new toolpath, for the records this form does not
-    // set.
-    m_record.m_cutDepth = 1.0;
-    m_record.m_retractAboveModel = true;
-    m_record.m_useDwell = false;
+    SetNewDrillDefaults(m_record);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
     m_record.m_toolpathName = NewToolpathName(uiDrillForm::kNameFormat, "DrillBank");

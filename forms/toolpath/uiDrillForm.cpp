@@ -25,7 +25,6 @@
 namespace {
 
 constexpr unsigned kTextMillimetres = 125, kTextInches = 126;
-constexpr int kToolFileVersion = 1;
 
 // The tool's stepdown with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one kept.
 std::string StepdownText(double stepdown)
@@ -69,20 +68,11 @@ void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrd
     }
 }
 
-void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile)
+void SetNewDrillDefaults(mcDrillParameterData& record)
 {
-    mcToolpathPosData::GetDefault(posData);
-    posData.Validate();
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, 1);
-    if (!tools.empty() && tools.front())
-        tool = std::move(tools.front());
-}
-
-void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile)
-{
-    posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
+    record.m_cutDepth = 1.0;
+    record.m_retractAboveModel = true;
+    record.m_useDwell = false;
 }
 
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
@@ -92,10 +82,7 @@ uiDrillForm::uiDrillForm(bool headers)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
-    // A new form's settings defaults, also for the drill bank toolpaths it makes.
-    m_record.m_cutDepth = 1.0;
-    m_record.m_retractAboveModel = true;
-    m_record.m_useDwell = false;
+    SetNewDrillDefaults(m_record);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
     m_record.m_toolpathName = NewToolpathName(kNameFormat, "Drill");
@@ -143,16 +130,12 @@ template <class Record, class Walk> void WalkDrillSettings(Record& r, Walk& walk
 
 void uiDrillForm::LoadSettings()
 {
-    utSettingsLoad walk(kSection);
-    WalkDrillSettings(m_record, walk);
-    LoadFormDefaults(m_posData, m_tool, kToolFile);
+    LoadSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
 }
 
 void uiDrillForm::SaveSettings() const
 {
-    utSettingsSave walk(kSection);
-    WalkDrillSettings(m_record, walk);
-    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
+    SaveSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
 }
 
 // -- Reading a toolpath

@@ -35,12 +35,9 @@ void EvaluateStoredDepth(double& value, const std::string& formula);
 // and 6, of which the optimiser keeps the cheapest (the first on a tie).
 void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrder);
 
-// The defaults a form takes when it opens for a new toolpath: the default position data, checked,
-// and the tool of its default tool file (the tool kept when the file gives none).
-void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile);
-// After a successful Calculate: the position data into "Material" and the default tool file.
-void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
-
+// The drilling form's settings defaults of a new toolpath, which the drill bank form takes too
+// for the records it does not set.
+void SetNewDrillDefaults(mcDrillParameterData& record);
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 

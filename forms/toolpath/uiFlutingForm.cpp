@@ -98,21 +98,17 @@ template <class Record, class Walk> void WalkFlutingSettings(Record& r, Walk& wa
 
 void uiFlutingForm::LoadSettings()
 {
-    utSettingsLoad walk(kSection);
-    WalkFlutingSettings(m_record, walk);
+    LoadSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
     // Stored values outside their ranges are the defaults'.
     if (m_record.m_fluteType < 0 || m_record.m_fluteType > 2)
         m_record.m_fluteType = 0;
     if (m_record.m_rampType < 0 || m_record.m_rampType > 1)
         m_record.m_rampType = 0;
-    LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiFlutingForm::SaveSettings() const
 {
-    utSettingsSave walk(kSection);
-    WalkFlutingSettings(m_record, walk);
-    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
+    SaveSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
 }
 
 // -- Reading a toolpath
