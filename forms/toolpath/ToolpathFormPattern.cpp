@@ -246,8 +246,9 @@ void ToolpathFormPattern::ShowUnits(std::initializer_list<int> labelIds)
         Window().SetControlText(id, units);
 }
 
-ToolpathToolForm::ToolpathToolForm(bool headers, uiToolControls controls, std::vector<int> kinds)
-    : ToolpathFormPattern(headers), m_controls(controls), m_kinds(std::move(kinds))
+ToolpathToolForm::ToolpathToolForm(bool headers, int templateId, int captionId, uiToolControls controls,
+                                   std::vector<int> kinds)
+    : ToolpathFormPattern(headers, templateId, captionId), m_controls(controls), m_kinds(std::move(kinds))
 {
     MapCommand(controls.select, [this] { ChooseTool(false); });
     MapCommand(controls.edit, [this] { ChooseTool(true); });

@@ -133,7 +133,14 @@ int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned capt
 // in m_exchangeFailed) and showing the records. Neither runs before the form has its window.
 class ToolpathFormPattern : public uiMachiningTemplateDialog {
 public:
-    explicit ToolpathFormPattern(bool headers) : uiMachiningTemplateDialog(headers) {}
+    // The template and caption the toolbox shows the form with; a form whose layout changes
+    // gives 0 and answers its own.
+    ToolpathFormPattern(bool headers, int templateId, int captionId)
+        : uiMachiningTemplateDialog(headers), m_templateId(templateId), m_captionId(captionId)
+    {
+    }
+    int GetTemplateId() const override { return m_templateId; }
+    int GetCaptionId() const override { return m_captionId; }
     void DoDataExchange(utDataExchange& dx) override;
 
 protected:
@@ -143,6 +150,9 @@ protected:
     virtual void WriteLoading() = 0;
 
     bool m_exchangeFailed = false;
+
+private:
+    int m_templateId, m_captionId;
 };
 
 // The base of the forms that cut with one tool of their own and keep their position data: it owns
@@ -150,7 +160,7 @@ protected:
 // label the tool's group as tooltip, and answers it with the form's cut depth.
 class ToolpathToolForm : public ToolpathFormPattern {
 public:
-    ToolpathToolForm(bool headers, uiToolControls controls, std::vector<int> kinds);
+    ToolpathToolForm(bool headers, int templateId, int captionId, uiToolControls controls, std::vector<int> kinds);
     ~ToolpathToolForm() override;
 
     // The tool label's tooltip; forms with tooltips of their own answer those first.

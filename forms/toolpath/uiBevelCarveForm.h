@@ -47,8 +47,6 @@ public:
     explicit uiBevelCarveForm(bool headers);
     ~uiBevelCarveForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // The record, sequencing, filter and tool of the toolpath (ReadBevelCarveParameters) and its
     // stored formulas evaluated; no settings are read. False without a toolpath or tool.
     bool LoadFromToolpath(mcToolpath* toolpath) override;

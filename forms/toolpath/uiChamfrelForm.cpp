@@ -56,7 +56,7 @@ int uiChamfrelForm::StrategyImage(const mcPocketParameterData& pocket)
     return pocket.m_cutDirection == 1 ? 442 : 443;
 }
 
-uiChamfrelForm::uiChamfrelForm(bool headers) : ToolpathFormPattern(headers)
+uiChamfrelForm::uiChamfrelForm(bool headers) : ToolpathFormPattern(headers, kTemplateId, kCaptionId)
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);

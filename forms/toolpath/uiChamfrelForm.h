@@ -66,8 +66,6 @@ public:
     explicit uiChamfrelForm(bool headers);
     ~uiChamfrelForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // The settings without the default tools, then ReadChamfrelParameters, the stored formulas
     // evaluated. False without a toolpath or when the pair cannot be read.
     bool LoadFromToolpath(mcToolpath* toolpath) override;

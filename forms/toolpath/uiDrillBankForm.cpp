@@ -33,7 +33,7 @@ std::unique_ptr<mcDrillBankTemplate> HeadCopy(std::unique_ptr<mcTool> tool)
 
 } // namespace
 
-uiDrillBankForm::uiDrillBankForm(bool headers) : ToolpathFormPattern(headers)
+uiDrillBankForm::uiDrillBankForm(bool headers) : ToolpathFormPattern(headers, kTemplateId, kCaptionId)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);

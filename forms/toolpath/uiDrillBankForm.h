@@ -54,8 +54,6 @@ public:
     explicit uiDrillBankForm(bool headers);
     ~uiDrillBankForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False unless the toolpath is a drill bank toolpath whose tool is a drill bank head; the form
     // then holds a copy of the head in place of its own.
     bool LoadFromToolpath(mcToolpath* toolpath) override;

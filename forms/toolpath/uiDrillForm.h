@@ -88,8 +88,6 @@ public:
     explicit uiDrillForm(bool headers);
     ~uiDrillForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none, else what ReadDrillParameters answers.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 

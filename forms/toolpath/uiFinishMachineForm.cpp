@@ -43,7 +43,7 @@ int uiFinishMachineForm::StrategyPicture(const mcPocketParameterData& record)
 }
 
 uiFinishMachineForm::uiFinishMachineForm(bool headers)
-    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
+    : uiReliefMachineForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
     m_record.m_pocketProfileType = 0;

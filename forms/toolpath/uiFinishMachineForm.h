@@ -51,8 +51,6 @@ public:
     explicit uiFinishMachineForm(bool headers);
     ~uiFinishMachineForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none or a toolpath without a tool; else the toolpath's record, filter, tool and
     // vectors, and its name trimmed.
     bool LoadFromToolpath(mcToolpath* toolpath) override;

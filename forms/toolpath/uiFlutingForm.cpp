@@ -51,7 +51,7 @@ void uiStartPointsShown::Show()
 }
 
 uiFlutingForm::uiFlutingForm(bool headers)
-    : ToolpathToolForm(headers, {ToolText, SelectTool, EditTool}, CuttingToolKinds())
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, CuttingToolKinds())
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);

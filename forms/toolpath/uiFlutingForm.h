@@ -74,8 +74,6 @@ public:
     explicit uiFlutingForm(bool headers);
     ~uiFlutingForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none, else what ReadFlutingParameters answers (and the depth from the vectors,
     // when the filter asks for it).
     bool LoadFromToolpath(mcToolpath* toolpath) override;

@@ -99,7 +99,7 @@ int uiPocketMachineForm::StrategyDiagram(bool raster, int profileType, int cutDi
 }
 
 uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> data, int mode, bool headers)
-    : ToolpathFormPattern(headers), m_data(std::move(data))
+    : ToolpathFormPattern(headers, 0, 0), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
     mcPocketParameterData& p = m_settings.params;

@@ -138,7 +138,7 @@ int uiProfileMachineForm::SideDirectionImage(int profileType, int cutDirection)
 }
 
 uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> data, int mode, bool headers)
-    : ToolpathFormPattern(headers), m_data(std::move(data))
+    : ToolpathFormPattern(headers, 0, 0), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
     if (mode < 0 || mode > 3)

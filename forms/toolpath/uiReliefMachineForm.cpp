@@ -16,8 +16,9 @@ constexpr int kToolFileVersion = 1;
 
 } // namespace
 
-uiReliefMachineForm::uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile)
-    : ToolpathToolForm(headers, controls, CuttingToolKinds()), m_toolFile(toolFile)
+uiReliefMachineForm::uiReliefMachineForm(bool headers, int templateId, int captionId, ToolControls controls,
+                                         const char* toolFile)
+    : ToolpathToolForm(headers, templateId, captionId, controls, CuttingToolKinds()), m_toolFile(toolFile)
 {
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);

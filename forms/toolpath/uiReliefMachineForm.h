@@ -15,8 +15,8 @@ struct utDialogTemplate;
 class uiReliefMachineForm : public ToolpathToolForm {
 public:
     using ToolControls = uiToolControls;
-    // The controls of the tool and the default tool file's name.
-    uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile);
+    // The form's template and caption, the controls of the tool and the default tool file's name.
+    uiReliefMachineForm(bool headers, int templateId, int captionId, ToolControls controls, const char* toolFile);
     ~uiReliefMachineForm() override;
 
     // The tool of the default tool file, when it holds one.

@@ -34,7 +34,7 @@ double AngleOfItem(int item) { return item == 1 ? 90.0 : 0.0; }
 } // namespace
 
 uiRoughMachineForm::uiRoughMachineForm(bool headers)
-    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
+    : uiReliefMachineForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
     m_record.m_toolpathName = NewToolpathName(kNameFormat, "RoughMachine");

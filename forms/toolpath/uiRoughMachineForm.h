@@ -51,8 +51,6 @@ public:
     explicit uiRoughMachineForm(bool headers);
     ~uiRoughMachineForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none or a toolpath without a tool; else its record, filter, tool and vectors, and
     // its name trimmed.
     bool LoadFromToolpath(mcToolpath* toolpath) override;

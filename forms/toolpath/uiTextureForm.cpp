@@ -101,7 +101,7 @@ void ApplyTextureSliders(mcTextureParameterData& record)
 }
 
 uiTextureForm::uiTextureForm(bool headers)
-    : ToolpathToolForm(headers, {ToolText, SelectTool, EditTool}, CuttingToolKinds({10}))
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, CuttingToolKinds({10}))
 {
     DeclareFormClass(kSection);
     (void)ValidatePositionData();

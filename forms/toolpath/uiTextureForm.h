@@ -80,8 +80,6 @@ public:
     explicit uiTextureForm(bool headers);
     ~uiTextureForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none, else what ReadTextureParameters answers.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
