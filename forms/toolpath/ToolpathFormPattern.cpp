@@ -201,20 +201,22 @@ void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const s
     form.UpdateControls();
 }
 
-int AddToolRows(utDialogTemplate& t, const uiToolRows& rows, int y)
+int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls controls, int firstText, int y,
+                int titleWidth)
 {
-    if (rows.header) {
-        t.Add(utControlKind::GroupBox, rows.header, {2, y, 196, 12}, rows.headerText, utControlStyle::Bold);
+    auto text = [&t, &firstText] { return utTemplateTextId(t.id, firstText++); };
+    if (headerId) {
+        t.Add(utControlKind::GroupBox, headerId, {2, y, 196, 12}, text(), utControlStyle::Bold);
         y += 16;
     }
-    if (rows.title) {
-        t.Add(utControlKind::Static, rows.title, {6, y, rows.titleWidth, 8}, rows.titleText, utControlStyle::Bold);
+    if (titleId) {
+        t.Add(utControlKind::Static, titleId, {6, y, titleWidth, 8}, text(), utControlStyle::Bold);
         y += 12;
     }
-    t.Add(utControlKind::Static, rows.controls.text, {6, y, 188, 10});
+    t.Add(utControlKind::Static, controls.text, {6, y, 188, 10});
     y += 12;
-    t.Add(utControlKind::Button, rows.controls.select, {6, y, 60, 14}, rows.selectText);
-    t.Add(utControlKind::Button, rows.controls.edit, {70, y, 60, 14}, rows.editText);
+    t.Add(utControlKind::Button, controls.select, {6, y, 60, 14}, text());
+    t.Add(utControlKind::Button, controls.edit, {70, y, 60, 14}, text());
     return y + 18;
 }
 

@@ -113,17 +113,10 @@ std::vector<int> CuttingToolKinds(std::initializer_list<int> further = {});
 void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds, bool edit);
 
 // The tool section of a template: the header box (none for id 0) and the bold caption (none for
-// id 0), then the tool's label and its select and edit buttons. Answers the y below them.
-struct uiToolRows {
-    int header = 0;
-    unsigned headerText = 0;
-    int title = 0;
-    unsigned titleText = 0;
-    int titleWidth = 120;
-    uiToolControls controls{};
-    unsigned selectText = 0, editText = 0;
-};
-int AddToolRows(utDialogTemplate& t, const uiToolRows& rows, int y);
+// id 0), then the tool's label and its select and edit buttons, their captions those of the
+// template's own block from firstText on. Answers the y below them.
+int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls controls, int firstText, int y,
+                int titleWidth = 120);
 // The select-vectors button with its caption, and the label under them that says where the
 // selection came from. Answers the y below them.
 int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned captionText, int y);

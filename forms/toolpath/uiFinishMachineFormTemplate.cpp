@@ -11,7 +11,7 @@ utDialogTemplate uiFinishMachineForm::Template()
     using F = uiFinishMachineForm;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 330);
-    int y = AddToolSection(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool});
+    int y = AddToolRows(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 1, 4);
     t.Add(Kind::Static, F::TitleStrategy, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
     t.Add(Kind::RadioButton, F::StrategyOffset, {6, y, 60, 10}, text(6), Style::Group);

@@ -30,16 +30,7 @@ utDialogTemplate Build(bool advanced, int templateId)
     t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    y = AddToolRows(t,
-                    {.header = F::HeaderTool,
-                     .headerText = text(5),
-                     .title = F::ToolTitle,
-                     .titleText = text(6),
-                     .titleWidth = 100,
-                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
-                     .selectText = text(7),
-                     .editText = text(8)},
-                    y);
+    y = AddToolRows(t, F::HeaderTool, F::ToolTitle, {F::ToolText, F::SelectTool, F::EditTool}, 5, y, 100);
     if (advanced) {
         t.Add(Kind::GroupBox, F::HeaderAreaClear, {2, y, 196, 12}, text(9), Style::Bold);
         y += 16;

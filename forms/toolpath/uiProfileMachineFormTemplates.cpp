@@ -35,13 +35,7 @@ utDialogTemplate Build(Layout layout, int templateId)
         t.Add(Kind::Static, F::PassCount, {90, y + 3, 30, 8});
         y += 18;
     }
-    y = AddToolRows(t,
-                    {.header = F::HeaderTool,
-                     .headerText = text(5),
-                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
-                     .selectText = text(6),
-                     .editText = text(7)},
-                    y);
+    y = AddToolRows(t, F::HeaderTool, 0, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
     if (simple)
         t.Add(Kind::GroupBox, F::HeaderSimpleTop, {2, y, 196, 12}, text(8), Style::Bold);
     else

@@ -64,20 +64,6 @@ std::string uiReliefMachineForm::TrimmedName(const std::string& name)
     return name.substr(first, name.find_last_not_of(" \t") - first + 1);
 }
 
-int uiReliefMachineForm::AddToolSection(utDialogTemplate& t, int headerId, int titleId, ToolControls controls)
-{
-    auto text = [&t](int n) { return utTemplateTextId(t.id, n); };
-    return AddToolRows(t,
-                       {.header = headerId,
-                        .headerText = text(1),
-                        .title = titleId,
-                        .titleText = text(2),
-                        .controls = controls,
-                        .selectText = text(3),
-                        .editText = text(4)},
-                       4);
-}
-
 void uiReliefMachineForm::AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y)
 {
     using Kind = utControlKind;

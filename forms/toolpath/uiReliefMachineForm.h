@@ -29,9 +29,6 @@ public:
 
     static std::string TrimmedName(const std::string& name);
 
-    // The section both templates begin with: the header, the tool's caption, label and buttons,
-    // captions 1 to 4 of the template's own. Answers the y below them.
-    static int AddToolSection(utDialogTemplate& t, int headerId, int titleId, ToolControls controls);
     // The options section both templates end with: the boundary offset (1459, units 1461) under
     // header 2219 and title 1901, the vectors, position, name, Calculate and Close; captions
     // numbered from firstText. Sets the template's height.

@@ -21,15 +21,7 @@ utDialogTemplate uiTextureForm::Template()
     t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12});
     t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    y = AddToolRows(t,
-                    {.header = F::HeaderTool,
-                     .headerText = text(4),
-                     .title = F::TitleTool,
-                     .titleText = text(5),
-                     .controls = {F::ToolText, F::SelectTool, F::EditTool},
-                     .selectText = text(6),
-                     .editText = text(7)},
-                    y);
+    y = AddToolRows(t, F::HeaderTool, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 4, y);
     t.Add(Kind::Static, F::TitleVariation, {6, y, 120, 8}, text(8), Style::Bold);
     y += 12;
     t.Add(Kind::CheckBox, F::SelectionIsPattern, {6, y, 188, 10}, text(9));
