@@ -179,6 +179,23 @@ std::string FormToolTip(int id, const mcTool* tool, uiToolControls controls)
     return {};
 }
 
+mcToolpath* RunCancellableCalculate(uiCalculateSteps steps, GUID& recordId,
+                                    const std::function<mcToolpath*(bool makePreviews, bool& cancelled)>& create)
+{
+    GUID editedId = recordId;
+    steps.create = [&create, &editedId](bool previews) {
+        bool cancelled = false;
+        mcToolpath* made = create(previews, cancelled);
+        if (!made && cancelled)
+            editedId = GUID::Null();
+        return made;
+    };
+    mcToolpath* made = RunToolpathCalculate(steps, editedId);
+    if (made)
+        recordId = editedId;
+    return made;
+}
+
 std::vector<int> CuttingToolKinds(std::initializer_list<int> further)
 {
     std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,

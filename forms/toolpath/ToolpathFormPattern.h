@@ -79,6 +79,11 @@ struct uiCalculateSteps {
 // toolpath's id so that the next Calculate replaces it in place. On failure the 2D previews of the
 // edited toolpath go. Answers the toolpath made, or none.
 mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);
+// Calculate for a form whose creation may be cancelled at a question (steps.create is not used):
+// create answers the toolpath made and whether the user cancelled, which leaves the edited
+// toolpath (recordId) its previews. A toolpath made gives the record its id.
+mcToolpath* RunCancellableCalculate(uiCalculateSteps steps, GUID& recordId,
+                                    const std::function<mcToolpath*(bool makePreviews, bool& cancelled)>& create);
 
 // A formula field (a depth, an allowance): a plain number or a formula that evaluates (kept as
 // its text), made positive unless negatives are allowed. False, the value and formula kept, for a

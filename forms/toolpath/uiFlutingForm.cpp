@@ -255,20 +255,14 @@ bool uiFlutingForm::ValidateTool()
 mcToolpath* uiFlutingForm::OnCalculate()
 {
     // A cancelled depth question is the user's answer: the edited toolpath keeps its previews.
-    GUID editedId = m_record.m_toolpathId;
     uiCalculateSteps steps;
     steps.validate = [this] { return ValidateTool(); };
-    steps.create = [this, &editedId](bool previews) -> mcToolpath* {
+    steps.saveSettings = [this] { SaveSettings(); };
+    return RunCancellableCalculate(steps, m_record.m_toolpathId, [this](bool previews, bool& cancelled) {
         mcFlutingOutcome outcome;
         mcToolpath* made = CreateFlutingToolpath(true, m_record, m_sequencing, m_posData, m_filter, m_tool.get(),
                                                  nullptr, previews, &outcome);
-        if (!made && outcome.cancelled)
-            editedId = GUID::Null();
+        cancelled = outcome.cancelled;
         return made;
-    };
-    steps.saveSettings = [this] { SaveSettings(); };
-    mcToolpath* made = RunToolpathCalculate(steps, editedId);
-    if (made)
-        m_record.m_toolpathId = editedId;
-    return made;
+    });
 }
