@@ -1,6 +1,7 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "app/FormulaField.h"
@@ -156,6 +157,15 @@ void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, cons
 {
     posData.WriteSettings("Material");
     (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
+}
+
+void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
+    window.SetControlText(safeZ, text + GetUnitsName());
+    std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
+    window.SetControlText(home, text);
 }
 
 void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls)

@@ -99,6 +99,9 @@ void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool,
 // After a successful Calculate: the position data into "Material" and the default tool file.
 void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
 
+// The safe Z with the job's decimals and units, and the home position.
+void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
+
 // The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
 // buttons that select and edit it.
 struct uiToolControls {

@@ -111,7 +111,7 @@ void uiDrillBankForm::WriteLoading()
     utIDialogWindow& w = Window();
     WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
     WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     if (m_showTemplate && m_template) {
         const mcDrillBankData& head = m_template->GetHead();

@@ -39,15 +39,6 @@ std::string StepdownText(double stepdown)
 
 } // namespace
 
-void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
-    window.SetControlText(safeZ, text + GetUnitsName());
-    std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
-    window.SetControlText(home, text);
-}
-
 std::string DrillUnitsText() { return LoadStringId(IsMetric() ? kTextMillimetres : kTextInches); }
 
 void EvaluateStoredDepth(double& value, const std::string& formula)
@@ -201,7 +192,7 @@ void uiDrillForm::WriteLoading()
     w.SetCheck(RetractAboveModel, m_record.m_retractAboveModel ? 1 : 0);
     w.SetCheck(RetractByGap, m_record.m_retractAboveModel ? 0 : 1);
     w.SetCheck(UseDwell, m_record.m_useDwell ? 1 : 0);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     ShowToolStepdown();
     w.SetCheck(ProjectToolpath, m_record.m_projectToolpath ? 1 : 0);

@@ -19,9 +19,6 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-// The safe Z with the job's decimals and units, and the home position.
-void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
-
 // The units name of the job (strings 125 and 126).
 std::string DrillUnitsText();
 // The rows both drilling templates begin with (the depths section) and end with (position,

@@ -152,7 +152,7 @@ void uiFinishMachineForm::WriteLoading()
     w.SetCheck(StrategyRaster, m_record.m_doRaster ? 1 : 0);
     w.SetControlText(RasterAngle, FormatDouble(m_record.m_rasterAngle, 0, 1, 1));
     w.SetControlText(Allowance, FormatLength(m_record.m_allowance));
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
 }
 

@@ -191,7 +191,7 @@ void uiFlutingForm::WriteLoading()
     w.SetCheck(RampSmooth, m_record.m_rampType == 1 ? 1 : 0);
     w.SetCheck(RampByLength, m_record.m_useRampRatio ? 0 : 1);
     w.SetCheck(RampByRatio, m_record.m_useRampRatio ? 1 : 0);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     w.SetCheck(ProjectToolpath, m_record.m_projectToolpath ? 1 : 0);
     w.SetCheck(UseSelectionOrder, m_record.m_useSelectionOrder ? 1 : 0);

@@ -44,40 +44,11 @@ constexpr const char* kInlaySection = "uiPocketMachineFormInlay";
 constexpr const char* kShowAdvancedKey = "ShowAdvanced0ptions";
 constexpr int kInlayIcon = 577;
 
-// A depth or allowance field: a plain number, or a formula that evaluates (its text kept). False,
-// with value and formula untouched, for a text that is neither (NaN and infinity included).
-bool ReadLengthField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative)
-{
-    const std::string text = window.GetControlText(id);
-    double read = value;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else if (!ReadNumberField(window, id, read)) {
-        return false;
-    }
-    value = allowNegative ? read : std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
 std::string OneDecimal(double value)
 {
     char text[48];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
-}
-
-std::string PositionText(const mcToolpathPosData& pos, bool home)
-{
-    char text[96];
-    if (home)
-        std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
-    else
-        std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
-    return home ? std::string(text) : text + GetUnitsName();
 }
 
 bool HoldsCompositeRelief()
@@ -339,8 +310,8 @@ void uiPocketMachineForm::ReadSaving(utDataExchange& dx)
     utIDialogWindow& w = Window();
     mcPocketParameterData& p = m_settings.params;
     const bool advanced = IsAdvanced();
-    bool ok = ReadLengthField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula, false);
-    ok = ReadLengthField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula, false) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula, false) && ok;
     p.m_useAreaClearTool = advanced && w.GetCheck(UseAreaClearTool) == 1;
     dx.Text(ToolpathName, p.m_toolpathName);
     if (w.GetCheck(DirectionOne) == 1)
@@ -353,7 +324,7 @@ void uiPocketMachineForm::ReadSaving(utDataExchange& dx)
     if (profileType >= 0 && profileType <= 2)
         p.m_pocketProfileType = profileType;
     if (advanced) {
-        ok = ReadLengthField(w, Allowance, p.m_allowance, p.m_allowanceFormula, true) && ok;
+        ok = ReadFormulaField(w, Allowance, p.m_allowance, p.m_allowanceFormula, true) && ok;
     } else {
         p.m_allowance = 0.0;
         p.m_allowanceFormula.clear();
@@ -380,8 +351,7 @@ void uiPocketMachineForm::WriteLoading()
     WriteFormulaField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula);
     WriteFormulaField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula);
     w.SetCheck(AdvancedLayout, p.m_showAdvancedOptions ? 1 : 0);
-    w.SetControlText(SafeZ, PositionText(m_posData, false));
-    w.SetControlText(HomePosition, PositionText(m_posData, true));
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, p.m_toolpathName);
     w.SetCheck(DirectionZero, p.m_cutDirection == 0);
     w.SetCheck(DirectionOne, p.m_cutDirection == 1);

@@ -97,16 +97,6 @@ bool EvaluateStoredFormula(double& value, const std::string& formula)
     return true;
 }
 
-// The safe Z with the job's decimals and units, and the home position.
-void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
-    window.SetControlText(safeZ, text + GetUnitsName());
-    std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
-    window.SetControlText(home, text);
-}
-
 void Redraw2d()
 {
     if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())

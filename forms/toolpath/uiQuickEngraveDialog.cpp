@@ -246,7 +246,7 @@ void uiQuickEngraveDialog::DoDataExchange(utDataExchange& dx)
     w.SetCheck(CrossHatch, m_record.m_do2ndRaster ? 1 : 0);
     w.SetCheck(NoseCone, m_record.m_displayInt1 != 0 ? 1 : 0);
     w.SetControlText(NoseConePasses, std::to_string(m_record.m_displayInt2));
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     m_loading = loading;
 }

@@ -167,7 +167,7 @@ void uiRoughMachineForm::WriteLoading()
     w.SetCurSel(ZLevelStrategy, m_record.m_zLevelStrategy);
     w.SetCurSel(ZLevelProfile, m_record.m_zLevelProfile);
     w.SetControlText(Allowance, FormatLength(m_record.m_allowance));
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
 }
 

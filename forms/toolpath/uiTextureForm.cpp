@@ -232,7 +232,7 @@ void uiTextureForm::WriteLoading()
     w.SetPos(DepthSlider, r.m_depthSlider);
     w.SetPos(StepoverSlider, r.m_stepoverSlider);
     w.SetPos(OverlapSlider, r.m_overlapSlider);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, r.m_toolpathName);
     w.SetCheck(ProjectToolpath, r.m_projectToolpath ? 1 : 0);
     w.SetCheck(SelectionIsPattern, r.m_selectionIsPattern ? 1 : 0);
