@@ -1,7 +1,8 @@
 #pragma once
 // The steps every toolpath form follows around its base (uiMachiningTemplateDialog), as plain
-// functions the forms call, so that each form states only its own values (section, keys, file
-// name, format string, create function).
+// functions the forms call and as the bases below it (ToolpathFormPattern, ToolpathToolForm), so
+// that each form states only its own values (section, keys, file name, format string, control
+// ids, create function).
 //
 // The steps, in their fixed order (every toolpath form keeps it; forms add their own values, never
 // steps of their own between these):
@@ -40,7 +41,6 @@
 class mcTool;
 class mcToolpath;
 class mcToolpathManager;
-class utDataExchange;
 struct utDialogTemplate;
 
 // The program-wide counter of a form kind's default names, starting at 1 (the profile form's
@@ -146,9 +146,9 @@ public:
 
 protected:
     virtual void ReadSaving(utDataExchange& dx) = 0;
+    virtual void WriteLoading() = 0;
     // The name of the job's units in each of these labels.
     void ShowUnits(std::initializer_list<int> labelIds);
-    virtual void WriteLoading() = 0;
 
     bool m_exchangeFailed = false;
 
