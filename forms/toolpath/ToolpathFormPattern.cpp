@@ -247,6 +247,15 @@ int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls c
     return y + 18;
 }
 
+int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style)
+{
+    constexpr unsigned kUnitsCaption = 125;
+    t.Add(utControlKind::Static, -1, {6, y + 2, 60, 8}, captionText);
+    t.Add(utControlKind::Edit, fieldId, {70, y, 50, 12}, 0, style);
+    t.Add(utControlKind::Static, unitsId, {124, y + 2, 30, 8}, kUnitsCaption);
+    return y + 16;
+}
+
 int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned captionText, int y)
 {
     using Dialog = uiMachiningTemplateDialog;

@@ -24,6 +24,7 @@
 // tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added;
 // a form owns its tool.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -125,6 +126,9 @@ void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const s
 // template's own block from firstText on. Answers the y below them.
 int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls controls, int firstText, int y,
                 int titleWidth = 120);
+// A number field's row: its caption, the field and its units label (the template's millimetres,
+// which the form replaces by the job's units). Answers the y below it.
+int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style = 0);
 // The select-vectors button with its caption, and the label under them that says where the
 // selection came from. Answers the y below them.
 int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned captionText, int y);

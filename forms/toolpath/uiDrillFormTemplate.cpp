@@ -6,16 +6,12 @@ int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y)
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    constexpr unsigned kMillimetres = 125;
     auto text = [&t](int n) { return utTemplateTextId(t.id, n); };
     t.Add(Kind::GroupBox, headerId, {2, y, 196, 12}, text(1), Style::Bold);
     y += 16;
     t.Add(Kind::Static, titleId, {6, y, 120, 8}, text(2), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, uiDrillForm::StartDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, uiDrillForm::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(3), uiDrillForm::StartDepth, uiDrillForm::StartUnits, y);
     t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
     t.Add(Kind::Edit, uiDrillForm::CutDepth, {70, y, 50, 12});
     return y;

@@ -21,15 +21,9 @@ utDialogTemplate Build(bool advanced, int templateId)
     y += 16;
     t.Add(Kind::Static, F::StartTitle, {6, y, 100, 8}, text(2), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
     // The depths are number fields: the window gives them the formula field and its value tooltip.
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
-    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(3), F::StartDepth, F::StartUnits, y, Style::Number);
+    y = AddNumberRow(t, text(4), F::CutDepth, F::CutUnits, y, Style::Number);
     y = AddToolRows(t, F::HeaderTool, F::ToolTitle, {F::ToolText, F::SelectTool, F::EditTool}, 5, y, 100);
     if (advanced) {
         t.Add(Kind::GroupBox, F::HeaderAreaClear, {2, y, 196, 12}, text(9), Style::Bold);

@@ -22,14 +22,8 @@ utDialogTemplate Build(Layout layout, int templateId)
     int y = 4;
     t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
     y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(2));
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(2), F::StartDepth, F::StartUnits, y);
+    y = AddNumberRow(t, text(3), F::CutDepth, F::CutUnits, y);
     if (!simple && layout != Layout::Stepped) {
         t.Add(Kind::Button, F::EditPasses, {6, y, 80, 14}, text(4));
         t.Add(Kind::Static, F::PassCount, {90, y + 3, 30, 8});

@@ -17,10 +17,7 @@ utDialogTemplate uiTextureForm::Template()
     y += 16;
     t.Add(Kind::Static, F::TitleDepths, {6, y, 120, 8}, text(2), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(3), F::StartDepth, F::StartUnits, y);
     y = AddToolRows(t, F::HeaderTool, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 4, y);
     t.Add(Kind::Static, F::TitleVariation, {6, y, 120, 8}, text(8), Style::Bold);
     y += 12;
@@ -58,10 +55,7 @@ utDialogTemplate uiTextureForm::Template()
     y += 16;
     t.Add(Kind::Static, F::TitleOptions, {6, y, 120, 8}, text(29), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(19));
-    t.Add(Kind::Edit, F::BoundaryOffset, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::OffsetUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(19), F::BoundaryOffset, F::OffsetUnits, y, Style::Number);
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));
     y += 14;
     y = AddSelectVectorsRows(t, text(22), text(23), y);
