@@ -1,7 +1,8 @@
 #pragma once
 // The steps every toolpath form follows around its base (uiMachiningTemplateDialog), as plain
-// functions the forms call, so that each form states only its own values (section, keys, file
-// name, format string, create function).
+// functions the forms call and as the bases below it (ToolpathFormPattern, ToolpathToolForm), so
+// that each form states only its own values (section, keys, file name, format string, control
+// ids, create function).
 //
 // The steps, in their fixed order (every toolpath form keeps it; forms add their own values, never
 // steps of their own between these):
@@ -23,6 +24,7 @@
 // tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added;
 // a form owns its tool.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -31,12 +33,16 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "foundation/settings/utSettingsWalk.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcDefaultToolFile.h"
+#include "toolpaths/mcToolpathPosData.h"
 
 class mcTool;
 class mcToolpath;
 class mcToolpathManager;
+struct utDialogTemplate;
 
 // The program-wide counter of a form kind's default names, starting at 1 (the profile form's
 // four modes share the kind "Profile").
@@ -47,6 +53,9 @@ int& DefaultNameCounter(std::string_view kind);
 // reaches 99, when the last name formed is kept. The name taken does not raise the counter.
 // A format without "%d" is the name itself.
 std::string MakeDefaultToolpathName(std::string_view format, int& counter, const mcToolpathManager* manager);
+// The default name of a new toolpath of that kind from the format of that string id, checked
+// against the toolpaths of the active job.
+std::string NewToolpathName(unsigned nameFormat, std::string_view kind);
 
 // A form's Calculate, step by step; the skeleton (RunToolpathCalculate) keeps their order.
 struct uiCalculateSteps {
@@ -71,3 +80,128 @@ struct uiCalculateSteps {
 // toolpath's id so that the next Calculate replaces it in place. On failure the 2D previews of the
 // edited toolpath go. Answers the toolpath made, or none.
 mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);
+// Calculate for a form whose creation may be cancelled at a question (steps.create is not used):
+// create answers the toolpath made and whether the user cancelled, which leaves the edited
+// toolpath (recordId) its previews. A toolpath made gives the record its id.
+mcToolpath* RunCancellableCalculate(uiCalculateSteps steps, GUID& recordId,
+                                    const std::function<mcToolpath*(bool makePreviews, bool& cancelled)>& create);
+
+// A formula field (a depth, an allowance): a plain number or a formula that evaluates (kept as
+// its text), made positive unless negatives are allowed. False, the value and formula kept, for a
+// text that is neither or a value that is not finite. Writing shows the formula when there is
+// one, else the number; a number field shows the value.
+bool ReadFormulaField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative);
+void WriteFormulaField(utIDialogWindow& window, int id, double value, const std::string& formula = {});
+void WriteDrillNumber(utIDialogWindow& window, int id, double value);
+
+// The defaults a form takes when it opens for a new toolpath: the default position data, checked,
+// and the tool of its default tool file (the tool kept when the file gives none).
+void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile);
+// After a successful Calculate: the position data into "Material" and the default tool file.
+void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
+
+// The safe Z with the job's decimals and units, and the home position.
+void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
+
+// The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
+// buttons that select and edit it.
+struct uiToolControls {
+    int text, select, edit;
+};
+
+// The label and buttons: the tool's name and its edit button enabled, or string 258 with only
+// the select button.
+void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls);
+// The tooltip of the tool's label: the tool's group; empty for another control or no tool.
+std::string FormToolTip(int id, const mcTool* tool, uiToolControls controls);
+// The kinds of tool most forms cut with (end mills, V-bits, ball noses, engraving and form tools),
+// then the form's own further kinds.
+std::vector<int> CuttingToolKinds(std::initializer_list<int> further = {});
+// The tool picker over the kinds: a picked tool replaces the form's (the controls read first)
+// and the controls are updated. Editing needs a tool.
+void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds, bool edit);
+
+// The tool section of a template: the header box (none for id 0) and the bold caption (none for
+// id 0), then the tool's label and its select and edit buttons, their captions those of the
+// template's own block from firstText on. Answers the y below them.
+int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls controls, int firstText, int y,
+                int titleWidth = 120);
+// A number field's row: its caption, the field and its units label (the template's millimetres,
+// which the form replaces by the job's units). Answers the y below it.
+int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style = 0);
+// The select-vectors button with its caption, and the label under them that says where the
+// selection came from. Answers the y below them.
+int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned captionText, int y);
+
+// The base of the toolpath forms over selected vectors whose data exchange runs in two halves of
+// their own: reading the controls into the form's records (which notes a field it could not take
+// in m_exchangeFailed) and showing the records. Neither runs before the form has its window.
+class ToolpathFormPattern : public uiMachiningTemplateDialog {
+public:
+    // The template and caption the toolbox shows the form with; a form whose layout changes
+    // gives 0 and answers its own.
+    ToolpathFormPattern(bool headers, int templateId, int captionId)
+        : uiMachiningTemplateDialog(headers), m_templateId(templateId), m_captionId(captionId)
+    {
+    }
+    int GetTemplateId() const override { return m_templateId; }
+    int GetCaptionId() const override { return m_captionId; }
+    void DoDataExchange(utDataExchange& dx) override;
+
+protected:
+    virtual void ReadSaving(utDataExchange& dx) = 0;
+    virtual void WriteLoading() = 0;
+    // The name of the job's units in each of these labels.
+    void ShowUnits(std::initializer_list<int> labelIds);
+
+    bool m_exchangeFailed = false;
+
+private:
+    int m_templateId, m_captionId;
+};
+
+// The base of the forms that cut with one tool of their own and keep their position data: it owns
+// the tool, picks it from the form's kinds on the caption's select and edit buttons, gives its
+// label the tool's group as tooltip, and answers it with the form's cut depth.
+class ToolpathToolForm : public ToolpathFormPattern {
+public:
+    ToolpathToolForm(bool headers, int templateId, int captionId, uiToolControls controls, std::vector<int> kinds);
+    ~ToolpathToolForm() override;
+
+    // The tool label's tooltip; forms with tooltips of their own answer those first.
+    std::string GetImageToolTip(int id) override;
+    const mcTool* GetSelectedTool(double* cutDepth) const override;
+
+    std::unique_ptr<mcTool> m_tool;
+    mcToolpathPosData m_posData;
+
+protected:
+    // The cut depth the form answers with its tool; 0 for a form without one.
+    virtual double ToolCutDepth() const { return 0.0; }
+    // The tool label and buttons (ShowFormTool).
+    void ShowTool();
+    void ChooseTool(bool edit);
+    // The cut depth field from the middle Z of the selected vectors less the start depth field
+    // (plus the filter's offset); nothing without the job's material block or the window.
+    bool WriteCutDepthFromVectorZ(int startId, int cutId, double middleZ, double depthOffset);
+    // The form's remembered settings: its rows (a walk over its records, run with the loading or
+    // the saving walk) in its section, then the form's defaults (LoadFormDefaults and
+    // SaveFormDefaults with its default tool file).
+    template <class Rows> void LoadSettingsRows(const char* section, const char* toolFile, Rows rows)
+    {
+        utSettingsLoad walk(section);
+        rows(walk);
+        LoadFormDefaults(m_posData, m_tool, toolFile);
+    }
+    template <class Rows> void SaveSettingsRows(const char* section, const char* toolFile, Rows rows) const
+    {
+        utSettingsSave walk(section);
+        rows(walk);
+        SaveFormDefaults(m_posData, m_tool.get(), toolFile);
+    }
+
+    const uiToolControls m_controls;
+
+private:
+    std::vector<int> m_kinds;
+};

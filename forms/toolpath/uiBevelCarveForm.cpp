@@ -28,12 +28,12 @@ namespace {
 constexpr const char* kFormName = "uiBevelCarveForm";
 constexpr const char* kToolFile = "BevelCarving.default";
 constexpr int kToolFileVersion = 1;
-constexpr unsigned kTextMillimetres = 125, kTextInches = 126;
 constexpr int32_t kSelectionOrderOption = 10;
 
 } // namespace
 
-uiBevelCarveForm::uiBevelCarveForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiBevelCarveForm::uiBevelCarveForm(bool headers)
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, {mcToolType::VBit})
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);
@@ -42,25 +42,14 @@ uiBevelCarveForm::uiBevelCarveForm(bool headers) : uiMachiningTemplateDialog(hea
     m_sequencing.SetSingleOption(4);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("BevelCarve"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "BevelCarve");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
     MapCommand(CalculateDepth, [this] { OnCalculateDepth(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
 }
 
 uiBevelCarveForm::~uiBevelCarveForm() = default;
-
-const mcTool* uiBevelCarveForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_cutDepth;
-    return m_tool.get();
-}
 
 bool uiBevelCarveForm::LoadFromToolpath(mcToolpath* toolpath)
 {
@@ -124,25 +113,12 @@ bool uiBevelCarveForm::OnInitDialog()
     for (int id : {HeaderTop, HeaderTool, HeaderBottom})
         SetUpHeader(id);
     (void)UpdateData(true);
-    const std::string units = LoadStringId(IsMetric() ? kTextMillimetres : kTextInches);
-    for (int id : {StartUnits, CutUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits});
     UpdateControls();
     return true;
 }
 
-void uiBevelCarveForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiBevelCarveForm::ReadSaving()
+void uiBevelCarveForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     if (w.GetCheck(DirectionClimb) == 1)
@@ -185,26 +161,6 @@ bool uiBevelCarveForm::UpdateControls()
     ShowCarvingTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
     w.EnableControl(CalculateButton, m_tool != nullptr);
     return true;
-}
-
-std::string uiBevelCarveForm::GetImageToolTip(int id)
-{
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
-
-void uiBevelCarveForm::ChooseTool(bool edit)
-{
-    if (edit && !m_tool)
-        return;
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool({mcToolType::VBit}, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
 }
 
 // -- Calculate

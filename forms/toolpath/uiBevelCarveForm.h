@@ -7,7 +7,7 @@
 #include <string>
 
 #include "calc/creation/BevelCarveToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcBevelCarveParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -16,7 +16,7 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiBevelCarveForm : public uiMachiningTemplateDialog {
+class uiBevelCarveForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 564, kCaptionId = 703, kNameFormat = 702;
     enum : int {
@@ -47,17 +47,12 @@ public:
     explicit uiBevelCarveForm(bool headers);
     ~uiBevelCarveForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // The record, sequencing, filter and tool of the toolpath (ReadBevelCarveParameters) and its
     // stored formulas evaluated; no settings are read. False without a toolpath or tool.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
-    std::string GetImageToolTip(int id) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     // "uiBevelCarveForm": CutDepth, CutDirection (clamped to 0..1), the default position data and
     // "\BevelCarving.default" (version 1, one tool), the tool taken only from a whole file.
@@ -72,16 +67,13 @@ public:
 
     mcBevelCarveParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
+    double ToolCutDepth() const override { return m_record.m_cutDepth; }
     bool Validate();
     bool ToolPassesCheck() const;
-    void ChooseTool(bool edit);
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
 
     int m_direction = 0;
-    bool m_exchangeFailed = false;
 };

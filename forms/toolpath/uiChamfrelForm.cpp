@@ -32,7 +32,7 @@ constexpr const char* kFormName = "uiChamfrelForm";
 constexpr const char* kToolFile = "Chamfrel.default";
 constexpr int kToolFileVersion = 1;
 constexpr unsigned kInfoMessage = 128;
-constexpr unsigned kTextMillimetres = 125, kTextInches = 126, kTextNotUsed = 257, kTextNoTool = 258;
+constexpr unsigned kTextNotUsed = 257, kTextNoTool = 258;
 constexpr unsigned kTextFlatOff = 261, kFlatDepthNotAboveZero = 262, kAreaClearWider = 276;
 constexpr int32_t kSelectionOrderOption = 10;
 
@@ -56,17 +56,14 @@ int uiChamfrelForm::StrategyImage(const mcPocketParameterData& pocket)
     return pocket.m_cutDirection == 1 ? 442 : 443;
 }
 
-uiChamfrelForm::uiChamfrelForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiChamfrelForm::uiChamfrelForm(bool headers) : ToolpathFormPattern(headers, kTemplateId, kCaptionId)
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);
     SetSelectionControls(false);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_settings.chamfrel.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Chamfrel"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_settings.chamfrel.m_toolpathName = NewToolpathName(kNameFormat, "Chamfrel");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -182,25 +179,12 @@ bool uiChamfrelForm::OnInitDialog()
     for (int id : {HeaderTop, HeaderDepths, HeaderCarveTool, HeaderFlat, HeaderBottom})
         SetUpHeader(id);
     (void)UpdateData(true);
-    const std::string units = LoadStringId(IsMetric() ? kTextMillimetres : kTextInches);
-    for (int id : {StartUnits, FlatUnits, RampUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, FlatUnits, RampUnits});
     UpdateControls();
     return true;
 }
 
-void uiChamfrelForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiChamfrelForm::ReadSaving()
+void uiChamfrelForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     mcChamfrelParameterData& c = m_settings.chamfrel;

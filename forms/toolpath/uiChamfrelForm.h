@@ -8,14 +8,14 @@
 #include <string>
 
 #include "calc/creation/ChamfrelToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiChamfrelForm : public uiMachiningTemplateDialog {
+class uiChamfrelForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 250, kCaptionId = 117, kNameFormat = 122;
     enum : int {
@@ -66,14 +66,11 @@ public:
     explicit uiChamfrelForm(bool headers);
     ~uiChamfrelForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // The settings without the default tools, then ReadChamfrelParameters, the stored formulas
     // evaluated. False without a toolpath or when the pair cannot be read.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     // The carving tool, and FlatDepth while the flat bottom is on (else 0).
@@ -97,10 +94,9 @@ public:
 
 private:
     void ChooseTool(bool areaClear, bool edit);
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     bool AreaClearInUse() const;
 
     int m_direction = 0;
-    bool m_exchangeFailed = false;
 };

@@ -33,21 +33,14 @@ std::unique_ptr<mcDrillBankTemplate> HeadCopy(std::unique_ptr<mcTool> tool)
 
 } // namespace
 
-uiDrillBankForm::uiDrillBankForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiDrillBankForm::uiDrillBankForm(bool headers) : ToolpathFormPattern(headers, kTemplateId, kCaptionId)
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
-    // What the drilling form's settings give a new toolpath, for the records this form does not
-    // set.
-    m_record.m_cutDepth = 1.0;
-    m_record.m_retractAboveModel = true;
-    m_record.m_useDwell = false;
+    SetNewDrillDefaults(m_record);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(uiDrillForm::kNameFormat), DefaultNameCounter("DrillBank"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(uiDrillForm::kNameFormat, "DrillBank");
     SetSelectionControls(false);
     SetClearToolbox(true);
 
@@ -99,29 +92,26 @@ bool uiDrillBankForm::OnInitDialog()
         return false;
     for (int id : {HeaderTop, HeaderHead})
         SetUpHeader(id);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, CutUnits, PitchUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits, PitchUnits});
     UpdateControls();
     return true;
 }
 
-void uiDrillBankForm::DoDataExchange(utDataExchange& dx)
+void uiDrillBankForm::ReadSaving(utDataExchange&)
 {
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
     utIDialogWindow& w = Window();
-    if (dx.IsSaving()) {
-        bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-        ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
-        m_record.m_toolpathName = w.GetControlText(ToolpathName);
-        m_exchangeFailed = !ok;
-        return;
-    }
-    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    bool ok = ReadFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula, false) && ok;
+    m_record.m_toolpathName = w.GetControlText(ToolpathName);
+    m_exchangeFailed = !ok;
+}
+
+void uiDrillBankForm::WriteLoading()
+{
+    utIDialogWindow& w = Window();
+    WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     if (m_showTemplate && m_template) {
         const mcDrillBankData& head = m_template->GetHead();
@@ -138,7 +128,7 @@ bool uiDrillBankForm::UpdateControls()
     if (!HasWindow())
         return m_template != nullptr;
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_template.get(), TemplateText, SelectTemplate, EditTemplate);
+    ShowFormTool(w, m_template.get(), {TemplateText, SelectTemplate, EditTemplate});
     w.EnableControl(CalculateButton, m_template != nullptr);
     return m_template != nullptr;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "calc/creation/mcDrillBankTemplate.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -16,7 +16,7 @@
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiDrillBankForm : public uiMachiningTemplateDialog {
+class uiDrillBankForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 1015, kCaptionId = 1000, kIconId = 1015;
     static constexpr const char* kSection = "uiDrillBankForm";
@@ -54,14 +54,11 @@ public:
     explicit uiDrillBankForm(bool headers);
     ~uiDrillBankForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False unless the toolpath is a drill bank toolpath whose tool is a drill bank head; the form
     // then holds a copy of the head in place of its own.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
@@ -80,8 +77,9 @@ public:
     std::unique_ptr<mcDrillBankTemplate> m_template;
 
 private:
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void ChooseTemplate(bool edit);
 
     bool m_showTemplate = false;
-    bool m_exchangeFailed = false;
 };

@@ -24,8 +24,7 @@
 
 namespace {
 
-constexpr unsigned kTextNoTool = 258, kTextMillimetres = 125, kTextInches = 126;
-constexpr int kToolFileVersion = 1;
+constexpr unsigned kTextMillimetres = 125, kTextInches = 126;
 
 // The tool's stepdown with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one kept.
 std::string StepdownText(double stepdown)
@@ -40,65 +39,7 @@ std::string StepdownText(double stepdown)
 
 } // namespace
 
-// A depth field: a plain number or a formula that evaluates (kept as its text), made positive.
-// False, the value kept, for a text that is neither or a value that is not finite.
-bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula)
-{
-    const std::string text = window.GetControlText(id);
-    double read = 0.0;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else if (!ReadNumberField(window, id, read)) {
-        return false;
-    }
-    if (!std::isfinite(read))
-        return false;
-    value = std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
-void WriteDrillNumber(utIDialogWindow& window, int id, double value)
-{
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
-void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula)
-{
-    if (formula.empty())
-        WriteDrillNumber(window, id, value);
-    else
-        window.SetControlText(id, formula);
-}
-
-void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
-    window.SetControlText(safeZ, text + GetUnitsName());
-    std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
-    window.SetControlText(home, text);
-}
-
 std::string DrillUnitsText() { return LoadStringId(IsMetric() ? kTextMillimetres : kTextInches); }
-
-void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId)
-{
-    if (tool) {
-        window.SetControlText(textId, tool->GetName().value_or(tool->GetSizeText()));
-        window.EnableControl(textId, true);
-        window.EnableControl(editId, true);
-    } else {
-        window.SetControlText(textId, LoadStringId(kTextNoTool));
-        window.EnableControl(textId, false);
-        window.EnableControl(selectId, true);
-        window.EnableControl(editId, false);
-    }
-}
 
 void EvaluateStoredDepth(double& value, const std::string& formula)
 {
@@ -118,57 +59,29 @@ void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrd
     }
 }
 
-void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile)
+void SetNewDrillDefaults(mcDrillParameterData& record)
 {
-    mcToolpathPosData::GetDefault(posData);
-    posData.Validate();
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, 1);
-    if (!tools.empty() && tools.front())
-        tool = std::move(tools.front());
-}
-
-void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile)
-{
-    posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(toolFile), kToolFileVersion, {tool});
-}
-
-void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
-                    bool edit)
-{
-    if (edit && !tool)
-        return;
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, tool.get(), edit);
-    if (!picked)
-        return;
-    if (form.HasWindow())
-        (void)form.UpdateData(true);
-    tool = std::move(picked);
-    form.UpdateControls();
+    record.m_cutDepth = 1.0;
+    record.m_retractAboveModel = true;
+    record.m_useDwell = false;
 }
 
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
-uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiDrillForm::uiDrillForm(bool headers)
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool},
+                       CuttingToolKinds({mcToolType::Drill}))
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
-    // A new form's settings defaults, also for the drill bank toolpaths it makes.
-    m_record.m_cutDepth = 1.0;
-    m_record.m_retractAboveModel = true;
-    m_record.m_useDwell = false;
+    SetNewDrillDefaults(m_record);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Drill"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "Drill");
     SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(PeckDrill, [this] {
         m_record.m_peckDrill = !m_record.m_peckDrill;
         UpdateControls();
@@ -190,20 +103,6 @@ uiDrillForm::~uiDrillForm() = default;
 
 bool uiDrillForm::IsDrillBank() const { return m_tool && m_tool->IsDrillBank(); }
 
-const mcTool* uiDrillForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_cutDepth;
-    return m_tool.get();
-}
-
-std::string uiDrillForm::GetImageToolTip(int id)
-{
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
-
 // -- Settings
 
 namespace {
@@ -223,16 +122,12 @@ template <class Record, class Walk> void WalkDrillSettings(Record& r, Walk& walk
 
 void uiDrillForm::LoadSettings()
 {
-    utSettingsLoad walk(kSection);
-    WalkDrillSettings(m_record, walk);
-    LoadFormDefaults(m_posData, m_tool, kToolFile);
+    LoadSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
 }
 
 void uiDrillForm::SaveSettings() const
 {
-    utSettingsSave walk(kSection);
-    WalkDrillSettings(m_record, walk);
-    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
+    SaveSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
 }
 
 // -- Reading a toolpath
@@ -262,30 +157,17 @@ bool uiDrillForm::OnInitDialog()
         return false;
     for (int id : {HeaderTop, HeaderTool, HeaderPecking, HeaderOptions})
         SetUpHeader(id);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, CutUnits, GapUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits, GapUnits});
     UpdateControls();
     return true;
 }
 
-void uiDrillForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiDrillForm::ReadSaving()
+void uiDrillForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
-    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula, false) && ok;
     m_record.m_peckDrill = w.GetCheck(PeckDrill) == 1;
     ok = ReadNumberField(w, RetractGap, m_record.m_retractGap) && ok;
     m_record.m_retractAboveModel = w.GetCheck(RetractByGap) != 1;
@@ -302,15 +184,15 @@ void uiDrillForm::ReadSaving()
 void uiDrillForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
-    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
     WriteDrillNumber(w, RetractGap, m_record.m_retractGap);
     WriteDrillNumber(w, DwellTime, m_record.m_dwellTime);
     w.SetCheck(RetractAboveModel, m_record.m_retractAboveModel ? 1 : 0);
     w.SetCheck(RetractByGap, m_record.m_retractAboveModel ? 0 : 1);
     w.SetCheck(UseDwell, m_record.m_useDwell ? 1 : 0);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     ShowToolStepdown();
     w.SetCheck(ProjectToolpath, m_record.m_projectToolpath ? 1 : 0);
@@ -360,7 +242,7 @@ bool uiDrillForm::UpdateControls()
             w.EnableControl(UseSelectionOrder, false);
         }
     }
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowTool();
     if (!head)
         EnablePeckControls(true, m_record.m_peckDrill);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
@@ -382,21 +264,8 @@ bool uiDrillForm::UpdateControls()
 
 void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), StartDepth, start);
-    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
-    m_record.m_cutDepthFormula.clear();
-}
-
-void uiDrillForm::ChooseTool(bool edit)
-{
-    ChooseFormTool(*this, m_tool,
-                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
-                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill},
-                   edit);
+    if (WriteCutDepthFromVectorZ(StartDepth, CutDepth, middleZ, depthOffset))
+        m_record.m_cutDepthFormula.clear();
 }
 
 // -- Calculate
@@ -414,20 +283,14 @@ bool uiDrillForm::ValidateTool()
 mcToolpath* uiDrillForm::OnCalculate()
 {
     // A cancelled depth question is the user's answer: the edited toolpath keeps its previews.
-    GUID editedId = m_record.m_toolpathId;
     uiCalculateSteps steps;
     steps.validate = [this] { return ValidateTool(); };
-    steps.create = [this, &editedId](bool previews) -> mcToolpath* {
+    steps.saveSettings = [this] { SaveSettings(); };
+    return RunCancellableCalculate(steps, m_record.m_toolpathId, [this](bool previews, bool& cancelled) {
         mcDrillOutcome outcome;
         mcToolpath* made =
             CreateDrillToolpath(true, m_record, m_sequencing, m_posData, m_filter, m_tool.get(), previews, &outcome);
-        if (!made && outcome.cancelled)
-            editedId = GUID::Null();
+        cancelled = outcome.cancelled;
         return made;
-    };
-    steps.saveSettings = [this] { SaveSettings(); };
-    mcToolpath* made = RunToolpathCalculate(steps, editedId);
-    if (made)
-        m_record.m_toolpathId = editedId;
-    return made;
+    });
 }

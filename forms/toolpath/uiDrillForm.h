@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calc/creation/DrillToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -19,20 +19,8 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-// The depth fields of the drilling forms: a plain number or a formula that evaluates (kept as
-// its text), made positive. False, the value kept, for a text that is neither or a value that is
-// not finite. Writing shows the formula when there is one, else the number.
-bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula);
-void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula);
-void WriteDrillNumber(utIDialogWindow& window, int id, double value);
-// The safe Z with the job's decimals and units, and the home position.
-void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
-
 // The units name of the job (strings 125 and 126).
 std::string DrillUnitsText();
-// The tool label and buttons: the tool's name and its edit button enabled, or string 258 with
-// only the select button.
-void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId);
 // The rows both drilling templates begin with (the depths section) and end with (position,
 // name, Calculate and Close), their captions numbered from firstText; each answers the next row.
 int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y);
@@ -44,20 +32,13 @@ void EvaluateStoredDepth(double& value, const std::string& formula);
 // and 6, of which the optimiser keeps the cheapest (the first on a tie).
 void SetSelectionOrderOptions(mcSequencingData& sequencing, bool useSelectionOrder);
 
-// The defaults a form takes when it opens for a new toolpath: the default position data, checked,
-// and the tool of its default tool file (the tool kept when the file gives none).
-void LoadFormDefaults(mcToolpathPosData& posData, std::unique_ptr<mcTool>& tool, const char* toolFile);
-// After a successful Calculate: the position data into "Material" and the default tool file.
-void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, const char* toolFile);
-// The tool picker over the kinds: a picked tool replaces the form's (the controls read first)
-// and the controls are updated. Editing needs a tool.
-void ChooseFormTool(uiMachiningTemplateDialog& form, std::unique_ptr<mcTool>& tool, const std::vector<int>& kinds,
-                    bool edit);
-
+// The drilling form's settings defaults of a new toolpath, which the drill bank form takes too
+// for the records it does not set.
+void SetNewDrillDefaults(mcDrillParameterData& record);
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 
-class uiDrillForm : public uiMachiningTemplateDialog {
+class uiDrillForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 278, kCaptionId = 355, kIconId = 278;
     static constexpr unsigned kNameFormat = 356;
@@ -104,18 +85,13 @@ public:
     explicit uiDrillForm(bool headers);
     ~uiDrillForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none, else what ReadDrillParameters answers.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
-    std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -128,16 +104,12 @@ public:
 
     mcDrillParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    double ToolCutDepth() const override { return m_record.m_cutDepth; }
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void EnablePeckControls(bool peckCheck, bool peckControls);
     void ShowToolStepdown();
-    void ChooseTool(bool edit);
     bool IsDrillBank() const;
-
-    bool m_exchangeFailed = false;
 };

@@ -6,16 +6,12 @@ int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y)
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    constexpr unsigned kMillimetres = 125;
     auto text = [&t](int n) { return utTemplateTextId(t.id, n); };
     t.Add(Kind::GroupBox, headerId, {2, y, 196, 12}, text(1), Style::Bold);
     y += 16;
     t.Add(Kind::Static, titleId, {6, y, 120, 8}, text(2), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, uiDrillForm::StartDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, uiDrillForm::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(3), uiDrillForm::StartDepth, uiDrillForm::StartUnits, y);
     t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
     t.Add(Kind::Edit, uiDrillForm::CutDepth, {70, y, 50, 12});
     return y;
@@ -51,13 +47,7 @@ utDialogTemplate uiDrillForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(6));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(7));
-    y += 18;
+    y = AddToolRows(t, F::HeaderTool, 0, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
     t.Add(Kind::GroupBox, F::HeaderPecking, {2, y, 196, 12}, text(8), Style::Bold);
     y += 16;
     t.Add(Kind::CheckBox, F::PeckDrill, {6, y, 120, 10}, text(9));
@@ -91,11 +81,7 @@ utDialogTemplate uiDrillForm::Template()
     y += 14;
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));
     y += 14;
-    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(22));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(23));
-    y += 16;
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-    y += 12;
+    y = AddSelectVectorsRows(t, text(22), text(23), y);
     t.cy = AddDrillFormEnd(t, 24, y);
     return t;
 }

@@ -43,15 +43,13 @@ int uiFinishMachineForm::StrategyPicture(const mcPocketParameterData& record)
 }
 
 uiFinishMachineForm::uiFinishMachineForm(bool headers)
-    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
+    : uiReliefMachineForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
     m_record.m_pocketProfileType = 0;
     m_record.m_preserveArcs = false;
     m_record.m_cutDepth = 1.0;
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("FinishMachine"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "FinishMachine");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -132,18 +130,7 @@ bool uiFinishMachineForm::OnInitDialog()
     return true;
 }
 
-void uiFinishMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiFinishMachineForm::ReadSaving()
+void uiFinishMachineForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_record.m_toolpathName = w.GetControlText(ToolpathName);
@@ -165,7 +152,7 @@ void uiFinishMachineForm::WriteLoading()
     w.SetCheck(StrategyRaster, m_record.m_doRaster ? 1 : 0);
     w.SetControlText(RasterAngle, FormatDouble(m_record.m_rasterAngle, 0, 1, 1));
     w.SetControlText(Allowance, FormatLength(m_record.m_allowance));
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
 }
 

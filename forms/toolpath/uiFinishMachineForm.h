@@ -51,14 +51,11 @@ public:
     explicit uiFinishMachineForm(bool headers);
     ~uiFinishMachineForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none or a toolpath without a tool; else the toolpath's record, filter, tool and
     // vectors, and its name trimmed.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
 
     void LoadSettings();
@@ -72,12 +69,10 @@ public:
     int m_direction = 0;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void SetDirection(int direction);
     // The tool's stepdown becomes 1.05 times the material's thickness (none for an unset block),
     // and the default tool file keeps the changed tool.
     void StepdownFromMaterial();
-
-    bool m_exchangeFailed = false;
 };

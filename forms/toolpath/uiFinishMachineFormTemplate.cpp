@@ -11,10 +11,7 @@ utDialogTemplate uiFinishMachineForm::Template()
     using F = uiFinishMachineForm;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 330);
-    int y = 4;
-    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    y = AddToolRows(t, F::TitleTool, text(2), {F::ToolText, F::SelectTool, F::EditTool}, text(3), text(4), y);
+    int y = AddToolRows(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 1, 4);
     t.Add(Kind::Static, F::TitleStrategy, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
     t.Add(Kind::RadioButton, F::StrategyOffset, {6, y, 60, 10}, text(6), Style::Group);

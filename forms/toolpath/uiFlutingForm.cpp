@@ -50,21 +50,18 @@ void uiStartPointsShown::Show()
     RedrawDrawing();
 }
 
-uiFlutingForm::uiFlutingForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiFlutingForm::uiFlutingForm(bool headers)
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, CuttingToolKinds())
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Fluting"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "Fluting");
     SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     for (int id : {FluteWhole, FluteStart, FluteBothEnds, RampByLength, RampByRatio, RampLinear, RampSmooth})
         MapCommand(id, [this] { OnRefreshControls(); });
     MapCommand(RampRatioSpin, utNotify::SpinUp, [this] { OnRatioSpin(-1); });
@@ -73,17 +70,10 @@ uiFlutingForm::uiFlutingForm(bool headers) : uiMachiningTemplateDialog(headers)
 
 uiFlutingForm::~uiFlutingForm() = default;
 
-const mcTool* uiFlutingForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_cutDepth;
-    return m_tool.get();
-}
-
 std::string uiFlutingForm::GetImageToolTip(int id)
 {
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
+    if (id == ToolText)
+        return ToolpathToolForm::GetImageToolTip(id);
     if ((id == StartDepth || id == CutDepth) && HasWindow())
         return id == StartDepth ? m_record.m_startDepthFormula : m_record.m_cutDepthFormula;
     return {};
@@ -108,21 +98,17 @@ template <class Record, class Walk> void WalkFlutingSettings(Record& r, Walk& wa
 
 void uiFlutingForm::LoadSettings()
 {
-    utSettingsLoad walk(kSection);
-    WalkFlutingSettings(m_record, walk);
+    LoadSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
     // Stored values outside their ranges are the defaults'.
     if (m_record.m_fluteType < 0 || m_record.m_fluteType > 2)
         m_record.m_fluteType = 0;
     if (m_record.m_rampType < 0 || m_record.m_rampType > 1)
         m_record.m_rampType = 0;
-    LoadFormDefaults(m_posData, m_tool, kToolFile);
 }
 
 void uiFlutingForm::SaveSettings() const
 {
-    utSettingsSave walk(kSection);
-    WalkFlutingSettings(m_record, walk);
-    SaveFormDefaults(m_posData, m_tool.get(), kToolFile);
+    SaveSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
 }
 
 // -- Reading a toolpath
@@ -161,31 +147,18 @@ bool uiFlutingForm::OnInitDialog()
     for (int id : {HeaderTop, HeaderTool, HeaderFlute, HeaderOptions})
         SetUpHeader(id);
     (void)UpdateData(true);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, CutUnits, RampLengthUnits})
-        Window().SetControlText(id, units);
+    ShowUnits({StartUnits, CutUnits, RampLengthUnits});
     UpdateControls();
     m_startPoints.Show();
     return true;
 }
 
-void uiFlutingForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiFlutingForm::ReadSaving()
+void uiFlutingForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
-    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula, false) && ok;
     m_record.m_fluteType = w.GetCheck(FluteBothEnds) == 1 ? 2 : w.GetCheck(FluteStart) == 1 ? 1 : 0;
     m_record.m_rampType = w.GetCheck(RampSmooth) == 1 ? 1 : 0;
     m_record.m_useRampRatio = w.GetCheck(RampByLength) != 1;
@@ -205,8 +178,8 @@ void uiFlutingForm::ReadSaving()
 void uiFlutingForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
-    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     WriteDrillNumber(w, RampLength, m_record.m_rampLength);
     const double percent = std::trunc(m_record.m_rampRatio * 100.0);
     w.SetControlText(RampRatio, std::to_string(std::isfinite(percent) ? static_cast<long long>(percent) : 100));
@@ -218,7 +191,7 @@ void uiFlutingForm::WriteLoading()
     w.SetCheck(RampSmooth, m_record.m_rampType == 1 ? 1 : 0);
     w.SetCheck(RampByLength, m_record.m_useRampRatio ? 0 : 1);
     w.SetCheck(RampByRatio, m_record.m_useRampRatio ? 1 : 0);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     w.SetCheck(ProjectToolpath, m_record.m_projectToolpath ? 1 : 0);
     w.SetCheck(UseSelectionOrder, m_record.m_useSelectionOrder ? 1 : 0);
@@ -230,7 +203,7 @@ bool uiFlutingForm::UpdateControls()
     if (!HasWindow())
         return m_tool != nullptr;
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowTool();
     const bool ramped = m_record.m_fluteType == 1 || m_record.m_fluteType == 2;
     w.EnableControl(RampByLength, ramped);
     w.EnableControl(RampByRatio, ramped);
@@ -260,21 +233,8 @@ void uiFlutingForm::OnRatioSpin(int delta)
 
 void uiFlutingForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), StartDepth, start);
-    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
-    m_record.m_cutDepthFormula.clear();
-}
-
-void uiFlutingForm::ChooseTool(bool edit)
-{
-    ChooseFormTool(*this, m_tool,
-                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
-                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool},
-                   edit);
+    if (WriteCutDepthFromVectorZ(StartDepth, CutDepth, middleZ, depthOffset))
+        m_record.m_cutDepthFormula.clear();
 }
 
 // -- Calculate
@@ -295,20 +255,14 @@ bool uiFlutingForm::ValidateTool()
 mcToolpath* uiFlutingForm::OnCalculate()
 {
     // A cancelled depth question is the user's answer: the edited toolpath keeps its previews.
-    GUID editedId = m_record.m_toolpathId;
     uiCalculateSteps steps;
     steps.validate = [this] { return ValidateTool(); };
-    steps.create = [this, &editedId](bool previews) -> mcToolpath* {
+    steps.saveSettings = [this] { SaveSettings(); };
+    return RunCancellableCalculate(steps, m_record.m_toolpathId, [this](bool previews, bool& cancelled) {
         mcFlutingOutcome outcome;
         mcToolpath* made = CreateFlutingToolpath(true, m_record, m_sequencing, m_posData, m_filter, m_tool.get(),
                                                  nullptr, previews, &outcome);
-        if (!made && outcome.cancelled)
-            editedId = GUID::Null();
+        cancelled = outcome.cancelled;
         return made;
-    };
-    steps.saveSettings = [this] { SaveSettings(); };
-    mcToolpath* made = RunToolpathCalculate(steps, editedId);
-    if (made)
-        m_record.m_toolpathId = editedId;
-    return made;
+    });
 }

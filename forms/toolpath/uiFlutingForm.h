@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcFlutingParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -28,7 +28,7 @@ private:
     bool m_shown = false;
 };
 
-class uiFlutingForm : public uiMachiningTemplateDialog {
+class uiFlutingForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 565, kCaptionId = 707, kIconId = 565;
     static constexpr unsigned kNameFormat = 705;
@@ -74,19 +74,15 @@ public:
     explicit uiFlutingForm(bool headers);
     ~uiFlutingForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none, else what ReadFlutingParameters answers (and the depth from the vectors,
     // when the filter asks for it).
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -102,14 +98,11 @@ public:
 
     mcFlutingParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
-    void ChooseTool(bool edit);
+    double ToolCutDepth() const override { return m_record.m_cutDepth; }
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
 
-    bool m_exchangeFailed = false;
     uiStartPointsShown m_startPoints;
 };

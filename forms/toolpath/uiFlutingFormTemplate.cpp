@@ -15,15 +15,7 @@ utDialogTemplate uiFlutingForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(6), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(7));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(8));
-    y += 18;
+    y = AddToolRows(t, F::HeaderTool, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
     t.Add(Kind::GroupBox, F::HeaderFlute, {2, y, 196, 12}, text(9), Style::Bold);
     y += 16;
     t.Add(Kind::Static, F::TitleFlute, {6, y, 120, 8}, text(10), Style::Bold);
@@ -54,11 +46,7 @@ utDialogTemplate uiFlutingForm::Template()
     y += 14;
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(22));
     y += 14;
-    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(23));
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(24));
-    y += 16;
-    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-    y += 12;
+    y = AddSelectVectorsRows(t, text(23), text(24), y);
     t.cy = AddDrillFormEnd(t, 25, y);
     return t;
 }

@@ -44,50 +44,11 @@ constexpr const char* kInlaySection = "uiPocketMachineFormInlay";
 constexpr const char* kShowAdvancedKey = "ShowAdvanced0ptions";
 constexpr int kInlayIcon = 577;
 
-// A depth or allowance field: a plain number, or a formula that evaluates (its text kept). False,
-// with value and formula untouched, for a text that is neither (NaN and infinity included).
-bool ReadLengthField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative)
-{
-    const std::string text = window.GetControlText(id);
-    double read = value;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else if (!ReadNumberField(window, id, read)) {
-        return false;
-    }
-    value = allowNegative ? read : std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
-void ShowLength(utIDialogWindow& window, int id, double value, const std::string& formula = {})
-{
-    if (!formula.empty()) {
-        window.SetControlText(id, formula);
-        return;
-    }
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
 std::string OneDecimal(double value)
 {
     char text[48];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
-}
-
-std::string PositionText(const mcToolpathPosData& pos, bool home)
-{
-    char text[96];
-    if (home)
-        std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
-    else
-        std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
-    return home ? std::string(text) : text + GetUnitsName();
 }
 
 bool HoldsCompositeRelief()
@@ -109,7 +70,7 @@ int uiPocketMachineForm::StrategyDiagram(bool raster, int profileType, int cutDi
 }
 
 uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> data, int mode, bool headers)
-    : uiMachiningTemplateDialog(headers), m_data(std::move(data))
+    : ToolpathFormPattern(headers, 0, 0), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
     mcPocketParameterData& p = m_settings.params;
@@ -118,10 +79,7 @@ uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> d
     SetClearToolbox(true);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    p.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(GetMode() ? kInlayNameFormat : kNameFormat), DefaultNameCounter("Pocket"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    p.m_toolpathName = NewToolpathName(GetMode() ? kInlayNameFormat : kNameFormat, "Pocket");
     if (GetMode() != 0)
         p.m_showAdvancedOptions = true;
     else if (m_data)
@@ -347,24 +305,13 @@ bool uiPocketMachineForm::OnInitDialog()
     return true;
 }
 
-void uiPocketMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving(dx);
-    else
-        WriteLoading();
-}
-
 void uiPocketMachineForm::ReadSaving(utDataExchange& dx)
 {
     utIDialogWindow& w = Window();
     mcPocketParameterData& p = m_settings.params;
     const bool advanced = IsAdvanced();
-    bool ok = ReadLengthField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula, false);
-    ok = ReadLengthField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula, false) && ok;
+    bool ok = ReadFormulaField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula, false);
+    ok = ReadFormulaField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula, false) && ok;
     p.m_useAreaClearTool = advanced && w.GetCheck(UseAreaClearTool) == 1;
     dx.Text(ToolpathName, p.m_toolpathName);
     if (w.GetCheck(DirectionOne) == 1)
@@ -377,7 +324,7 @@ void uiPocketMachineForm::ReadSaving(utDataExchange& dx)
     if (profileType >= 0 && profileType <= 2)
         p.m_pocketProfileType = profileType;
     if (advanced) {
-        ok = ReadLengthField(w, Allowance, p.m_allowance, p.m_allowanceFormula, true) && ok;
+        ok = ReadFormulaField(w, Allowance, p.m_allowance, p.m_allowanceFormula, true) && ok;
     } else {
         p.m_allowance = 0.0;
         p.m_allowanceFormula.clear();
@@ -401,11 +348,10 @@ void uiPocketMachineForm::WriteLoading()
     utIDialogWindow& w = Window();
     const mcPocketParameterData& p = m_settings.params;
     const bool advanced = IsAdvanced();
-    ShowLength(w, StartDepth, p.m_startDepth, p.m_startDepthFormula);
-    ShowLength(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula);
+    WriteFormulaField(w, StartDepth, p.m_startDepth, p.m_startDepthFormula);
+    WriteFormulaField(w, CutDepth, p.m_cutDepth, p.m_cutDepthFormula);
     w.SetCheck(AdvancedLayout, p.m_showAdvancedOptions ? 1 : 0);
-    w.SetControlText(SafeZ, PositionText(m_posData, false));
-    w.SetControlText(HomePosition, PositionText(m_posData, true));
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, p.m_toolpathName);
     w.SetCheck(DirectionZero, p.m_cutDirection == 0);
     w.SetCheck(DirectionOne, p.m_cutDirection == 1);
@@ -414,11 +360,11 @@ void uiPocketMachineForm::WriteLoading()
     w.SetControlText(RasterAngle, OneDecimal(p.m_rasterAngle));
     if (p.m_pocketProfileType >= 0 && p.m_pocketProfileType <= 2 && w.GetCount(RasterProfile) > p.m_pocketProfileType)
         w.SetCurSel(RasterProfile, p.m_pocketProfileType);
-    ShowLength(w, RampDistance, p.m_rampDistance);
+    WriteFormulaField(w, RampDistance, p.m_rampDistance);
     w.SetCheck(Ramping, p.m_doRamping ? 1 : 0);
     if (advanced) {
         w.SetCheck(UseAreaClearTool, p.m_useAreaClearTool ? 1 : 0);
-        ShowLength(w, Allowance, p.m_allowance, p.m_allowanceFormula);
+        WriteFormulaField(w, Allowance, p.m_allowance, p.m_allowanceFormula);
         w.SetCheck(ProjectToolpath, p.m_projectToolpath ? 1 : 0);
         w.SetCheck(UseSelectionOrder, p.m_useSelectionOrder ? 1 : 0);
     }
@@ -437,16 +383,7 @@ bool uiPocketMachineForm::UpdateControls()
         SetImageState(image, image == shown ? 1 : 0);
     if (advanced && GetMode() != 0)
         w.ShowControl(ProjectToolpath, false);
-    if (m_tool) {
-        w.SetControlText(ToolText, m_tool->GetName().value_or(m_tool->GetSizeText()));
-        w.EnableControl(ToolText, true);
-        w.EnableControl(EditTool, true);
-    } else {
-        w.SetControlText(ToolText, LoadStringId(kTextNoTool));
-        w.EnableControl(ToolText, false);
-        w.EnableControl(SelectTool, true);
-        w.EnableControl(EditTool, false);
-    }
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     if (advanced) {
         const bool use = p.m_useAreaClearTool;
         const bool present = use && m_clearanceTool;
@@ -492,7 +429,7 @@ void uiPocketMachineForm::SetCutDepthFromVectorZ(double middleZ, double depthOff
         return;
     double start = 0.0;
     (void)ReadNumberField(Window(), StartDepth, start);
-    ShowLength(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
+    WriteFormulaField(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
     m_settings.params.m_cutDepthFormula.clear();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "calc/creation/PocketToolpathCreation.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcTool.h"
@@ -17,7 +17,7 @@
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiPocketMachineForm : public uiMachiningTemplateDialog {
+class uiPocketMachineForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateAdvanced = 277, kTemplateSimple = 600;
     enum : int {
@@ -87,7 +87,6 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
@@ -120,13 +119,12 @@ public:
 
 private:
     void RestoreFromDialogData(uiToolpathDialogData& data);
-    void ReadSaving(utDataExchange& dx);
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void ChooseTool(bool clearance, bool edit);
     void ToggleLayout();
     void SetDirection(int direction);
     const mcTool* ClearingTool() const;
 
     std::unique_ptr<uiToolpathDialogData> m_data;
-    bool m_exchangeFailed = false;
 };

@@ -21,24 +21,10 @@ utDialogTemplate Build(bool advanced, int templateId)
     y += 16;
     t.Add(Kind::Static, F::StartTitle, {6, y, 100, 8}, text(2), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
     // The depths are number fields: the window gives them the formula field and its value tooltip.
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
-    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::ToolTitle, {6, y, 100, 8}, text(6), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(7));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(8));
-    y += 18;
+    y = AddNumberRow(t, text(3), F::StartDepth, F::StartUnits, y, Style::Number);
+    y = AddNumberRow(t, text(4), F::CutDepth, F::CutUnits, y, Style::Number);
+    y = AddToolRows(t, F::HeaderTool, F::ToolTitle, {F::ToolText, F::SelectTool, F::EditTool}, 5, y, 100);
     if (advanced) {
         t.Add(Kind::GroupBox, F::HeaderAreaClear, {2, y, 196, 12}, text(9), Style::Bold);
         y += 16;
@@ -89,11 +75,7 @@ utDialogTemplate Build(bool advanced, int templateId)
         y += 12;
         t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 160, 10}, text(26));
         y += 14;
-        t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(27));
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(28));
-        y += 16;
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-        y += 12;
+        y = AddSelectVectorsRows(t, text(27), text(28), y);
     }
     t.Add(Kind::Static, -1, {6, y, 40, 8}, text(29));
     t.Add(Kind::Static, F::SafeZ, {50, y, 80, 8});

@@ -88,46 +88,6 @@ uiIToolPicker*& InstalledPicker()
     return picker;
 }
 
-// A formula field: a plain number, or a formula that evaluates (kept as its text). False, with the
-// value kept, for a text that is neither or a value that is not finite.
-bool ReadFormulaField(utIDialogWindow& window, int id, double& value, std::string& formula, bool allowNegative)
-{
-    const std::string text = window.GetControlText(id);
-    double read = 0.0;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else {
-        utDataExchange dx(window, true);
-        dx.Text(id, read);
-        if (dx.Failed())
-            return false;
-    }
-    if (!std::isfinite(read))
-        return false;
-    value = allowNegative ? read : std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
-void WriteFormulaField(utIDialogWindow& window, int id, double value, const std::string& formula)
-{
-    if (!formula.empty()) {
-        window.SetControlText(id, formula);
-        return;
-    }
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
-void WriteNumber(utIDialogWindow& window, int id, double value)
-{
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
 bool EvaluateStoredFormula(double& value, const std::string& formula)
 {
     double result = 0.0;
@@ -135,16 +95,6 @@ bool EvaluateStoredFormula(double& value, const std::string& formula)
         return false;
     value = result;
     return true;
-}
-
-// The safe Z with the job's decimals and units, and the home position.
-void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
-    window.SetControlText(safeZ, text + GetUnitsName());
-    std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
-    window.SetControlText(home, text);
 }
 
 void Redraw2d()
@@ -178,7 +128,7 @@ int uiProfileMachineForm::SideDirectionImage(int profileType, int cutDirection)
 }
 
 uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> data, int mode, bool headers)
-    : uiMachiningTemplateDialog(headers), m_data(std::move(data))
+    : ToolpathFormPattern(headers, 0, 0), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
     if (mode < 0 || mode > 3)
@@ -192,10 +142,7 @@ uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData>
     FormChangingSelection = false;
     ApplyModeFixups();
     ReadPositionDefaults();
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_settings.params.m_toolpathName =
-        MakeDefaultToolpathName(LoadStringId(ProfileModeValues(mode).nameFormat), DefaultNameCounter("Profile"),
-                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_settings.params.m_toolpathName = NewToolpathName(ProfileModeValues(mode).nameFormat, "Profile");
     if (mode == 0)
         m_settings.params.m_showAdvancedOptions =
             ProfileGetBool(kModes[0].section, kShowAdvancedKey, m_settings.params.m_showAdvancedOptions);
@@ -546,17 +493,6 @@ bool uiProfileMachineForm::OnInitDialog()
     return true;
 }
 
-void uiProfileMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving(dx);
-    else
-        WriteLoading();
-}
-
 void uiProfileMachineForm::ReadSaving(utDataExchange& dx)
 {
     utIDialogWindow& w = Window();
@@ -626,15 +562,15 @@ void uiProfileMachineForm::WriteLoading()
     ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, p.m_toolpathName);
     if (IsStepped()) {
-        WriteNumber(w, RampDistanceOrStepDepth, p.m_inlayStepDepth);
-        WriteNumber(w, StepWidth, p.m_inlayStepWidth);
+        WriteDrillNumber(w, RampDistanceOrStepDepth, p.m_inlayStepDepth);
+        WriteDrillNumber(w, StepWidth, p.m_inlayStepWidth);
     }
     if (!advanced) {
         w.SetCheck(Ramping, m_settings.ramping.m_doRamping ? 1 : 0);
-        WriteNumber(w, RampDistanceOrStepDepth, m_settings.ramping.m_rampingDistance);
+        WriteDrillNumber(w, RampDistanceOrStepDepth, m_settings.ramping.m_rampingDistance);
         w.SetCheck(UseTabs, p.m_useTabs ? 1 : 0);
-        WriteNumber(w, TabLength, p.m_tabLength);
-        WriteNumber(w, TabThickness, p.m_tabThickness);
+        WriteDrillNumber(w, TabLength, p.m_tabLength);
+        WriteDrillNumber(w, TabThickness, p.m_tabThickness);
     }
 }
 
@@ -659,16 +595,7 @@ bool uiProfileMachineForm::UpdateControls()
         w.EnableControl(Allowance, allowance);
         (void)m_tabs.UpdatePages();
     }
-    if (m_tool) {
-        w.SetControlText(ToolText, m_tool->GetName().value_or(m_tool->GetSizeText()));
-        w.EnableControl(ToolText, true);
-        w.EnableControl(EditTool, true);
-    } else {
-        w.SetControlText(ToolText, LoadStringId(kTextNoTool));
-        w.EnableControl(ToolText, false);
-        w.EnableControl(SelectTool, true);
-        w.EnableControl(EditTool, false);
-    }
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     if (!advanced) {
         const bool ramping = w.GetCheck(Ramping) == 1;
         for (int id : {RampCaption, RampDistanceOrStepDepth, RampUnits})
@@ -731,7 +658,7 @@ void uiProfileMachineForm::SetCutDepthFromVectorZ(double middleZ, double depthOf
         return;
     double start = 0.0;
     (void)ReadNumberField(Window(), StartDepth, start);
-    WriteNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
+    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
     m_settings.params.m_cutDepthFormula.clear();
     RecomputePasses();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "calc/creation/mcCreateProfileToolpath.h"
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -46,7 +46,7 @@ struct uiProfileModeValues {
 // Modes outside 0 to 3 take mode 0's values.
 const uiProfileModeValues& ProfileModeValues(int mode);
 
-class uiProfileMachineForm : public uiMachiningTemplateDialog {
+class uiProfileMachineForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateAdvanced = 276, kTemplateSimple = 598, kTemplateStepped = 563;
     enum : int {
@@ -114,7 +114,6 @@ public:
 
     // -- The form.
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
     void OnBackgroundColourChanged() override;
@@ -157,8 +156,8 @@ private:
     void ApplyModeFixups();
     void ReadPositionDefaults();
     void UnpackData(uiToolpathDialogData& data);
-    void ReadSaving(utDataExchange& dx);
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void RecomputePasses();
     void ShowPassCount();
     void ChooseTool(bool edit);
@@ -176,5 +175,4 @@ private:
     uiProfileAdvancedTabs m_tabs;
     int m_side = 0;
     int m_direction = 0;
-    bool m_exchangeFailed = false;
 };

@@ -22,26 +22,14 @@ utDialogTemplate Build(Layout layout, int templateId)
     int y = 4;
     t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
     y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(2));
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(2), F::StartDepth, F::StartUnits, y);
+    y = AddNumberRow(t, text(3), F::CutDepth, F::CutUnits, y);
     if (!simple && layout != Layout::Stepped) {
         t.Add(Kind::Button, F::EditPasses, {6, y, 80, 14}, text(4));
         t.Add(Kind::Static, F::PassCount, {90, y + 3, 30, 8});
         y += 18;
     }
-    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(6));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(7));
-    y += 18;
+    y = AddToolRows(t, F::HeaderTool, 0, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
     if (simple)
         t.Add(Kind::GroupBox, F::HeaderSimpleTop, {2, y, 196, 12}, text(8), Style::Bold);
     else
@@ -94,11 +82,7 @@ utDialogTemplate Build(Layout layout, int templateId)
         t.Add(Kind::GroupBox, F::HeaderSimpleBottom, {2, y, 196, 12}, text(25), Style::Bold);
         y += 16;
     } else {
-        t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(26));
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y, 104, 16}, text(27));
-        y += 16;
-        t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
-        y += 12;
+        y = AddSelectVectorsRows(t, text(26), text(27), y);
         // The row of tabs, then room for the tallest page (the ramping page's 128 units).
         t.Add(Kind::Tab, F::OptionTabs, {2, y, 196, 142});
         y += 146;

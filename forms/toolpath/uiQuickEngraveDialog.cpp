@@ -246,7 +246,7 @@ void uiQuickEngraveDialog::DoDataExchange(utDataExchange& dx)
     w.SetCheck(CrossHatch, m_record.m_do2ndRaster ? 1 : 0);
     w.SetCheck(NoseCone, m_record.m_displayInt1 != 0 ? 1 : 0);
     w.SetControlText(NoseConePasses, std::to_string(m_record.m_displayInt2));
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     m_loading = loading;
 }
@@ -270,7 +270,7 @@ bool uiQuickEngraveDialog::UpdateControls()
     for (int id :
          {NoseConeDepthCaption, NoseConeDepth, NoseConeUnits, NoseConePassesCaption, NoseConePasses, NoseConeSpin})
         w.EnableControl(id, nose);
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowFormTool(w, m_tool.get(), {ToolText, SelectTool, EditTool});
     w.EnableControl(SelectTool, true);
     w.SetControlText(SelectionText, LoadStringId(m_filter.filterUsed ? kFilterSelection : kUserSelection));
     w.EnableControl(CalculateButton, m_tool != nullptr);
@@ -292,18 +292,7 @@ void uiQuickEngraveDialog::StepPasses(int delta)
 
 void uiQuickEngraveDialog::ChooseTool(bool edit)
 {
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool, mcToolType::DiamondDrag};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
+    ChooseFormTool(*this, m_tool, CuttingToolKinds({mcToolType::DiamondDrag}), edit);
 }
 
 // -- Calculate and save

@@ -16,31 +16,16 @@ constexpr int kToolFileVersion = 1;
 
 } // namespace
 
-uiReliefMachineForm::uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile)
-    : uiMachiningTemplateDialog(headers), m_controls(controls), m_toolFile(toolFile)
+uiReliefMachineForm::uiReliefMachineForm(bool headers, int templateId, int captionId, ToolControls controls,
+                                         const char* toolFile)
+    : ToolpathToolForm(headers, templateId, captionId, controls, CuttingToolKinds()), m_toolFile(toolFile)
 {
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
     SetClearToolbox(true);
-    MapCommand(controls.select, [this] { ChooseTool(false); });
-    MapCommand(controls.edit, [this] { ChooseTool(true); });
 }
 
 uiReliefMachineForm::~uiReliefMachineForm() = default;
-
-const mcTool* uiReliefMachineForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = 0.0;
-    return m_tool.get();
-}
-
-std::string uiReliefMachineForm::GetImageToolTip(int id)
-{
-    if (id == m_controls.text && m_tool)
-        return m_tool->GetData().m_groupPath;
-    return {};
-}
 
 void uiReliefMachineForm::ReadToolFile()
 {
@@ -58,7 +43,7 @@ void uiReliefMachineForm::WriteToolFile() const
 bool uiReliefMachineForm::ShowTool()
 {
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), m_controls.text, m_controls.select, m_controls.edit);
+    ToolpathToolForm::ShowTool();
     w.EnableControl(m_controls.select, true);
     w.EnableControl(1, m_tool != nullptr);
     return m_tool != nullptr;
@@ -71,22 +56,6 @@ bool uiReliefMachineForm::ControlsAndToolPass(bool exchangeFailed)
     return m_tool && m_tool->GetData().Validate(true, true, false, nullptr, false);
 }
 
-void uiReliefMachineForm::ChooseTool(bool edit)
-{
-    if (edit && !m_tool)
-        return;
-    const std::vector<int> kinds{mcToolType::EndMill,  mcToolType::RadiusedEndMill, mcToolType::VBit,
-                                 mcToolType::BallNose, mcToolType::Engraving,       mcToolType::RadiusedEngraving,
-                                 mcToolType::FormTool};
-    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
-    if (!picked)
-        return;
-    if (HasWindow())
-        (void)UpdateData(true);
-    m_tool = std::move(picked);
-    UpdateControls();
-}
-
 std::string uiReliefMachineForm::TrimmedName(const std::string& name)
 {
     const auto first = name.find_first_not_of(" \t");
@@ -95,33 +64,17 @@ std::string uiReliefMachineForm::TrimmedName(const std::string& name)
     return name.substr(first, name.find_last_not_of(" \t") - first + 1);
 }
 
-int uiReliefMachineForm::AddToolRows(utDialogTemplate& t, int titleId, unsigned titleText, ToolControls controls,
-                                     unsigned selectText, unsigned editText, int y)
-{
-    t.Add(utControlKind::Static, titleId, {6, y, 120, 8}, titleText, utControlStyle::Bold);
-    y += 12;
-    t.Add(utControlKind::Static, controls.text, {6, y, 188, 10});
-    y += 12;
-    t.Add(utControlKind::Button, controls.select, {6, y, 60, 14}, selectText);
-    t.Add(utControlKind::Button, controls.edit, {70, y, 60, 14}, editText);
-    return y + 18;
-}
-
 void uiReliefMachineForm::AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y)
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
     constexpr int kHeaderOptions = 2219, kTitleBoundary = 1901, kAllowance = 1459, kAllowanceUnits = 1461;
-    constexpr unsigned kMillimetres = 125;
     auto text = [&t, firstText](int n) { return utTemplateTextId(t.id, firstText + n); };
     t.Add(Kind::GroupBox, kHeaderOptions, {2, y, 196, 12}, text(0), Style::Bold);
     y += 16;
     t.Add(Kind::Static, kTitleBoundary, {6, y, 120, 8}, text(1), Style::Bold);
     y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(2));
-    t.Add(Kind::Edit, kAllowance, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, kAllowanceUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = AddNumberRow(t, text(2), kAllowance, kAllowanceUnits, y, Style::Number);
     t.Add(Kind::Button, IdSelectVectors, {6, y, 80, 14}, text(3));
     t.Add(Kind::Static, IdSelectCaption, {90, y + 3, 100, 8}, text(4));
     y += 16;

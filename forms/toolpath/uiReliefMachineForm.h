@@ -6,24 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class mcTool;
 struct utDialogTemplate;
 
-class uiReliefMachineForm : public uiMachiningTemplateDialog {
+class uiReliefMachineForm : public ToolpathToolForm {
 public:
-    struct ToolControls {
-        int text, select, edit;
-    };
-    // The controls of the tool and the default tool file's name.
-    uiReliefMachineForm(bool headers, ToolControls controls, const char* toolFile);
+    using ToolControls = uiToolControls;
+    // The form's template and caption, the controls of the tool and the default tool file's name.
+    uiReliefMachineForm(bool headers, int templateId, int captionId, ToolControls controls, const char* toolFile);
     ~uiReliefMachineForm() override;
-
-    std::string GetImageToolTip(int id) override;
-    // The tool; the cut depth is 0.
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     // The tool of the default tool file, when it holds one.
     void ReadToolFile();
@@ -34,21 +28,12 @@ public:
     bool ControlsAndToolPass(bool exchangeFailed);
 
     static std::string TrimmedName(const std::string& name);
-    // The tool's caption, its label and its two buttons from y; answers the y below them.
-    static int AddToolRows(utDialogTemplate& t, int titleId, unsigned titleText, ToolControls controls,
-                           unsigned selectText, unsigned editText, int y);
 
     // The options section both templates end with: the boundary offset (1459, units 1461) under
     // header 2219 and title 1901, the vectors, position, name, Calculate and Close; captions
     // numbered from firstText. Sets the template's height.
     static void AddBoundaryAndEnd(utDialogTemplate& t, int firstText, int y);
 
-    std::unique_ptr<mcTool> m_tool;
-    mcToolpathPosData m_posData;
-
 private:
-    void ChooseTool(bool edit);
-
-    ToolControls m_controls;
     const char* m_toolFile;
 };

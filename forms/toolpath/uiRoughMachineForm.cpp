@@ -34,12 +34,10 @@ double AngleOfItem(int item) { return item == 1 ? 90.0 : 0.0; }
 } // namespace
 
 uiRoughMachineForm::uiRoughMachineForm(bool headers)
-    : uiReliefMachineForm(headers, {ToolText, SelectTool, EditTool}, kToolFile)
+    : uiReliefMachineForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("RoughMachine"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "RoughMachine");
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
@@ -137,25 +135,12 @@ bool uiRoughMachineForm::OnInitDialog()
     (void)UpdateData(false);
     // The controls read back into the record: the allowance clamp applies.
     (void)UpdateData(true);
-    const std::string units = DrillUnitsText();
-    for (int id : {AllowanceUnits, OffsetUnits})
-        w.SetControlText(id, units);
+    ShowUnits({AllowanceUnits, OffsetUnits});
     UpdateControls();
     return true;
 }
 
-void uiRoughMachineForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiRoughMachineForm::ReadSaving()
+void uiRoughMachineForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     bool ok = ReadNumberField(w, RoughingAllowance, m_record.m_roughingAllowance);
@@ -182,7 +167,7 @@ void uiRoughMachineForm::WriteLoading()
     w.SetCurSel(ZLevelStrategy, m_record.m_zLevelStrategy);
     w.SetCurSel(ZLevelProfile, m_record.m_zLevelProfile);
     w.SetControlText(Allowance, FormatLength(m_record.m_allowance));
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
 }
 

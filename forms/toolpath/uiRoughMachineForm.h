@@ -51,14 +51,11 @@ public:
     explicit uiRoughMachineForm(bool headers);
     ~uiRoughMachineForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none or a toolpath without a tool; else its record, filter, tool and vectors, and
     // its name trimmed.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
 
     void LoadSettings();
@@ -72,9 +69,7 @@ public:
     mcRoughMachineData m_record;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void UpdateStrategyControls();
-
-    bool m_exchangeFailed = false;
 };

@@ -13,10 +13,7 @@ utDialogTemplate uiRoughMachineForm::Template()
     constexpr unsigned kMillimetres = 125;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 350);
-    int y = 4;
-    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    y = AddToolRows(t, F::TitleTool, text(2), {F::ToolText, F::SelectTool, F::EditTool}, text(3), text(4), y);
+    int y = AddToolRows(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 1, 4);
     t.Add(Kind::Static, F::TitleAllowance, {6, y, 120, 8}, text(5), Style::Bold);
     y += 12;
     t.Add(Kind::Static, -1, {6, y + 2, 76, 8}, text(6));

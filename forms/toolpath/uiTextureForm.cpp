@@ -50,7 +50,7 @@ std::optional<double> FieldValue(utIDialogWindow& window, int id)
 {
     double value = 0.0;
     std::string formula;
-    if (!ReadDrillDepthField(window, id, value, formula))
+    if (!ReadFormulaField(window, id, value, formula, false))
         return std::nullopt;
     return value;
 }
@@ -59,7 +59,7 @@ std::optional<double> FieldValue(utIDialogWindow& window, int id)
 bool ReadRandomBase(utIDialogWindow& window, int id, utRandomValue& value, std::string& formula)
 {
     double base = value.GetBaseValue();
-    if (!ReadDrillDepthField(window, id, base, formula))
+    if (!ReadFormulaField(window, id, base, formula, false))
         return false;
     value.SetValue(base);
     return true;
@@ -100,20 +100,17 @@ void ApplyTextureSliders(mcTextureParameterData& record)
     record.m_overlap.SetRatios(overlap.Min, overlap.Max);
 }
 
-uiTextureForm::uiTextureForm(bool headers) : uiMachiningTemplateDialog(headers)
+uiTextureForm::uiTextureForm(bool headers)
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, CuttingToolKinds({10}))
 {
     DeclareFormClass(kSection);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Texture"),
-                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    m_record.m_toolpathName = NewToolpathName(kNameFormat, "Texture");
     SetClearToolbox(true);
 
     MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
     MapCommand(CloseButton, [] { CloseToolpathForm(); });
-    MapCommand(SelectTool, [this] { ChooseTool(false); });
-    MapCommand(EditTool, [this] { ChooseTool(true); });
     MapCommand(SaveTexture, [this] { OnSaveTexture(); });
     MapCommand(LoadTexture, [this] { OnLoadTexture(); });
     MapCommand(SelectionIsPattern, [this] { OnRefreshControls(); });
@@ -125,17 +122,10 @@ uiTextureForm::uiTextureForm(bool headers) : uiMachiningTemplateDialog(headers)
 
 uiTextureForm::~uiTextureForm() = default;
 
-const mcTool* uiTextureForm::GetSelectedTool(double* cutDepth) const
-{
-    if (cutDepth)
-        *cutDepth = m_record.m_depth.GetBaseValue();
-    return m_tool.get();
-}
-
 std::string uiTextureForm::GetImageToolTip(int id)
 {
-    if (id == ToolText && m_tool)
-        return m_tool->GetData().m_groupPath;
+    if (id == ToolText)
+        return ToolpathToolForm::GetImageToolTip(id);
     switch (id) {
     case StartDepth: return m_record.m_startDepthFormula;
     case Length: return m_record.m_lengthFormula;
@@ -192,29 +182,16 @@ bool uiTextureForm::OnInitDialog()
     for (int id : {LengthSlider, DepthSlider, StepoverSlider, OverlapSlider})
         w.SetRange(id, 0, 100);
     (void)UpdateData(false);
-    const std::string units = DrillUnitsText();
-    for (int id : {StartUnits, DepthUnits, LengthUnits, StepoverUnits, OffsetUnits})
-        w.SetControlText(id, units);
+    ShowUnits({StartUnits, DepthUnits, LengthUnits, StepoverUnits, OffsetUnits});
     UpdateControls();
     return true;
 }
 
-void uiTextureForm::DoDataExchange(utDataExchange& dx)
-{
-    uiMachiningTemplateDialog::DoDataExchange(dx);
-    if (!HasWindow())
-        return;
-    if (dx.IsSaving())
-        ReadSaving();
-    else
-        WriteLoading();
-}
-
-void uiTextureForm::ReadSaving()
+void uiTextureForm::ReadSaving(utDataExchange&)
 {
     utIDialogWindow& w = Window();
     mcTextureParameterData& r = m_record;
-    bool ok = ReadDrillDepthField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula);
+    bool ok = ReadFormulaField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula, false);
     ok = ReadRandomBase(w, Length, r.m_length, r.m_lengthFormula) && ok;
     ok = ReadRandomBase(w, Depth, r.m_depth, r.m_depthFormula) && ok;
     ok = ReadRandomBase(w, Stepover, r.m_stepover, r.m_stepoverFormula) && ok;
@@ -245,17 +222,17 @@ void uiTextureForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
     const mcTextureParameterData& r = m_record;
-    WriteDrillDepthField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula);
-    WriteDrillDepthField(w, Length, r.m_length.GetBaseValue(), r.m_lengthFormula);
-    WriteDrillDepthField(w, Depth, r.m_depth.GetBaseValue(), r.m_depthFormula);
-    WriteDrillDepthField(w, Stepover, r.m_stepover.GetBaseValue(), r.m_stepoverFormula);
+    WriteFormulaField(w, StartDepth, r.m_startDepth, r.m_startDepthFormula);
+    WriteFormulaField(w, Length, r.m_length.GetBaseValue(), r.m_lengthFormula);
+    WriteFormulaField(w, Depth, r.m_depth.GetBaseValue(), r.m_depthFormula);
+    WriteFormulaField(w, Stepover, r.m_stepover.GetBaseValue(), r.m_stepoverFormula);
     WriteDrillNumber(w, Angle, r.m_angle.GetBaseValue());
     WriteDrillNumber(w, Overlap, r.m_overlap.GetBaseValue() * 100.0);
     w.SetPos(LengthSlider, r.m_lengthSlider);
     w.SetPos(DepthSlider, r.m_depthSlider);
     w.SetPos(StepoverSlider, r.m_stepoverSlider);
     w.SetPos(OverlapSlider, r.m_overlapSlider);
-    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, r.m_toolpathName);
     w.SetCheck(ProjectToolpath, r.m_projectToolpath ? 1 : 0);
     w.SetCheck(SelectionIsPattern, r.m_selectionIsPattern ? 1 : 0);
@@ -282,7 +259,7 @@ bool uiTextureForm::UpdateControls()
     if (!HasWindow())
         return m_tool != nullptr;
     utIDialogWindow& w = Window();
-    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    ShowTool();
     const auto positive = [&w](int id) {
         const std::optional<double> value = FieldValue(w, id);
         return value && *value > 0.0;
@@ -305,14 +282,6 @@ bool uiTextureForm::UpdateControls()
     w.ShowControl(ProjectToolpath, models != nullptr);
     w.EnableControl(ProjectToolpath, models && models->GetCompositeRelief());
     return m_tool != nullptr && good;
-}
-
-void uiTextureForm::ChooseTool(bool edit)
-{
-    ChooseFormTool(*this, m_tool,
-                   {mcToolType::EndMill, mcToolType::RadiusedEndMill, mcToolType::VBit, mcToolType::BallNose,
-                    mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, 10},
-                   edit);
 }
 
 // -- Calculate

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "toolpaths/mcTextureParameterData.h"
 #include "toolpaths/mcToolpathPosData.h"
 
@@ -20,7 +20,7 @@ struct utDialogTemplate;
 // The ratios of the record's length, depth, stepover and overlap from its four slider positions.
 void ApplyTextureSliders(mcTextureParameterData& record);
 
-class uiTextureForm : public uiMachiningTemplateDialog {
+class uiTextureForm : public ToolpathToolForm {
 public:
     static constexpr int kTemplateId = 274, kCaptionId = 333, kIconId = 274;
     static constexpr unsigned kNameFormat = 332;
@@ -80,16 +80,12 @@ public:
     explicit uiTextureForm(bool headers);
     ~uiTextureForm() override;
 
-    int GetTemplateId() const override { return kTemplateId; }
-    int GetCaptionId() const override { return kCaptionId; }
     // False for none, else what ReadTextureParameters answers.
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
-    const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     void LoadSettings();
     void SaveSettings() const;
@@ -108,17 +104,13 @@ public:
     static utDialogTemplate Template();
 
     mcTextureParameterData m_record;
-    mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool;
     std::filesystem::path m_lastTextureFile;
 
 private:
-    void ReadSaving();
-    void WriteLoading();
+    double ToolCutDepth() const override { return m_record.m_depth.GetBaseValue(); }
+    void ReadSaving(utDataExchange& dx) override;
+    void WriteLoading() override;
     void ShowSliderLabels();
-    void ChooseTool(bool edit);
     void OnSaveTexture();
     void OnLoadTexture();
-
-    bool m_exchangeFailed = false;
 };
