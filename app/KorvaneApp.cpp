@@ -672,6 +672,9 @@ KorvaneCadDoc* KorvaneApp::OpenDocumentFile(const std::string& path)
         return nullptr;
     AddToRecentFiles(path);
     TellMonitors(document);
+    // The toolpath list read the toolpaths as they came in, before the job was the open one: its
+    // check boxes are set again once it is.
+    PostMainWindowCommand(MainFrame::kCommandUpdateToolpathSplitter);
     if (m_frame) {
         m_frame->ShowStartPage(false);
         if (KorvaneAppToolbox* drawing = GetToolbox(Toolbox::Drawing))

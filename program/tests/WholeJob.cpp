@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -887,6 +888,21 @@ void Drive(Driver& d, const fs::path& out)
         d.Menu(kToolpathsToolbox);
         d.Check(d.WaitFor([&] { return d.ToolpathList() == toolpathsSaved; }),
                 "the reopened job lists its toolpaths: " + d.ToolpathList().join(", ").toStdString());
+        // The list's check boxes tell the reopened job's state: All as the toolpaths are shown,
+        // the previews' box as their layer is.
+        const mcToolpathManager& manager = mcToolpathManager::Get();
+        for (QAbstractButton* box : d.Window()->findChildren<QAbstractButton*>()) {
+            auto* check = qobject_cast<QCheckBox*>(box);
+            if (!check || !check->isVisible())
+                continue;
+            if (check->text() == QStringLiteral("All"))
+                d.Check(check->checkState() == (manager.CountVisible() == manager.GetCount() ? Qt::Checked
+                                                : manager.CountVisible() == 0                ? Qt::Unchecked
+                                                                                             : Qt::PartiallyChecked),
+                        "the toolpath list's All tells whether every toolpath shows");
+            if (check->text() == QStringLiteral("2D previews"))
+                d.Check(check->checkState() != Qt::PartiallyChecked, "the previews' box tells whether they show");
+        }
     });
 
     d.Step("select-circle", [&] {
@@ -949,8 +965,9 @@ int main(int argc, char** argv)
     char* args[] = {argv[0], nullptr};
     const int code = RunCalvora(1, args, [&](QtShell& shell) {
         // A step that hangs (a window that never answers) ends the run with a picture of every
-        // window shown, well inside the suite's time-out.
-        QTimer::singleShot(100000, [&] {
+        // window shown, well inside the suite's time-out. The run takes about 20 s; on a machine
+        // loaded many times over its steps have taken five times as long, which is not a hang.
+        QTimer::singleShot(150000, [&] {
             std::fprintf(stderr, "  FAILED: the steps hung; pictures of the windows shown are hung-*.png\n");
             int n = 0;
             for (QWidget* top : QApplication::topLevelWidgets())
