@@ -244,10 +244,12 @@ public:
     virtual int GetPolyline(std::vector<gePoint2>& points, double tolerance) const;
     // GetPolyline for drawing, where the tolerance follows the view's scale: the polyline is kept
     // and given again at another tolerance that makes the same points (straight spans at any,
-    // arcs while their chord counts stay; a Bezier at the same tolerance alone). Kept until the
-    // polygon is dropped or the span count changes; it fills a cache, so a contour is drawn from
-    // one thread at a time. Answers the array whose first count points are the polyline: the
-    // kept one, or points, written as GetPolyline writes it; count is GetPolyline's answer.
+    // arcs while their chord counts stay; a Bezier at the same tolerance alone), and at a
+    // coarser one up to a bound, whose chords the finer points keep to (zooming out walks no
+    // arcs). Kept until the polygon is dropped or the span count changes; it fills a cache, so a
+    // contour is drawn from one thread at a time. Answers the array whose first count points are
+    // the polyline: the kept one, or points, written as GetPolyline writes it at the tolerance or
+    // at the finer kept one; count is that polyline's.
     const std::vector<gePoint2>& GetPolylineKept(std::vector<gePoint2>& points, double tolerance, int& count) const;
     double GetPolylineLength() const; // 2D, at the contour's tolerance
 

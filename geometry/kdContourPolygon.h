@@ -103,9 +103,14 @@ private:
 };
 
 // The polyline a contour was last drawn with (kdContour::GetPolylineKept) and what decides
-// whether another tolerance makes the same points: the chord count of each arc, with the sweep
-// and radius it comes from.
+// whether it serves another tolerance: the chord count of each arc, with the sweep and radius it
+// comes from, tells whether the tolerance makes the same points; a coarser tolerance, up to
+// kCoarserBound times the kept one, is served by the finer points as they stand.
 struct kdKeptPolyline {
+    // About six wheel steps of zooming out; the arcs keep at most twice the chords the coarser
+    // tolerance would give them (the count goes with the root of the tolerance).
+    static constexpr double kCoarserBound = 4.0;
+
     struct Arc {
         double sweep;
         double radius;
@@ -117,6 +122,8 @@ struct kdKeptPolyline {
     std::vector<Arc> arcs;          // in span order
     std::vector<gePoint2> points;
 
-    // Whether the polyline at the tolerance is the one kept.
-    bool Serves(double tolerance, std::size_t spans) const;
+    // Whether the kept points serve the tolerance: they are its walk, or a walk at a finer
+    // tolerance within the bound. Where the chord counts tell that they are its walk, they are
+    // kept as the tolerance's own, so that the bound follows the view.
+    bool Serves(double tolerance, std::size_t spans);
 };

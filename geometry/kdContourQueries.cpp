@@ -118,7 +118,7 @@ int kdContour::WalkPolyline(std::vector<gePoint2>& points, double tolerance) con
     return ok ? static_cast<int>(count) : 0;
 }
 
-bool kdKeptPolyline::Serves(double wanted, std::size_t spans) const
+bool kdKeptPolyline::Serves(double wanted, std::size_t spans)
 {
     if (spans != spanCount)
         return false;
@@ -126,9 +126,13 @@ bool kdKeptPolyline::Serves(double wanted, std::size_t spans) const
         return true;
     if (sameToleranceOnly || !(wanted > 0.0))
         return false;
+    // Every chord of the finer walk lies within the coarser tolerance too.
+    if (wanted > tolerance && wanted <= tolerance * kCoarserBound)
+        return true;
     for (const Arc& arc : arcs)
         if (arc_polygon::IntervalCount(arc.sweep, arc.radius, wanted) != arc.intervals)
             return false;
+    tolerance = wanted;
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
@@ -791,6 +794,29 @@ template <bool Check> bool MapPoints(const gePoint2* points, int count, utPixelP
     const uint32_t left = Check ? uint32_t(lines->left) : 0, top = Check ? uint32_t(lines->top) : 0;
     const uint32_t width = Check ? uint32_t(lines->right - lines->left) : 0,
                    height = Check ? uint32_t(lines->bottom - lines->top) : 0;
+#if defined(__SSE2__)
+    // Both coordinates of a point at once, with ToPixel's bounds (a NaN takes the upper one) and
+    // the inside test as unsigned comparisons, the sign bit flipped for the signed ones SSE2 has.
+    static_assert(sizeof(gePoint2) == 2 * sizeof(double) && sizeof(utPixelPoint) == 2 * sizeof(int32_t));
+    const __m128d offset = _mm_set_pd(oy, ox), factor = _mm_set1_pd(s), half = _mm_set1_pd(0.5);
+    const __m128d upper = _mm_set1_pd(kcCadView::kPixelBound), lower = _mm_set1_pd(-kcCadView::kPixelBound);
+    const __m128i negateY = _mm_set_epi32(0, 0, -1, 0), fromBottom = _mm_set_epi32(0, 0, bottom, 0);
+    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128i corner = _mm_set_epi32(0, 0, int32_t(top), int32_t(left));
+    const __m128i sides = _mm_xor_si128(_mm_set_epi32(0, 0, int32_t(height), int32_t(width)), sign);
+    __m128i outside = _mm_setzero_si128();
+    for (int i = 0; i < count; ++i) {
+        __m128d v = _mm_loadu_pd(&points[i].x);
+        v = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, offset), factor), half);
+        v = _mm_max_pd(_mm_min_pd(v, upper), lower);
+        __m128i p = _mm_cvttpd_epi32(v);
+        p = _mm_add_epi32(_mm_sub_epi32(_mm_xor_si128(p, negateY), negateY), fromBottom);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), p);
+        if constexpr (Check)
+            outside = _mm_or_si128(outside, _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(p, corner), sign), sides));
+    }
+    return (_mm_movemask_epi8(outside) & 0xFF) == 0;
+#else
     uint32_t outside = 0;
     for (int i = 0; i < count; ++i) {
         const int32_t x = ToPixel((points[i].x - ox) * s + 0.5), y = bottom - ToPixel((points[i].y - oy) * s + 0.5);
@@ -799,6 +825,7 @@ template <bool Check> bool MapPoints(const gePoint2* points, int count, utPixelP
             outside |= uint32_t(uint32_t(x) - left > width) | uint32_t(uint32_t(y) - top > height);
     }
     return outside == 0;
+#endif
 }
 
 // The polyline, all inside the lent pixels, stepped onto them as the surface would step it, end

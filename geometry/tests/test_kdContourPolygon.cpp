@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -14,6 +16,7 @@
 #include "foundation/ge/geMatrix3.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContourIndex.h"
+#include "geometry/kdContourPolygon.h"
 #include "geometry/tests/ContourFixtures.h"
 
 using namespace contourtest;
@@ -571,8 +574,9 @@ const std::vector<Edit>& Edits()
 }
 
 // Zooming in and out by wheel steps: the kept polyline is, point for point, the walk at each
-// tolerance, for straight spans, arcs whose chord count stays (small radii) or changes (a large
-// circle), Beziers and contours that do not polygonise.
+// tolerance or, zooming out, the walk at a finer tolerance asked before within the bound, for
+// straight spans, arcs whose chord count stays (small radii) or changes (a large circle),
+// Beziers (their own tolerance alone) and contours that do not polygonise.
 TEST(kdContourPolygon, KeptPolylineIsTheWalkAtEveryTolerance)
 {
     std::vector<Shape> shapes = Shapes();
@@ -593,15 +597,80 @@ TEST(kdContourPolygon, KeptPolylineIsTheWalkAtEveryTolerance)
         SCOPED_TRACE(shape.name);
         const auto kept = shape.make();
         const auto walked = shape.make();
+        const bool bezier = shape.name == std::string("Bezier");
         std::vector<gePoint2> a, b;
+        std::vector<double> asked;
         for (const double tolerance : tolerances) {
             SCOPED_TRACE(tolerance);
             int count = -1;
             const std::vector<gePoint2>& polyline = kept->GetPolylineKept(a, tolerance, count);
-            ASSERT_EQ(count, walked->GetPolyline(b, tolerance));
             ASSERT_GE(polyline.size(), size_t(count));
-            ExpectSamePoints({polyline.begin(), polyline.begin() + count}, {b.begin(), b.begin() + count});
+            const std::vector<gePoint2> given(polyline.begin(), polyline.begin() + count);
+            // The walks that may have made the points: at the tolerance, and at the finer ones
+            // asked before within the bound.
+            std::vector<double> candidates{tolerance};
+            for (const double earlier : asked)
+                if (!bezier && tolerance > 0.0 && earlier < tolerance &&
+                    earlier * kdKeptPolyline::kCoarserBound >= tolerance)
+                    candidates.push_back(earlier);
+            bool found = false;
+            for (const double candidate : candidates) {
+                const int walkedCount = walked->GetPolyline(b, candidate);
+                if (walkedCount == count && std::equal(given.begin(), given.end(), b.begin(), [](auto& p, auto& q) {
+                        return std::memcmp(&p, &q, sizeof p) == 0;
+                    }))
+                    found = true;
+            }
+            EXPECT_TRUE(found);
+            asked.push_back(tolerance);
         }
+    }
+}
+
+// Zooming out a large circle (its chord count follows the tolerance): the finer kept points are
+// drawn again, never walked anew, each on the circle and every chord within the coarser
+// tolerance of it; past the bound, or zooming in past the kept tolerance, the arcs are walked
+// again at the tolerance asked for.
+TEST(kdContourPolygon, ZoomingOutDrawsTheKeptFinerPolylineWithinTheTolerance)
+{
+    constexpr double radius = 400.0;
+    const auto circle = CreateCircleContour(0, 0, radius, 0.01, 0.0);
+    const auto walked = CreateCircleContour(0, 0, radius, 0.01, 0.0);
+    std::vector<gePoint2> buffer, walk;
+    int count = 0;
+    ASSERT_EQ(&circle->GetPolylineKept(buffer, 0.05, count), &buffer);
+    const int fineCount = count;
+    const std::vector<gePoint2>* kept = nullptr;
+    const gePoint2* keptData = nullptr;
+    for (const double tolerance : {0.0625, 0.1, 0.15, 0.2}) {
+        SCOPED_TRACE(tolerance);
+        const std::vector<gePoint2>& polyline = circle->GetPolylineKept(buffer, tolerance, count);
+        ASSERT_NE(&polyline, &buffer);
+        if (!kept) {
+            kept = &polyline;
+            keptData = polyline.data();
+        }
+        EXPECT_EQ(&polyline, kept);
+        EXPECT_EQ(polyline.data(), keptData);
+        ASSERT_EQ(count, fineCount);
+        ASSERT_GT(count, walked->GetPolyline(walk, tolerance));
+        for (int i = 0; i < count; ++i) {
+            const gePoint2& p = polyline[size_t(i)];
+            EXPECT_NEAR(std::hypot(p.x, p.y), radius, 1e-9);
+            if (i == 0)
+                continue;
+            const gePoint2& q = polyline[size_t(i - 1)];
+            const double halfChord = std::hypot(p.x - q.x, p.y - q.y) / 2.0;
+            EXPECT_LE(radius - std::sqrt(radius * radius - halfChord * halfChord), tolerance);
+        }
+    }
+    // Past the bound, then zooming in past the kept tolerance: walked again, the walk itself.
+    for (const double tolerance : {0.25, 0.1}) {
+        SCOPED_TRACE(tolerance);
+        const std::vector<gePoint2>& polyline = circle->GetPolylineKept(buffer, tolerance, count);
+        EXPECT_EQ(&polyline, &buffer);
+        ASSERT_EQ(count, walked->GetPolyline(walk, tolerance));
+        ExpectSamePoints({buffer.begin(), buffer.begin() + count}, {walk.begin(), walk.begin() + count});
     }
 }
 
