@@ -125,8 +125,7 @@ void FormDialog::keyPressEvent(QKeyEvent* event)
     // close button (as the platform's dialogs take it for Cancel).
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        if (!m_window->HandleEscape() && !IsWorking())
-            close();
+        reject();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -138,7 +137,10 @@ void FormDialog::keyPressEvent(QKeyEvent* event)
 
 void FormDialog::reject()
 {
-    // Reached by Esc (taken above) and by closing the window (closeEvent answers Cancel).
+    // Esc, and whoever rejects the dialog: the form's Cancel or Close button as if clicked (its
+    // handler ends the dialog or keeps it open), and without one the window's close button.
+    if (!m_window->HandleEscape() && !IsWorking())
+        close();
 }
 
 void FormDialog::closeEvent(QCloseEvent* event)

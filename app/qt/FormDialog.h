@@ -5,8 +5,8 @@
 // the form, shows it modally and answers the button; a dialog that is a form itself is shown
 // directly when no maker is registered for its template. A click on control IDOK or IDCANCEL ends the
 // dialog with that answer after the form's own handler ran (OK first saves the controls and stays
-// open while a number edit holds no number); closing the window answers IDCANCEL. Enter and Esc
-// do not end it.
+// open while a number edit holds no number); closing the window answers IDCANCEL. Enter does not
+// end it; Esc and reject() are a click on its Cancel (or Close) button, or without one close it.
 //
 // A form class may register its face for its template (RegisterModalFormFace): its caption, asked
 // when the window shows; its end answer, asked after its own OK handler ran, where 0 refuses OK and

@@ -15,8 +15,8 @@ utDialogTemplate uiNestingForm::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 130, 370);
-    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 366}, Text(1));
+    utDialogTemplate t(kTemplateId, 130, 356);
+    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 352}, Text(1));
     t.Add(Kind::Static, HeaderTool, {8, 16, 114, 9}, Text(2), Style::Bold);
     t.Add(Kind::Static, ToolLabel, {12, 30, 50, 8}, Text(3));
     t.Add(Kind::Edit, ToolDiameter, {64, 28, 36, 12}, 0, Style::Number);
@@ -51,13 +51,15 @@ utDialogTemplate uiNestingForm::Template()
     t.Add(Kind::Button, ApplyCopiesButton, {96, 258, 26, 12}, Text(24));
     t.Add(Kind::Static, HeaderSheet, {8, 276, 114, 9}, Text(25), Style::Bold);
     t.Add(Kind::ComboBox, SheetCombo, {12, 288, 50, 80}, 0, Style::DropDownList);
+    // The three refresh buttons do one thing: one shows, the other two stay bound but hidden, so
+    // that no row of buttons offers the same action thrice.
     t.Add(Kind::Button, Refresh1, {66, 288, 56, 12}, Text(26));
-    t.Add(Kind::Button, Refresh2, {12, 302, 54, 12}, Text(27));
-    t.Add(Kind::Button, Refresh3, {68, 302, 54, 12}, Text(28));
-    t.Add(Kind::Static, HeaderNest, {8, 320, 114, 9}, Text(29), Style::Bold);
-    t.Add(Kind::Button, NestButton, {8, 334, 54, 14}, Text(30), Style::TaskPanelButton);
-    t.Add(Kind::Button, TakeBackButton, {68, 334, 54, 14}, Text(31), Style::TaskPanelButton);
-    t.Add(Kind::Button, KeepButton, {8, 350, 54, 14}, Text(32), Style::TaskPanelButton);
-    t.Add(Kind::Button, TakeBackCloseButton, {68, 350, 54, 14}, Text(33), Style::TaskPanelButton);
+    t.Add(Kind::Button, Refresh2, {12, 302, 54, 12}, Text(27), Style::Hidden);
+    t.Add(Kind::Button, Refresh3, {68, 302, 54, 12}, Text(28), Style::Hidden);
+    t.Add(Kind::Static, HeaderNest, {8, 306, 114, 9}, Text(29), Style::Bold);
+    t.Add(Kind::Button, NestButton, {8, 320, 54, 14}, Text(30), Style::TaskPanelButton);
+    t.Add(Kind::Button, TakeBackButton, {68, 320, 54, 14}, Text(31), Style::TaskPanelButton);
+    t.Add(Kind::Button, KeepButton, {8, 336, 54, 14}, Text(32), Style::TaskPanelButton);
+    t.Add(Kind::Button, TakeBackCloseButton, {68, 336, 54, 14}, Text(33), Style::TaskPanelButton);
     return t;
 }

@@ -445,11 +445,13 @@ void ToolpathPosForm::OnOK()
     Unregister();
     const bool datumMoved = CommitToJob(false);
     m_closed = true;
+    // Closing the form deletes it in the toolbox: nothing of it is touched afterwards.
+    const int followUp = m_followUp;
     CloseToolpathForm();
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
-    if (m_followUp)
-        PostMainWindowCommand(m_followUp);
+    if (followUp)
+        PostMainWindowCommand(followUp);
     cmJobDocument* document = GetActiveDocument();
     if (simulationDeleted && document)
         document->SimulateToolpath();

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -37,6 +39,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcFormNames.h"
 #include "foundation/services/AppProgress.h"
+#include "platform/MessageBox.h"
 #include "program/ProgramMain.h"
 
 namespace {
@@ -48,18 +51,19 @@ using Toolbox = IKorvaneAppShell::Toolbox;
 constexpr int kWindowWidth = 1280, kWindowHeight = 824;
 // The command of the toolpath position form, and of the tabs form (neither has a toolbox item).
 constexpr unsigned kToolpathPosition = 32904, kToolpathTabs = 33063;
+// Plate production, whose modal dialog of its own closes on Esc as when its window is closed.
+constexpr unsigned kPlateProduction = 33130;
 // The least height the part below a toolbox (the component tree, the toolpath list) keeps.
 constexpr int kLowerPartMinimum = 65;
 
 // The toolbox commands that open no form of the toolbox: files, editing, views, selection tools,
-// the commands that change the job at once, those that ask for a file, and plate production's
-// dialog of its own.
+// the commands that change the job at once and those that ask for a file.
 const std::set<unsigned> kNoForm = {
-    57600, 57601, 57603, 32849, 33125, 57635, 57634, 57637, 57643, 57644, // job files and editing
-    32795, 32798, 32800, 32958, 57652, 57651, 32915,                      // views, toolpath toolbox
-    32923, 32924, 33142, 33078, 33370, 32861, 32862, 32863, 33091, 33092, 33093, 33077, 33130, // vectors
-    33196, 33197, 33341, 33332, 33218, 33211, 33355,                                           // model tools
-    32898, 33064, 33129, 33361, 33359, 33360, 33031, 32974,                                    // toolpath list
+    57600, 57601, 57603, 32849, 33125, 57635, 57634, 57637, 57643, 57644,               // job files and editing
+    32795, 32798, 32800, 32958, 57652, 57651, 32915,                                    // views, toolpath toolbox
+    32923, 32924, 33142, 33078, 33370, 32861, 32862, 32863, 33091, 33092, 33093, 33077, // vectors
+    33196, 33197, 33341, 33332, 33218, 33211, 33355,                                    // model tools
+    32898, 33064, 33129, 33361, 33359, 33360, 33031, 32974,                             // toolpath list
 };
 
 struct Outcome {
@@ -162,26 +166,53 @@ public:
         Window()->grab().save(QString::fromStdString((m_out / (name + ".png")).string()));
     }
 
+    // How a dialog that a command opens is dismissed: as its window is closed (rejected), or by Esc.
+    enum class Dismiss { Reject, Escape };
+
     // One form: open it (by its toolbox item, or by its menu command), measure it, close it. The
     // first toolpath form asks for the model's position in the material first: that form is
-    // measured, closed, and the command given again for its own form.
-    void Measure(Toolbox which, unsigned command, const char* toolbox, bool fromMenu = false)
+    // measured and its OK pressed, which places the model and leads on to the command's own form.
+    void Measure(Toolbox which, unsigned command, const char* toolbox, bool fromMenu = false,
+                 Dismiss dismiss = Dismiss::Reject)
     {
         if (auto* job = App().GetActiveDocument(); job && job->GetSelection().IsEmpty())
             job->SelectAll(false, false, false);
-        // A command that opens a modal dialog is no toolbox form: the dialog is closed at once.
+        const std::string name = std::string(toolbox) + " " + std::to_string(command);
+        // A command that opens a modal dialog is no toolbox form: the dialog is dismissed at once
+        // and must close (one still shown a second later is failed and ended, so the run goes on).
         bool dialog = false;
+        QPointer<QWidget> seen;
+        QElapsedTimer since;
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
-            dialog = true;
-            if (auto* box = qobject_cast<QDialog*>(modal))
-                box->reject();
+            auto* box = qobject_cast<QDialog*>(modal);
+            if (modal != seen) {
+                seen = modal;
+                dialog = true;
+                since.start();
+                if (dismiss == Dismiss::Escape) {
+                    QWidget* focus = QApplication::focusWidget();
+                    QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
+                } else if (box) {
+                    box->reject();
+                } else {
+                    modal->close();
+                }
+                return;
+            }
+            if (since.elapsed() < 1000)
+                return;
+            Check(false, name + (dismiss == Dismiss::Escape ? ": the dialog closes on Esc"
+                                                            : ": the dialog closes when rejected"));
+            seen = nullptr;
+            if (box)
+                box->done(QDialog::Rejected);
             else
-                modal->close();
+                modal->hide();
         });
         poll.start();
         if (fromMenu)
@@ -192,28 +223,48 @@ public:
         (void)QTest::qWaitFor([&] { return (form = Form(which)) != nullptr || dialog; }, 2000);
         poll.stop();
         if (dialog) {
-            std::fprintf(stderr, "%s %u: a dialog, not a form of the toolbox\n", toolbox, command);
+            std::fprintf(stderr, "%s: a dialog, not a form of the toolbox\n", name.c_str());
             QTest::qWait(50);
             return;
         }
         if (!form) {
-            std::fprintf(stderr, "%s %u: no form\n", toolbox, command);
+            std::fprintf(stderr, "%s: no form\n", name.c_str());
             return;
         }
-        const std::string name = std::string(toolbox) + " " + std::to_string(command);
+        const bool position = IsPositionForm(form) && command != kToolpathPosition;
+        if (!position || m_positionSeen) {
+            MeasureAndClose(which, form, name);
+            return;
+        }
+        m_positionSeen = true;
+        CheckFits(which, form, name + " position");
+        auto* ok = qobject_cast<QAbstractButton*>(form->Control(IDOK));
+        if (!Check(ok && ok->isEnabled(), name + ": the position form's OK is enabled")) {
+            MeasureAndClose(which, form, name);
+            return;
+        }
+        ok->click();
+        const bool followed = QTest::qWaitFor(
+            [&] { return (form = Form(which)) != nullptr && form->Form() && !IsPositionForm(form); }, 3000);
+        if (Check(followed, name + ": OK on the position form leads on to the command's own form"))
+            MeasureAndClose(which, form, name);
+        else if (const utToolboxForm* shownForm = Frame()->GetToolbox(which)->GetForm())
+            Frame()->CloseForm(shownForm);
+    }
+
+    static bool IsPositionForm(FormWindow* form)
+    {
+        return form->Form() && form->Form()->GetTemplateId() == kcForms::ToolpathPosForm.templateId;
+    }
+
+    void MeasureAndClose(Toolbox which, FormWindow* form, const std::string& name)
+    {
         CheckFits(which, form, name);
-        const bool position = form->Form() && form->Form()->GetTemplateId() == kcForms::ToolpathPosForm.templateId &&
-                              command != kToolpathPosition;
         if (const utToolboxForm* shownForm = Frame()->GetToolbox(which)->GetForm())
             Frame()->CloseForm(shownForm);
         (void)QTest::qWaitFor([&] { return Form(which) == nullptr; }, 3000);
         Check(Form(which) == nullptr, name + ": the form closes");
         QTest::qWait(50);
-        // Once the position form was seen, the command opens its own form.
-        if (position && !m_positionSeen) {
-            m_positionSeen = true;
-            Measure(which, command, toolbox, fromMenu);
-        }
     }
 
     void CheckFits(Toolbox which, FormWindow* form, const std::string& name)
@@ -314,6 +365,8 @@ int main(int argc, char** argv)
             d.Window()->resize(kWindowWidth, kWindowHeight);
             QTest::qWait(200);
             d.MeasureToolbox(Toolbox::Drawing, "drawing");
+            d.Show(Toolbox::Drawing);
+            d.Measure(Toolbox::Drawing, kPlateProduction, "drawing", false, Driver::Dismiss::Escape);
             d.MeasureToolbox(Toolbox::Modelling, "modelling");
             d.MeasureToolbox(Toolbox::Toolpaths, "toolpaths");
             for (const unsigned command : {kToolpathPosition, kToolpathTabs}) {

@@ -338,20 +338,24 @@ TEST(FormWindowInput, EscIsTheCancelButtonEatenWhileBusyAndEnterClosesNothing)
         window->ReleaseForm();
     }
 
-    // The modal dialog around a form, and the form's own window as a toolbox shows it.
+    // The modal dialog around a form, and the form's own window as a toolbox shows it. A modal
+    // dialog that is rejected (as a window manager or a caller rejects it) takes it as Esc.
     struct Case {
         const char* name;
         bool modal;
         int templateId;
-        bool busy, cancelEnabled;
+        bool busy, cancelEnabled, rejected;
         bool closed, heard; // Esc ended the window; the form heard its Cancel clicked
     } const cases[] = {
-        {"modal, Cancel", true, kWithCancel, false, true, true, true},
-        {"modal, Cancel, busy", true, kWithCancel, true, true, false, false},
-        {"modal, Cancel disabled", true, kWithCancel, false, false, false, false},
-        {"modal, no Cancel: the window's close", true, kInput, false, true, true, false},
-        {"toolbox form, Close", false, kWithCancel, false, true, false, true},
-        {"toolbox form, no Close", false, kInput, false, true, false, false},
+        {"modal, Cancel", true, kWithCancel, false, true, false, true, true},
+        {"modal, Cancel, busy", true, kWithCancel, true, true, false, false, false},
+        {"modal, Cancel disabled", true, kWithCancel, false, false, false, false, false},
+        {"modal, no Cancel: the window's close", true, kInput, false, true, false, true, false},
+        {"modal, rejected, Cancel", true, kWithCancel, false, true, true, true, true},
+        {"modal, rejected, Cancel, busy", true, kWithCancel, true, true, true, false, false},
+        {"modal, rejected, no Cancel: the window's close", true, kInput, false, true, true, true, false},
+        {"toolbox form, Close", false, kWithCancel, false, true, false, false, true},
+        {"toolbox form, no Close", false, kInput, false, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,7 +386,10 @@ TEST(FormWindowInput, EscIsTheCancelButtonEatenWhileBusyAndEnterClosesNothing)
         }
         ASSERT_TRUE(top->isVisible()) << "Enter closes nothing";
         std::unique_ptr<utWorkingFlag> working = c.busy ? std::make_unique<utWorkingFlag>() : nullptr;
-        QTest::keyClick(window->Control(105), Qt::Key_Escape);
+        if (c.rejected)
+            static_cast<QDialog*>(modal.get())->reject();
+        else
+            QTest::keyClick(window->Control(105), Qt::Key_Escape);
         EXPECT_EQ(!top->isVisible(), c.closed);
         EXPECT_EQ(HeardCancel(form), c.heard);
         if (modal) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -534,6 +535,21 @@ TEST_F(NestingFormTest, ComponentsOverThreeSheetsAreGroupedPerSheet)
     form->OnCommand(Form::TakeBackButton);
     ASSERT_EQ(root.GetCount(), 1u) << "the nest taken back whole";
     EXPECT_EQ(root.GetHead()->GetName(), "Part");
+}
+
+TEST(NestingFormTemplate, NoTwoShownButtonsShareACaptionAndTheRefreshIdsStayBound)
+{
+    const utDialogTemplate t = uiNestingForm::Template();
+    std::map<std::string, int> captions;
+    for (const utDialogControl& control : t.controls) {
+        if (control.kind != utControlKind::Button || (control.style & utControlStyle::Hidden))
+            continue;
+        const std::string caption = LoadStringId(control.textId);
+        EXPECT_TRUE(captions.emplace(caption, control.id).second)
+            << "button " << control.id << " repeats \"" << caption << "\"";
+    }
+    for (int id : {uiNestingForm::Refresh1, uiNestingForm::Refresh2, uiNestingForm::Refresh3})
+        EXPECT_NE(t.Find(id), nullptr) << id;
 }
 
 TEST(NestingReport, RunningNumbersHeadingsAndLines)

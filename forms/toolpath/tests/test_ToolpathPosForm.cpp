@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,31 @@ TEST_F(PositionForm, OKWithABottomOriginRaisesALowHomeZAboveThicknessAndGap)
     EXPECT_FLOAT_EQ(defaults.GetHomeZ(), 15.001f);
     EXPECT_EQ(posted, 4321);
     EXPECT_EQ(block.GetZOrigin(), mcMaterialBlock::ZBottom);
+}
+
+TEST_F(PositionForm, OKPostsItsFollowUpCommandAlthoughClosingDeletesTheForm)
+{
+    // In the toolbox, closing the form deletes it while its OK still runs.
+    std::vector<int> posted;
+    utWindowHooks windows;
+    windows.mainWindow = [] { return reinterpret_cast<WindowHandle>(std::uintptr_t(1)); };
+    windows.postCommand = [&](int command) { posted.push_back(command); };
+    testsupport::ScopedWindowHooks mainWindow(windows);
+    std::unique_ptr<Form> form = Open();
+    form->SetFollowUpCommand(32896);
+    Form* shown = form.get();
+    // The next form made may take its place in memory.
+    std::unique_ptr<Form> next;
+    utAppHooks hooks;
+    hooks.closeToolpathForm = [&] {
+        form.reset();
+        next = std::make_unique<Form>(false, Model());
+    };
+    testsupport::ScopedAppHooks closing(hooks);
+    shown->OnCommand(Form::OkButton);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(posted, std::vector<int>{32896});
+    next.reset();
 }
 
 TEST_F(PositionForm, AMiddleOriginIsKeptUnlessTheUserChoosesAnother)
