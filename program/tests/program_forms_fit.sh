@@ -7,21 +7,11 @@
 set -euo pipefail
 driver="$1"
 examples="$2"
-if ! command -v xvfb-run >/dev/null; then
-  echo "xvfb-run is not installed"
-  exit 77
-fi
-# As for the program's picture: the X platform's libraries keep what they allocate at start-up.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=program/tests/fresh_window.sh
+. "$(dirname "$0")/fresh_window.sh"
 out="${CALVORA_FORMS_FIT_OUTPUT:-$work/out}"
 rm -rf "$out"
 mkdir -p "$out"
-export CALVORA_PROFILE="$work/profile.ini" CALVORA_DATA_DIR="$work/data" CALVORA_USER_FILES="$work/user"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache"
-mkdir -p "$HOME"
 "$examples" "$work/job" >/dev/null
 job="$work/job/example-job.kjb3d"
 [ -s "$job" ] || { echo "the examples wrote no job"; exit 1; }

@@ -8,19 +8,8 @@
 set -euo pipefail
 calvora="$1"
 examples="$2"
-if ! command -v xvfb-run >/dev/null; then
-  echo "xvfb-run is not installed"
-  exit 77
-fi
-# Under the sanitizers the program is checked for memory errors, not leaks: the system libraries of
-# the X11 platform (D-Bus, ICU, the GL driver, unloaded before the report can name it) keep what
-# they allocate at start-up. The widget tests check the program's own leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export CALVORA_PROFILE="$work/profile.ini" CALVORA_DATA_DIR="$work/data" CALVORA_USER_FILES="$work/user"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-mkdir -p "$HOME"
+# shellcheck source=program/tests/fresh_window.sh
+. "$(dirname "$0")/fresh_window.sh"
 "$examples" "$work/out" >/dev/null
 job="$work/out/example-job.kjb3d"
 [ -s "$job" ] || { echo "the examples wrote no job"; exit 1; }
