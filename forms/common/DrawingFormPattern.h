@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/services/utControlText.h"
 #include "foundation/services/utDialogWindow.h"
 #include "foundation/settings/utEditValue.h"
 
@@ -42,20 +43,6 @@ inline constexpr int kReplaceShapeUndoName = 342;
 inline constexpr unsigned kApplyText = 340, kCreateText = 341;
 // The unit labels.
 inline constexpr unsigned kMillimetresText = 125, kInchesText = 126;
-
-// One edit of a form as the number functions read and write it.
-class utControlText : public utTextWindow {
-public:
-    utControlText(utIDialogWindow& window, int id) : m_window(window), m_id(id) {}
-    std::string GetText() const override { return m_window.GetControlText(m_id); }
-    void SetText(const std::string& text) override { m_window.SetControlText(m_id, text); }
-    bool HasFocus() const override { return false; }
-    void PlaceCaretAtEnd(bool) override {}
-
-private:
-    utIDialogWindow& m_window;
-    int m_id;
-};
 
 // The number of a field, and a value written in job units with the default precision.
 double ReadField(utIDialogWindow& window, int id);

@@ -10,6 +10,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/kcAppMonitor.h"
+#include "foundation/services/utControlText.h"
 #include "foundation/settings/utEditValue.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
@@ -26,20 +27,6 @@ constexpr const char* kSummarySection = mcToolpathSettings::kDetailedSummarySect
 constexpr const char* kSummaryKey = mcToolpathSettings::kDetailedSummaryKey;
 // One placement at a time across every instance.
 bool g_placing = false;
-
-// One edit of the form as the number functions read and write it.
-class EditText : public utTextWindow {
-public:
-    EditText(utIDialogWindow& window, int id) : m_window(window), m_id(id) {}
-    std::string GetText() const override { return m_window.GetControlText(m_id); }
-    void SetText(const std::string& text) override { m_window.SetControlText(m_id, text); }
-    bool HasFocus() const override { return false; }
-    void PlaceCaretAtEnd(bool) override {}
-
-private:
-    utIDialogWindow& m_window;
-    int m_id;
-};
 
 KorvaneModelManager* Models()
 {
@@ -180,13 +167,13 @@ void ToolpathPosForm::ShowModelZ(const mcModelPosition& position)
 
 double ToolpathPosForm::EditValue(int id, bool* trailingBlanks, bool* valid) const
 {
-    EditText edit(Window(), id);
+    utControlText edit(Window(), id);
     return ReadEditValue(edit, trailingBlanks, valid);
 }
 
 void ToolpathPosForm::WriteValue(int id, double value)
 {
-    EditText edit(Window(), id);
+    utControlText edit(Window(), id);
     WriteEditValue(edit, value, IsMetric(), -1);
 }
 
@@ -249,9 +236,9 @@ void ToolpathPosForm::ShowModelPosition(const mcModelPosition& position, bool bo
     if (both || GapInputMode() == 0)
         WriteValue(GapBelowEdit, position.GapBelow());
     {
-        EditText height(Window(), ModelHeightText);
+        utControlText height(Window(), ModelHeightText);
         WriteEditValueWithUnits(height, position.ModelHeight(), IsMetric(), -1, true);
-        EditText base(Window(), FitZBaseText);
+        utControlText base(Window(), FitZBaseText);
         WriteEditValueWithUnits(base, position.zBase, IsMetric(), -1, true);
     }
     m_updating = false;
@@ -337,7 +324,7 @@ void ToolpathPosForm::OnGapEdit(int id)
     if (value < 0)
         return;
     if (trailing) {
-        EditText edit(Window(), id);
+        utControlText edit(Window(), id);
         TrimEditText(edit, true);
     }
     ApplyModelPosition(id == GapAboveEdit, trailing, true);
@@ -350,7 +337,7 @@ void ToolpathPosForm::OnGapKillFocus(int id)
     const mcModelPosition position = GetModelPosition();
     const double current = id == GapAboveEdit ? position.GapAbove() : position.GapBelow();
     if (std::fabs(EditValue(id) - current) > 0.001) {
-        EditText edit(Window(), id);
+        utControlText edit(Window(), id);
         TrimEditText(edit, true);
         ApplyModelPosition(id == GapAboveEdit, true, true);
     }
@@ -377,7 +364,7 @@ void ToolpathPosForm::OnThicknessEdit(bool killFocus)
     m_thickness = value;
     ApplyMaterial();
     if (trailing) {
-        EditText edit(Window(), ThicknessEdit);
+        utControlText edit(Window(), ThicknessEdit);
         TrimEditText(edit, true);
     }
     ApplyModelPosition(GapInputMode() == 0, trailing || killFocus, true);
