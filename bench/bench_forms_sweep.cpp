@@ -8,7 +8,9 @@
 // - the draw callback of 20 rails holding 50 sections each against drawing the rails' vectors
 //   alone as the 2D view draws them: at most 3 times the floor and under 5 ms (draw_ms, floor_ms,
 //   ratio). The rails are wavy vectors of 16 Bezier spans each (points: the rails' polygon points
-//   over all rails, drawn_points: the points the floor drew);
+//   over all rails, drawn_points: the points the floor drew). The section markers and width lines
+//   the form must draw make most of the callback: replay_ms issues the callback's own recorded
+//   calls straight to the view, and ratio_to_replay is the callback against them;
 // - GatherSectionData over those 1,000 sections against one pass reading their vector ids: at most
 //   5 times the floor and under 1 ms (gather_ms, floor_ms, ratio).
 #include <benchmark/benchmark.h>
@@ -235,9 +237,30 @@ void BM_DrawAgainstTheRails(benchmark::State& state)
     }
     state.counters["sections"] = double(sections);
     state.counters["points"] = double(points);
+    // What the callback must draw, issued straight to the same view: its pens, polylines and
+    // markers recorded once and replayed. What lies above this is the rails' sampling.
+    testsupport::RecordingGraphicsView recorder;
+    recorder.unitsPerPixel = view.unitsPerPixel;
+    job.form->OnDraw(job.document.get(), &recorder, false);
+    double replay = 0;
+    for (int run = 0; run < int(state.iterations()); ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& call : recorder.calls) {
+            if (call.what == "pen")
+                view.SetPen(call.colour, call.dotted, true);
+            else if (call.what == "polyline")
+                view.DrawPolyline(call.points.data(), int(call.points.size()), call.xorMode);
+            else if (call.what == "marker")
+                view.DrawMarker(call.points.front(), call.size, call.colour, call.xorMode, call.filled,
+                                call.fillColour);
+        }
+        replay += Seconds(start);
+    }
     state.counters["draw_ms"] = 1000 * draw / state.iterations();
     state.counters["floor_ms"] = 1000 * floor / state.iterations();
     state.counters["ratio"] = floor > 0 ? draw / floor : 0;
+    state.counters["replay_ms"] = 1000 * replay / state.iterations();
+    state.counters["ratio_to_replay"] = replay > 0 ? draw / replay : 0;
 }
 BENCHMARK(BM_DrawAgainstTheRails)->Unit(benchmark::kMillisecond)->Iterations(50);
 
