@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiToolpathFormIds.h"
 #include "foundation/settings/utSettingsWalk.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcDefaultToolFile.h"
@@ -103,12 +104,6 @@ void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, cons
 // The safe Z with the job's decimals and units, and the home position.
 void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
 
-// The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
-// buttons that select and edit it.
-struct uiToolControls {
-    int text, select, edit;
-};
-
 // The label and buttons: the tool's name and its edit button enabled, or string 258 with only
 // the select button.
 void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls);
@@ -136,8 +131,10 @@ int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned capt
 // The base of the toolpath forms over selected vectors whose data exchange runs in two halves of
 // their own: reading the controls into the form's records (which notes a field it could not take
 // in m_exchangeFailed) and showing the records. Neither runs before the form has its window.
-class ToolpathFormPattern : public uiMachiningTemplateDialog {
+class ToolpathFormPattern : public uiMachiningTemplateDialog, public uiToolpathEndIds {
 public:
+    static constexpr int HeaderTop = 2176;
+
     // The template and caption the toolbox shows the form with; a form whose layout changes
     // gives 0 and answers its own.
     ToolpathFormPattern(bool headers, int templateId, int captionId)

@@ -33,7 +33,7 @@ constexpr int32_t kSelectionOrderOption = 10;
 } // namespace
 
 uiBevelCarveForm::uiBevelCarveForm(bool headers)
-    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, {mcToolType::VBit})
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, kToolControls, {mcToolType::VBit})
 {
     DeclareFormClass(kFormName);
     SetClearToolbox(true);

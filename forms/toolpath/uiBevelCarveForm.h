@@ -16,33 +16,11 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiBevelCarveForm : public ToolpathToolForm {
+class uiBevelCarveForm : public ToolpathToolForm, public uiDepthSectionIds, public uiToolSectionIds {
 public:
     static constexpr int kTemplateId = 564, kCaptionId = 703, kNameFormat = 702;
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        SelectTool = 1177,
-        EditTool = 1178,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        TitleDepths = 1185,
-        TitleTool = 1187,
-        ToolText = 1188,
-        DirectionClimb = 1194,
-        DirectionConventional = 1195,
-        TitleDirection = 1196,
-        CalculateDepth = 1845,
-        UseSelectionOrder = 1973,
-        HeaderTop = 2176,
-        HeaderBottom = 2216,
-        HeaderTool = 2218,
-    };
+    static constexpr int DirectionClimb = 1194, DirectionConventional = 1195, TitleDirection = 1196,
+                         CalculateDepth = 1845, UseSelectionOrder = 1973, HeaderBottom = 2216, HeaderTool = 2218;
 
     explicit uiBevelCarveForm(bool headers);
     ~uiBevelCarveForm() override;

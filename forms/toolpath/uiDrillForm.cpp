@@ -69,8 +69,7 @@ void SetNewDrillDefaults(mcDrillParameterData& record)
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
 uiDrillForm::uiDrillForm(bool headers)
-    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool},
-                       CuttingToolKinds({mcToolType::Drill}))
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, kToolControls, CuttingToolKinds({mcToolType::Drill}))
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);

@@ -47,7 +47,7 @@ utDialogTemplate uiDrillForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    y = AddToolRows(t, F::HeaderTool, 0, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
+    y = AddToolRows(t, F::HeaderTool, 0, F::kToolControls, 5, y);
     t.Add(Kind::GroupBox, F::HeaderPecking, {2, y, 196, 12}, text(8), Style::Bold);
     y += 16;
     t.Add(Kind::CheckBox, F::PeckDrill, {6, y, 120, 10}, text(9));

@@ -51,7 +51,7 @@ void uiStartPointsShown::Show()
 }
 
 uiFlutingForm::uiFlutingForm(bool headers)
-    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, CuttingToolKinds())
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, kToolControls, CuttingToolKinds())
 {
     DeclareFormClass(kSection);
     m_sequencing.SetSingleOption(4);

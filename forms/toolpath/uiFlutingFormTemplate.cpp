@@ -15,7 +15,7 @@ utDialogTemplate uiFlutingForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    y = AddToolRows(t, F::HeaderTool, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
+    y = AddToolRows(t, F::HeaderTool, F::TitleTool, F::kToolControls, 5, y);
     t.Add(Kind::GroupBox, F::HeaderFlute, {2, y, 196, 12}, text(9), Style::Bold);
     y += 16;
     t.Add(Kind::Static, F::TitleFlute, {6, y, 120, 8}, text(10), Style::Bold);
