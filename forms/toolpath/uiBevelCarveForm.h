@@ -32,10 +32,9 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
 
-    // "uiBevelCarveForm": CutDepth, CutDirection (clamped to 0..1), the default position data and
-    // "\BevelCarving.default" (version 1, one tool), the tool taken only from a whole file.
-    void LoadSettings();
-    void SaveSettings() const;
+    // "uiBevelCarveForm": CutDepth, CutDirection (the form's when none is stored, clamped to 0..1),
+    // the default position data and "\BevelCarving.default" (version 1, one tool).
+    void LoadSettings() override;
     // Calculate (command 1): the toolpath made, or none.
     mcToolpath* OnCalculate();
     // The depth button (1845): the full bevel depth of the selection into 1183.
@@ -48,6 +47,7 @@ public:
 
 private:
     double ToolCutDepth() const override { return m_record.m_cutDepth; }
+    void SettingsRead() override;
     bool Validate();
     bool ToolPassesCheck() const;
     void ReadSaving(utDataExchange& dx) override;

@@ -58,11 +58,7 @@ public:
 
     bool OnInitDialog() override;
     bool UpdateControls() override;
-    bool SupportsDepthFromVectors() const override { return true; }
-    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
 
-    void LoadSettings();
-    void SaveSettings() const;
     // The controls read; false without a tool or with cutting data that fail their check.
     bool ValidateTool();
     // Calculate (command 1): the toolpath made, or none.

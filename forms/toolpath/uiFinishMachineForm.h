@@ -36,8 +36,6 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
 
-    void LoadSettings();
-    void SaveSettings() const;
     // Calculate (command 1): the toolpath made, or none.
     mcToolpath* OnCalculate();
 
@@ -49,6 +47,7 @@ public:
 private:
     void ReadSaving(utDataExchange& dx) override;
     void WriteLoading() override;
+    void SettingsRead() override;
     void SetDirection(int direction);
     // The tool's stepdown becomes 1.05 times the material's thickness (none for an unset block),
     // and the default tool file keeps the changed tool.

@@ -50,11 +50,7 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
-    bool SupportsDepthFromVectors() const override { return true; }
-    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
 
-    void LoadSettings();
-    void SaveSettings() const;
     // The controls read; false without a tool, with cutting data that fail their check, or with
     // a ramp ratio outside 0 < r <= 1 for a ramped flute by ratio (message 706).
     bool ValidateTool();

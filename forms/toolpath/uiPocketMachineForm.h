@@ -51,8 +51,6 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
-    bool SupportsDepthFromVectors() const override { return true; }
-    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     // The mode's section, and (when asked) its default tool file.

@@ -83,7 +83,6 @@ public:
     void OnBackgroundColourChanged() override;
     // The job's units or material changed: the passes again, while the window exists.
     void OnJobSetupChangedLate() override;
-    bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
 

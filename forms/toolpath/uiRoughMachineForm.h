@@ -36,8 +36,8 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
 
-    void LoadSettings();
-    void SaveSettings() const;
+    void LoadSettings() override;
+    void SaveSettings() const override;
     // Calculate (command 1): the toolpath made, or none. The settings are saved before the
     // calculation, whatever its outcome.
     mcToolpath* OnCalculate();

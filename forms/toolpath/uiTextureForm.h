@@ -47,8 +47,8 @@ public:
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
 
-    void LoadSettings();
-    void SaveSettings() const;
+    void LoadSettings() override;
+    void SaveSettings() const override;
     // The controls read; false when the stroke length or the stepover is not above 0, without a
     // tool or with cutting data that fail their check.
     bool ValidateInputs();
