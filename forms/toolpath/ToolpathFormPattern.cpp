@@ -247,6 +247,15 @@ int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls c
     return y + 18;
 }
 
+int AddSectionHeading(utDialogTemplate& t, int headerId, unsigned headerText, int titleId, unsigned titleText, int y,
+                      int titleWidth)
+{
+    t.Add(utControlKind::GroupBox, headerId, {2, y, 196, 12}, headerText, utControlStyle::Bold);
+    y += 16;
+    t.Add(utControlKind::Static, titleId, {6, y, titleWidth, 8}, titleText, utControlStyle::Bold);
+    return y + 12;
+}
+
 int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style)
 {
     constexpr unsigned kUnitsCaption = 125;

@@ -121,6 +121,9 @@ void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const s
 // template's own block from firstText on. Answers the y below them.
 int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls controls, int firstText, int y,
                 int titleWidth = 120);
+// A section's heading: its header box and, under it, its bold title. Answers the y below them.
+int AddSectionHeading(utDialogTemplate& t, int headerId, unsigned headerText, int titleId, unsigned titleText, int y,
+                      int titleWidth = 120);
 // A number field's row: its caption, the field and its units label (the template's millimetres,
 // which the form replaces by the job's units). Answers the y below it.
 int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style = 0);
