@@ -247,6 +247,15 @@ int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls c
     return y + 18;
 }
 
+int AddSectionHeading(utDialogTemplate& t, int headerId, unsigned headerText, int titleId, unsigned titleText, int y,
+                      int titleWidth)
+{
+    t.Add(utControlKind::GroupBox, headerId, {2, y, 196, 12}, headerText, utControlStyle::Bold);
+    y += 16;
+    t.Add(utControlKind::Static, titleId, {6, y, titleWidth, 8}, titleText, utControlStyle::Bold);
+    return y + 12;
+}
+
 int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style)
 {
     constexpr unsigned kUnitsCaption = 125;
@@ -275,6 +284,18 @@ void ToolpathFormPattern::DoDataExchange(utDataExchange& dx)
         ReadSaving(dx);
     else
         WriteLoading();
+}
+
+bool ToolpathFormPattern::WriteCutDepthFromVectorZ(double middleZ, double depthOffset)
+{
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    if (!block || !HasWindow() || !m_depthFields.cutFormula)
+        return false;
+    double start = 0.0;
+    (void)ReadNumberField(Window(), m_depthFields.start, start);
+    WriteDrillNumber(Window(), m_depthFields.cut, block->DepthToZ(middleZ) - start + depthOffset);
+    m_depthFields.cutFormula->clear();
+    return true;
 }
 
 void ToolpathFormPattern::ShowUnits(std::initializer_list<int> labelIds)
@@ -307,13 +328,21 @@ void ToolpathToolForm::ShowTool() { ShowFormTool(Window(), m_tool.get(), m_contr
 
 void ToolpathToolForm::ChooseTool(bool edit) { ChooseFormTool(*this, m_tool, m_kinds, edit); }
 
-bool ToolpathToolForm::WriteCutDepthFromVectorZ(int startId, int cutId, double middleZ, double depthOffset)
+void ToolpathToolForm::LoadSettings()
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return false;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), startId, start);
-    WriteDrillNumber(Window(), cutId, block->DepthToZ(middleZ) - start + depthOffset);
-    return true;
+    if (!m_settingsSection)
+        return;
+    utSettingsLoad walk(m_settingsSection);
+    m_loadRows(walk);
+    SettingsRead();
+    LoadFormDefaults(m_posData, m_tool, m_toolFile);
+}
+
+void ToolpathToolForm::SaveSettings() const
+{
+    if (!m_settingsSection)
+        return;
+    utSettingsSave walk(m_settingsSection);
+    m_saveRows(walk);
+    SaveFormDefaults(m_posData, m_tool.get(), m_toolFile);
 }

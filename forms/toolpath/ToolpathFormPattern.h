@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiToolpathFormIds.h"
 #include "foundation/settings/utSettingsWalk.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcDefaultToolFile.h"
@@ -103,12 +104,6 @@ void SaveFormDefaults(const mcToolpathPosData& posData, const mcTool* tool, cons
 // The safe Z with the job's decimals and units, and the home position.
 void ShowToolpathPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
 
-// The tool caption of a form: the label that names the tool (its tooltip the tool's group) and the
-// buttons that select and edit it.
-struct uiToolControls {
-    int text, select, edit;
-};
-
 // The label and buttons: the tool's name and its edit button enabled, or string 258 with only
 // the select button.
 void ShowFormTool(utIDialogWindow& window, const mcTool* tool, uiToolControls controls);
@@ -126,6 +121,9 @@ void ChooseFormTool(utTaskPanelDlg& form, std::unique_ptr<mcTool>& tool, const s
 // template's own block from firstText on. Answers the y below them.
 int AddToolRows(utDialogTemplate& t, int headerId, int titleId, uiToolControls controls, int firstText, int y,
                 int titleWidth = 120);
+// A section's heading: its header box and, under it, its bold title. Answers the y below them.
+int AddSectionHeading(utDialogTemplate& t, int headerId, unsigned headerText, int titleId, unsigned titleText, int y,
+                      int titleWidth = 120);
 // A number field's row: its caption, the field and its units label (the template's millimetres,
 // which the form replaces by the job's units). Answers the y below it.
 int AddNumberRow(utDialogTemplate& t, unsigned captionText, int fieldId, int unitsId, int y, std::uint32_t style = 0);
@@ -136,8 +134,10 @@ int AddSelectVectorsRows(utDialogTemplate& t, unsigned buttonText, unsigned capt
 // The base of the toolpath forms over selected vectors whose data exchange runs in two halves of
 // their own: reading the controls into the form's records (which notes a field it could not take
 // in m_exchangeFailed) and showing the records. Neither runs before the form has its window.
-class ToolpathFormPattern : public uiMachiningTemplateDialog {
+class ToolpathFormPattern : public uiMachiningTemplateDialog, public uiToolpathEndIds {
 public:
+    static constexpr int HeaderTop = 2176;
+
     // The template and caption the toolbox shows the form with; a form whose layout changes
     // gives 0 and answers its own.
     ToolpathFormPattern(bool headers, int templateId, int captionId)
@@ -147,17 +147,37 @@ public:
     int GetTemplateId() const override { return m_templateId; }
     int GetCaptionId() const override { return m_captionId; }
     void DoDataExchange(utDataExchange& dx) override;
+    // True once the form has named its depth fields (TakeDepthFromVectors).
+    bool SupportsDepthFromVectors() const override { return m_depthFields.cutFormula != nullptr; }
+    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override
+    {
+        (void)WriteCutDepthFromVectorZ(middleZ, depthOffset);
+    }
 
 protected:
     virtual void ReadSaving(utDataExchange& dx) = 0;
     virtual void WriteLoading() = 0;
     // The name of the job's units in each of these labels.
     void ShowUnits(std::initializer_list<int> labelIds);
+    // A form that can take its cut depth from the Z of the selected vectors names its start and
+    // cut depth fields and the cut depth's formula in its records.
+    void TakeDepthFromVectors(int startId, int cutId, std::string& cutFormula)
+    {
+        m_depthFields = {startId, cutId, &cutFormula};
+    }
+    // The cut depth field from the middle Z of the selected vectors less the start depth field
+    // (plus the filter's offset), the cut depth's formula cleared; nothing without the job's
+    // material block, the window or the named fields.
+    bool WriteCutDepthFromVectorZ(double middleZ, double depthOffset);
 
     bool m_exchangeFailed = false;
 
 private:
     int m_templateId, m_captionId;
+    struct {
+        int start = 0, cut = 0;
+        std::string* cutFormula = nullptr;
+    } m_depthFields;
 };
 
 // The base of the forms that cut with one tool of their own and keep their position data: it owns
@@ -172,6 +192,11 @@ public:
     std::string GetImageToolTip(int id) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
 
+    // The form's remembered settings: the rows it gave (RememberSettings) in its section, then
+    // the form's defaults (LoadFormDefaults and SaveFormDefaults with its default tool file).
+    virtual void LoadSettings();
+    virtual void SaveSettings() const;
+
     std::unique_ptr<mcTool> m_tool;
     mcToolpathPosData m_posData;
 
@@ -181,27 +206,24 @@ protected:
     // The tool label and buttons (ShowFormTool).
     void ShowTool();
     void ChooseTool(bool edit);
-    // The cut depth field from the middle Z of the selected vectors less the start depth field
-    // (plus the filter's offset); nothing without the job's material block or the window.
-    bool WriteCutDepthFromVectorZ(int startId, int cutId, double middleZ, double depthOffset);
-    // The form's remembered settings: its rows (a walk over its records, run with the loading or
-    // the saving walk) in its section, then the form's defaults (LoadFormDefaults and
-    // SaveFormDefaults with its default tool file).
-    template <class Rows> void LoadSettingsRows(const char* section, const char* toolFile, Rows rows)
+    // The form's section, its default tool file and its rows: a walk over its records, run with
+    // the loading and the saving walk alike.
+    template <class Rows> void RememberSettings(const char* section, const char* toolFile, Rows rows)
     {
-        utSettingsLoad walk(section);
-        rows(walk);
-        LoadFormDefaults(m_posData, m_tool, toolFile);
+        m_settingsSection = section;
+        m_toolFile = toolFile;
+        m_loadRows = [rows](utSettingsLoad& walk) { rows(walk); };
+        m_saveRows = [rows](utSettingsSave& walk) { rows(walk); };
     }
-    template <class Rows> void SaveSettingsRows(const char* section, const char* toolFile, Rows rows) const
-    {
-        utSettingsSave walk(section);
-        rows(walk);
-        SaveFormDefaults(m_posData, m_tool.get(), toolFile);
-    }
+    // What the form puts right in the rows just read, before its defaults are read.
+    virtual void SettingsRead() {}
 
     const uiToolControls m_controls;
 
 private:
     std::vector<int> m_kinds;
+    const char* m_settingsSection = nullptr;
+    const char* m_toolFile = nullptr;
+    std::function<void(utSettingsLoad&)> m_loadRows;
+    std::function<void(utSettingsSave&)> m_saveRows;
 };

@@ -123,36 +123,31 @@ void mcToolEditPane::AddControls(utDialogTemplate& t)
 {
     using CK = utControlKind;
     const auto row = [&t](int label, unsigned text, int y) { t.Add(CK::Static, label, {240, y + 2, 60, 8}, text); };
+    // A caption and its number field, on the row at y.
+    const auto field = [&t, &row](int label, unsigned text, int id, int y) {
+        row(label, text, y);
+        t.Add(CK::Edit, id, {304, y, 50, 12});
+    };
     row(KindLabel, Text(14), 34);
     t.Add(CK::ComboBox, Kind, {304, 34, 110, 80}, 0, utControlStyle::DropDownList);
-    row(SizeHeading, Text(15), 50);
-    t.Add(CK::Edit, Diameter, {304, 50, 50, 12});
+    field(SizeHeading, Text(15), Diameter, 50);
     t.Add(CK::ComboBox, Units, {358, 50, 56, 40}, 0, utControlStyle::DropDownList).items = {kMillimetres, kInches};
-    row(AngleLabel, kAngleLabel, 66);
-    t.Add(CK::Edit, Angle, {304, 66, 50, 12});
+    field(AngleLabel, kAngleLabel, Angle, 66);
     t.Add(CK::Spin, AngleSpin, {354, 66, 10, 12});
-    row(SecondLabel, kTipRadius, 82);
-    t.Add(CK::Edit, Second, {304, 82, 50, 12});
-    row(ToolNumberLabel, Text(16), 98);
-    t.Add(CK::Edit, ToolNumber, {304, 98, 50, 12});
+    field(SecondLabel, kTipRadius, Second, 82);
+    field(ToolNumberLabel, Text(16), ToolNumber, 98);
     t.Add(CK::Spin, ToolNumberSpin, {354, 98, 10, 12});
-    row(StepoverLabel, kStepover, 114);
-    t.Add(CK::Edit, Stepover, {304, 114, 50, 12});
+    field(StepoverLabel, kStepover, Stepover, 114);
     t.Add(CK::Edit, StepoverPercent, {358, 114, 40, 12});
     t.Add(CK::Spin, StepoverSpin, {398, 114, 10, 12});
-    row(ClearLabel, Text(17), 130);
-    t.Add(CK::Edit, Clear, {304, 130, 50, 12});
+    field(ClearLabel, Text(17), Clear, 130);
     t.Add(CK::Edit, ClearPercent, {358, 130, 40, 12});
     t.Add(CK::Spin, ClearSpin, {398, 130, 10, 12});
-    row(StepdownLabel, kStepdown, 146);
-    t.Add(CK::Edit, Stepdown, {304, 146, 50, 12});
-    row(SpindleLabel, Text(18), 162);
-    t.Add(CK::Edit, Spindle, {304, 162, 50, 12});
-    row(FeedLabel, Text(19), 176);
-    t.Add(CK::Edit, Feed, {304, 176, 50, 12});
+    field(StepdownLabel, kStepdown, Stepdown, 146);
+    field(SpindleLabel, Text(18), Spindle, 162);
+    field(FeedLabel, Text(19), Feed, 176);
     t.Add(CK::ComboBox, RateUnits, {358, 176, 56, 60}, 0, utControlStyle::DropDownList);
-    row(PlungeLabel, Text(20), 190);
-    t.Add(CK::Edit, Plunge, {304, 190, 50, 12});
+    field(PlungeLabel, Text(20), Plunge, 190);
     t.Add(CK::Edit, Notes, {240, 206, 118, 10}, 0, utControlStyle::Multiline);
     t.Add(CK::Custom, Profile, {364, 66, 50, 44}).className = "mcDrawVectorButton";
 }

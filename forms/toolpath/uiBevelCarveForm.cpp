@@ -27,15 +27,27 @@ namespace {
 
 constexpr const char* kFormName = "uiBevelCarveForm";
 constexpr const char* kToolFile = "BevelCarving.default";
-constexpr int kToolFileVersion = 1;
 constexpr int32_t kSelectionOrderOption = 10;
 
 } // namespace
 
+namespace {
+
+// The form's remembered settings, in the order they are written; the position data follows in its
+// own section. The direction is read as the form's and kept in the record.
+template <class Record, class Walk> void WalkBevelSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Int("CutDirection", r.m_cutDirection);
+}
+
+} // namespace
+
 uiBevelCarveForm::uiBevelCarveForm(bool headers)
-    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, {mcToolType::VBit})
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, kToolControls, {mcToolType::VBit})
 {
     DeclareFormClass(kFormName);
+    RememberSettings(kFormName, kToolFile, [this](auto& walk) { WalkBevelSettings(m_record, walk); });
     SetClearToolbox(true);
     // The template has no select-vectors controls: the form works on the selection as it is.
     SetSelectionControls(false);
@@ -65,41 +77,17 @@ bool uiBevelCarveForm::LoadFromToolpath(mcToolpath* toolpath)
 
 // -- Settings
 
-namespace {
-
-// The form's remembered settings, in the order they are written; the position data follows in its
-// own section. The direction is read as the form's and kept in the record.
-template <class Record, class Walk> void WalkBevelSettings(Record& r, Walk& walk)
-{
-    walk.Double("CutDepth", r.m_cutDepth, 1.0);
-    walk.Int("CutDirection", r.m_cutDirection);
-}
-
-} // namespace
-
 void uiBevelCarveForm::LoadSettings()
 {
     m_record.m_cutDirection = m_direction;
-    utSettingsLoad walk(kFormName);
-    WalkBevelSettings(m_record, walk);
+    ToolpathToolForm::LoadSettings();
+}
+
+void uiBevelCarveForm::SettingsRead()
+{
     // A stored direction outside the pair would reach the calculation as it stands.
     m_direction = std::clamp(m_record.m_cutDirection, 0, 1);
     m_record.m_cutDirection = m_direction;
-    mcToolpathPosData::GetDefault(m_posData);
-    m_posData.Validate();
-    // The tool is taken only from a file read whole; a damaged one leaves the form's as it was.
-    std::vector<std::unique_ptr<mcTool>> tools =
-        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
-    if (tools.size() == 1 && tools.front())
-        m_tool = std::move(tools.front());
-}
-
-void uiBevelCarveForm::SaveSettings() const
-{
-    utSettingsSave walk(kFormName);
-    WalkBevelSettings(m_record, walk);
-    m_posData.WriteSettings("Material");
-    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
 }
 
 // -- The window

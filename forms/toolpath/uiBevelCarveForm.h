@@ -16,33 +16,11 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiBevelCarveForm : public ToolpathToolForm {
+class uiBevelCarveForm : public ToolpathToolForm, public uiDepthSectionIds, public uiToolSectionIds {
 public:
     static constexpr int kTemplateId = 564, kCaptionId = 703, kNameFormat = 702;
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        SelectTool = 1177,
-        EditTool = 1178,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        TitleDepths = 1185,
-        TitleTool = 1187,
-        ToolText = 1188,
-        DirectionClimb = 1194,
-        DirectionConventional = 1195,
-        TitleDirection = 1196,
-        CalculateDepth = 1845,
-        UseSelectionOrder = 1973,
-        HeaderTop = 2176,
-        HeaderBottom = 2216,
-        HeaderTool = 2218,
-    };
+    static constexpr int DirectionClimb = 1194, DirectionConventional = 1195, TitleDirection = 1196,
+                         CalculateDepth = 1845, UseSelectionOrder = 1973, HeaderBottom = 2216, HeaderTool = 2218;
 
     explicit uiBevelCarveForm(bool headers);
     ~uiBevelCarveForm() override;
@@ -54,10 +32,9 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
 
-    // "uiBevelCarveForm": CutDepth, CutDirection (clamped to 0..1), the default position data and
-    // "\BevelCarving.default" (version 1, one tool), the tool taken only from a whole file.
-    void LoadSettings();
-    void SaveSettings() const;
+    // "uiBevelCarveForm": CutDepth, CutDirection (the form's when none is stored, clamped to 0..1),
+    // the default position data and "\BevelCarving.default" (version 1, one tool).
+    void LoadSettings() override;
     // Calculate (command 1): the toolpath made, or none.
     mcToolpath* OnCalculate();
     // The depth button (1845): the full bevel depth of the selection into 1183.
@@ -70,6 +47,7 @@ public:
 
 private:
     double ToolCutDepth() const override { return m_record.m_cutDepth; }
+    void SettingsRead() override;
     bool Validate();
     bool ToolPassesCheck() const;
     void ReadSaving(utDataExchange& dx) override;

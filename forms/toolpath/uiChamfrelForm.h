@@ -15,50 +15,17 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiChamfrelForm : public ToolpathFormPattern {
+class uiChamfrelForm : public ToolpathFormPattern, public uiToolSectionIds {
 public:
     static constexpr int kTemplateId = 250, kCaptionId = 117, kNameFormat = 122;
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        UseAreaClearTool = 1000,
-        ProjectToolpath = 1001,
-        RampDistance = 1005,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        SelectTool = 1177,
-        EditTool = 1178,
-        SelectAreaClearTool = 1179,
-        EditAreaClearTool = 1180,
-        FlatBottom = 1181,
-        StartDepth = 1182,
-        FlatDepth = 1183,
-        FlatUnits = 1184,
-        TitleDepths = 1185,
-        TitleTool = 1187,
-        ToolText = 1188,
-        AreaClearToolText = 1189,
-        RampUnits = 1191,
-        TitleFlatArea = 1192,
-        DirectionClimb = 1194,
-        DirectionConventional = 1195,
-        DirectionCaption = 1196,
-        StrategyOffset = 1454,
-        StrategyRaster = 1455,
-        RasterAngleCaption = 1456,
-        RasterAngle = 1457,
-        RasterAngleUnits = 1458,
-        Ramping = 1460,
-        RampCaption = 1464,
-        UseSelectionOrder = 1973,
-        HeaderCarveTool = 1988,
-        HeaderFlat = 1989,
-        HeaderTop = 2176,
-        HeaderDepths = 2177,
-        HeaderBottom = 2216,
-    };
+    static constexpr int UseAreaClearTool = 1000, ProjectToolpath = 1001, RampDistance = 1005, StartUnits = 1085,
+                         SelectAreaClearTool = 1179, EditAreaClearTool = 1180, FlatBottom = 1181, StartDepth = 1182,
+                         FlatDepth = 1183, FlatUnits = 1184, TitleDepths = 1185, AreaClearToolText = 1189,
+                         RampUnits = 1191, TitleFlatArea = 1192, DirectionClimb = 1194, DirectionConventional = 1195,
+                         DirectionCaption = 1196, StrategyOffset = 1454, StrategyRaster = 1455,
+                         RasterAngleCaption = 1456, RasterAngle = 1457, RasterAngleUnits = 1458, Ramping = 1460,
+                         RampCaption = 1464, UseSelectionOrder = 1973, HeaderCarveTool = 1988, HeaderFlat = 1989,
+                         HeaderDepths = 2177, HeaderBottom = 2216;
     // The flat-bottom pictures, and the flat-area strategy diagrams as the pocket form's.
     static constexpr int kImageFlatBottom = 276, kImageNoFlatBottom = 277;
     static int StrategyImage(const mcPocketParameterData& pocket);

@@ -20,36 +20,11 @@ class uiDrillBankForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateId = 1015, kCaptionId = 1000, kIconId = 1015;
     static constexpr const char* kSection = "uiDrillBankForm";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        SelectTemplate = 1177,
-        EditTemplate = 1178,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        TitleDepths = 1185,
-        TemplateText = 1188,
-        TitleHead = 1189,
-        EmptyLabel = 2014,
-        ShowTemplateData = 2015,
-        HeaderTop = 2176,
-        HeaderHead = 2302,
-        CaptionSpindles = 2303,
-        ReferenceSpindle = 2304,
-        SecondSpindleCount = 2305,
-        FirstSpindleCount = 2306,
-        CaptionFirst = 2307,
-        CaptionSecond = 2308,
-        CaptionReference = 2309,
-        CaptionPitch = 2310,
-        PitchUnits = 2311,
-        CutUnits = 2312,
-        Pitch = 2313,
-    };
+    static constexpr int StartUnits = 1085, SelectTemplate = 1177, EditTemplate = 1178, StartDepth = 1182,
+                         CutDepth = 1183, TitleDepths = 1185, TemplateText = 1188, TitleHead = 1189, EmptyLabel = 2014,
+                         ShowTemplateData = 2015, HeaderHead = 2302, CaptionSpindles = 2303, ReferenceSpindle = 2304,
+                         SecondSpindleCount = 2305, FirstSpindleCount = 2306, CaptionFirst = 2307, CaptionSecond = 2308,
+                         CaptionReference = 2309, CaptionPitch = 2310, PitchUnits = 2311, CutUnits = 2312, Pitch = 2313;
 
     explicit uiDrillBankForm(bool headers);
     ~uiDrillBankForm() override;

@@ -68,11 +68,27 @@ void SetNewDrillDefaults(mcDrillParameterData& record)
 
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
+namespace {
+
+// The form's remembered settings, in the order they are written.
+template <class Record, class Walk> void WalkDrillSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Bool("PeckDrill", r.m_peckDrill, false);
+    walk.Double("RetractGap", r.m_retractGap, 0.0);
+    walk.Double("DwellTime", r.m_dwellTime, 0.0);
+    walk.Bool("RetractAboveModel", r.m_retractAboveModel, true);
+    walk.Bool("UseDwell", r.m_useDwell, false);
+}
+
+} // namespace
+
 uiDrillForm::uiDrillForm(bool headers)
-    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool},
-                       CuttingToolKinds({mcToolType::Drill}))
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, kToolControls, CuttingToolKinds({mcToolType::Drill}))
 {
     DeclareFormClass(kSection);
+    TakeDepthFromVectors(StartDepth, CutDepth, m_record.m_cutDepthFormula);
+    RememberSettings(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
     m_sequencing.SetSingleOption(4);
     SetNewDrillDefaults(m_record);
     (void)ValidatePositionData();
@@ -102,33 +118,6 @@ uiDrillForm::uiDrillForm(bool headers)
 uiDrillForm::~uiDrillForm() = default;
 
 bool uiDrillForm::IsDrillBank() const { return m_tool && m_tool->IsDrillBank(); }
-
-// -- Settings
-
-namespace {
-
-// The form's remembered settings, in the order they are written.
-template <class Record, class Walk> void WalkDrillSettings(Record& r, Walk& walk)
-{
-    walk.Double("CutDepth", r.m_cutDepth, 1.0);
-    walk.Bool("PeckDrill", r.m_peckDrill, false);
-    walk.Double("RetractGap", r.m_retractGap, 0.0);
-    walk.Double("DwellTime", r.m_dwellTime, 0.0);
-    walk.Bool("RetractAboveModel", r.m_retractAboveModel, true);
-    walk.Bool("UseDwell", r.m_useDwell, false);
-}
-
-} // namespace
-
-void uiDrillForm::LoadSettings()
-{
-    LoadSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
-}
-
-void uiDrillForm::SaveSettings() const
-{
-    SaveSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkDrillSettings(m_record, walk); });
-}
 
 // -- Reading a toolpath
 
@@ -260,12 +249,6 @@ bool uiDrillForm::UpdateControls()
     SetImageState(RetractAbovePicture, above ? 1 : 0);
     SetImageState(RetractGapPicture, above ? 0 : 1);
     return m_tool != nullptr;
-}
-
-void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
-{
-    if (WriteCutDepthFromVectorZ(StartDepth, CutDepth, middleZ, depthOffset))
-        m_record.m_cutDepthFormula.clear();
 }
 
 // -- Calculate

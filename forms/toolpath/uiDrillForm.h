@@ -38,49 +38,17 @@ void SetNewDrillDefaults(mcDrillParameterData& record);
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 
-class uiDrillForm : public ToolpathToolForm {
+class uiDrillForm : public ToolpathToolForm, public uiDepthSectionIds, public uiToolSectionIds {
 public:
     static constexpr int kTemplateId = 278, kCaptionId = 355, kIconId = 278;
     static constexpr unsigned kNameFormat = 356;
     static constexpr const char* kSection = "uiDrillForm";
     static constexpr const char* kToolFile = "Drilling.default";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        PeckDrill = 1000,
-        ProjectToolpath = 1001,
-        RetractAbovePicture = 1011,
-        RetractGapPicture = 1023,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        GapUnits = 1086,
-        DwellUnits = 1087,
-        SelectTool = 1177,
-        EditTool = 1178,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        TitleDepths = 1185,
-        RetractGap = 1186,
-        TitleTool = 1187,
-        ToolText = 1188,
-        DwellTime = 1189,
-        PeckCaption = 1242,
-        GapCaption = 1243,
-        StepCaption = 1244,
-        ToolStepdown = 1245,
-        UseSelectionOrder = 1973,
-        HeaderTool = 1988,
-        HeaderTop = 2176,
-        HeaderOptions = 2216,
-        RetractAboveModel = 2343,
-        RetractByGap = 2344,
-        UseDwell = 2345,
-        DwellCaption = 2346,
-        HeaderPecking = 2347,
-    };
+    static constexpr int PeckDrill = 1000, ProjectToolpath = 1001, RetractAbovePicture = 1011, RetractGapPicture = 1023,
+                         GapUnits = 1086, DwellUnits = 1087, RetractGap = 1186, DwellTime = 1189, PeckCaption = 1242,
+                         GapCaption = 1243, StepCaption = 1244, ToolStepdown = 1245, UseSelectionOrder = 1973,
+                         HeaderTool = 1988, HeaderOptions = 2216, RetractAboveModel = 2343, RetractByGap = 2344,
+                         UseDwell = 2345, DwellCaption = 2346, HeaderPecking = 2347;
 
     explicit uiDrillForm(bool headers);
     ~uiDrillForm() override;
@@ -90,11 +58,7 @@ public:
 
     bool OnInitDialog() override;
     bool UpdateControls() override;
-    bool SupportsDepthFromVectors() const override { return true; }
-    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
 
-    void LoadSettings();
-    void SaveSettings() const;
     // The controls read; false without a tool or with cutting data that fail their check.
     bool ValidateTool();
     // Calculate (command 1): the toolpath made, or none.

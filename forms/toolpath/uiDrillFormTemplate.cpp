@@ -5,15 +5,12 @@
 int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y)
 {
     using Kind = utControlKind;
-    using Style = utControlStyle;
+    using Ids = uiDepthSectionIds;
     auto text = [&t](int n) { return utTemplateTextId(t.id, n); };
-    t.Add(Kind::GroupBox, headerId, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, titleId, {6, y, 120, 8}, text(2), Style::Bold);
-    y += 12;
-    y = AddNumberRow(t, text(3), uiDrillForm::StartDepth, uiDrillForm::StartUnits, y);
+    y = AddSectionHeading(t, headerId, text(1), titleId, text(2), y);
+    y = AddNumberRow(t, text(3), Ids::StartDepth, Ids::StartUnits, y);
     t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
-    t.Add(Kind::Edit, uiDrillForm::CutDepth, {70, y, 50, 12});
+    t.Add(Kind::Edit, Ids::CutDepth, {70, y, 50, 12});
     return y;
 }
 
@@ -47,7 +44,7 @@ utDialogTemplate uiDrillForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    y = AddToolRows(t, F::HeaderTool, 0, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
+    y = AddToolRows(t, F::HeaderTool, 0, F::kToolControls, 5, y);
     t.Add(Kind::GroupBox, F::HeaderPecking, {2, y, 196, 12}, text(8), Style::Bold);
     y += 16;
     t.Add(Kind::CheckBox, F::PeckDrill, {6, y, 120, 10}, text(9));
@@ -73,10 +70,7 @@ utDialogTemplate uiDrillForm::Template()
     t.Add(Kind::Edit, F::DwellTime, {122, y, 40, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::DwellUnits, {166, y + 2, 28, 8}, text(17));
     y += 18;
-    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(18), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(19), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderOptions, text(18), F::TitleTool, text(19), y);
     t.Add(Kind::CheckBox, F::UseSelectionOrder, {6, y, 180, 10}, text(20));
     y += 14;
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));

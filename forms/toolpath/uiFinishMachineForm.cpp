@@ -42,10 +42,25 @@ int uiFinishMachineForm::StrategyPicture(const mcPocketParameterData& record)
     return one ? 442 : 443;
 }
 
+namespace {
+
+// The form's remembered settings, in the order they are written; the position data follows in its
+// own section.
+template <class Record, class Walk> void WalkFinishSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    walk.Double("Allowance", r.m_allowance, 0.0);
+    walk.Int("CutDirection", r.m_cutDirection, 0);
+    walk.Bool("DoRaster", r.m_doRaster, false);
+}
+
+} // namespace
+
 uiFinishMachineForm::uiFinishMachineForm(bool headers)
     : uiReliefMachineForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, kToolFile)
 {
     DeclareFormClass(kSection);
+    RememberSettings(kSection, kToolFile, [this](auto& walk) { WalkFinishSettings(m_record, walk); });
     m_record.m_pocketProfileType = 0;
     m_record.m_preserveArcs = false;
     m_record.m_cutDepth = 1.0;
@@ -63,39 +78,12 @@ uiFinishMachineForm::~uiFinishMachineForm() = default;
 
 // -- Settings
 
-namespace {
-
-// The form's remembered settings, in the order they are written; the position data follows in its
-// own section.
-template <class Record, class Walk> void WalkFinishSettings(Record& r, Walk& walk)
+void uiFinishMachineForm::SettingsRead()
 {
-    walk.Double("CutDepth", r.m_cutDepth, 1.0);
-    walk.Double("Allowance", r.m_allowance, 0.0);
-    walk.Int("CutDirection", r.m_cutDirection, 0);
-    walk.Bool("DoRaster", r.m_doRaster, false);
-}
-
-} // namespace
-
-void uiFinishMachineForm::LoadSettings()
-{
-    utSettingsLoad walk(kSection);
-    WalkFinishSettings(m_record, walk);
     m_direction = std::clamp(m_record.m_cutDirection, 0, 1);
     m_record.m_cutDirection = m_direction;
     m_record.m_rampDistance = 0.0;
-    mcToolpathPosData::GetDefault(m_posData);
-    m_posData.Validate();
     m_record.m_preserveArcs = false;
-    ReadToolFile();
-}
-
-void uiFinishMachineForm::SaveSettings() const
-{
-    utSettingsSave walk(kSection);
-    WalkFinishSettings(m_record, walk);
-    m_posData.WriteSettings("Material");
-    WriteToolFile();
 }
 
 // -- Reading a toolpath

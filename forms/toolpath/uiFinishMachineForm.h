@@ -12,37 +12,15 @@
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiFinishMachineForm : public uiReliefMachineForm {
+class uiFinishMachineForm : public uiReliefMachineForm, public uiClearanceStrategyIds {
 public:
     static constexpr int kTemplateId = 530, kCaptionId = 572, kIconId = 530;
     static constexpr unsigned kNameFormat = 573;
     static constexpr const char* kSection = "uiFinishMachineForm";
     static constexpr const char* kToolFile = "FinishMachine.default";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        TitleTool = 1187,
-        ToolText = 1188,
-        TitleStrategy = 1192,
-        DirectionZero = 1194,
-        DirectionOne = 1195,
-        DirectionCaption = 1196,
-        StrategyOffset = 1454,
-        StrategyRaster = 1455,
-        RasterAngleCaption = 1456,
-        RasterAngle = 1457,
-        RasterUnitsCaption = 1458,
-        Allowance = 1459,
-        AllowanceUnits = 1461,
-        SelectTool = 1496,
-        EditTool = 1497,
-        TitleBoundary = 1901,
-        HeaderTop = 2176,
-        HeaderOptions = 2219,
-    };
+    static constexpr int TitleTool = 1187, ToolText = 1188, TitleStrategy = 1192, Allowance = 1459,
+                         AllowanceUnits = 1461, SelectTool = 1496, EditTool = 1497, TitleBoundary = 1901,
+                         HeaderOptions = 2219;
     static constexpr int kPictures[] = {291, 292, 439, 440, 441, 442, 443};
     // The one strategy picture shown: offset 291 (direction 1) or 292; raster 439 for boundary
     // option 0, else 440/441 without a raster allowance and 442/443 with one (direction 1 first).
@@ -58,8 +36,6 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
 
-    void LoadSettings();
-    void SaveSettings() const;
     // Calculate (command 1): the toolpath made, or none.
     mcToolpath* OnCalculate();
 
@@ -71,6 +47,7 @@ public:
 private:
     void ReadSaving(utDataExchange& dx) override;
     void WriteLoading() override;
+    void SettingsRead() override;
     void SetDirection(int direction);
     // The tool's stepdown becomes 1.05 times the material's thickness (none for an unset block),
     // and the default tool file keeps the changed tool.

@@ -50,10 +50,28 @@ void uiStartPointsShown::Show()
     RedrawDrawing();
 }
 
+namespace {
+
+// The form's remembered settings, in the order they are written.
+template <class Record, class Walk> void WalkFlutingSettings(Record& r, Walk& walk)
+{
+    walk.Double("CutDepth", r.m_cutDepth, 1.0);
+    // Stored values outside their ranges are the defaults'.
+    walk.Int("FluteType", r.m_fluteType, {.def = 0, .valid = [](int type) { return type >= 0 && type <= 2; }});
+    walk.Int("RampType", r.m_rampType, {.def = 0, .valid = [](int type) { return type == 0 || type == 1; }});
+    walk.Bool("UseRampRatio", r.m_useRampRatio, true);
+    walk.Double("RampRatio", r.m_rampRatio, 1.0);
+    walk.Double("RampLength", r.m_rampLength, 0.0);
+}
+
+} // namespace
+
 uiFlutingForm::uiFlutingForm(bool headers)
-    : ToolpathToolForm(headers, kTemplateId, kCaptionId, {ToolText, SelectTool, EditTool}, CuttingToolKinds())
+    : ToolpathToolForm(headers, kTemplateId, kCaptionId, kToolControls, CuttingToolKinds())
 {
     DeclareFormClass(kSection);
+    TakeDepthFromVectors(StartDepth, CutDepth, m_record.m_cutDepthFormula);
+    RememberSettings(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
     m_sequencing.SetSingleOption(4);
     (void)ValidatePositionData();
     mcToolpathPosData::GetDefault(m_posData);
@@ -77,38 +95,6 @@ std::string uiFlutingForm::GetImageToolTip(int id)
     if ((id == StartDepth || id == CutDepth) && HasWindow())
         return id == StartDepth ? m_record.m_startDepthFormula : m_record.m_cutDepthFormula;
     return {};
-}
-
-// -- Settings
-
-namespace {
-
-// The form's remembered settings, in the order they are written.
-template <class Record, class Walk> void WalkFlutingSettings(Record& r, Walk& walk)
-{
-    walk.Double("CutDepth", r.m_cutDepth, 1.0);
-    walk.Int("FluteType", r.m_fluteType, 0);
-    walk.Int("RampType", r.m_rampType, 0);
-    walk.Bool("UseRampRatio", r.m_useRampRatio, true);
-    walk.Double("RampRatio", r.m_rampRatio, 1.0);
-    walk.Double("RampLength", r.m_rampLength, 0.0);
-}
-
-} // namespace
-
-void uiFlutingForm::LoadSettings()
-{
-    LoadSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
-    // Stored values outside their ranges are the defaults'.
-    if (m_record.m_fluteType < 0 || m_record.m_fluteType > 2)
-        m_record.m_fluteType = 0;
-    if (m_record.m_rampType < 0 || m_record.m_rampType > 1)
-        m_record.m_rampType = 0;
-}
-
-void uiFlutingForm::SaveSettings() const
-{
-    SaveSettingsRows(kSection, kToolFile, [this](auto& walk) { WalkFlutingSettings(m_record, walk); });
 }
 
 // -- Reading a toolpath
@@ -229,12 +215,6 @@ void uiFlutingForm::OnRatioSpin(int delta)
     const std::optional<int> next = StepFluteRatio(static_cast<int>(std::trunc(percent)), delta);
     if (next)
         Window().SetControlText(RampRatio, std::to_string(*next));
-}
-
-void uiFlutingForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
-{
-    if (WriteCutDepthFromVectorZ(StartDepth, CutDepth, middleZ, depthOffset))
-        m_record.m_cutDepthFormula.clear();
 }
 
 // -- Calculate

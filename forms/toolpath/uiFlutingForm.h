@@ -28,48 +28,17 @@ private:
     bool m_shown = false;
 };
 
-class uiFlutingForm : public ToolpathToolForm {
+class uiFlutingForm : public ToolpathToolForm, public uiDepthSectionIds, public uiToolSectionIds {
 public:
     static constexpr int kTemplateId = 565, kCaptionId = 707, kIconId = 565;
     static constexpr unsigned kNameFormat = 705;
     static constexpr const char* kSection = "uiFlutingForm";
     static constexpr const char* kToolFile = "Fluting.default";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ProjectToolpath = 1000,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        SelectTool = 1177,
-        EditTool = 1178,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        TitleDepths = 1185,
-        TitleTool = 1187,
-        ToolText = 1188,
-        TitleOptions = 1329,
-        TitleFlute = 1846,
-        FluteWhole = 1847,
-        FluteStart = 1848,
-        FluteBothEnds = 1849,
-        RampLength = 1851,
-        RampLengthUnits = 1852,
-        RampByLength = 1853,
-        RampByRatio = 1854,
-        RampRatio = 1855,
-        RampRatioSpin = 1856,
-        RampRatioLabel = 1857,
-        RampLinear = 1858,
-        RampSmooth = 1859,
-        UseSelectionOrder = 1973,
-        HeaderTool = 1988,
-        HeaderFlute = 1989,
-        HeaderTop = 2176,
-        HeaderOptions = 2216,
-    };
+    static constexpr int ProjectToolpath = 1000, TitleOptions = 1329, TitleFlute = 1846, FluteWhole = 1847,
+                         FluteStart = 1848, FluteBothEnds = 1849, RampLength = 1851, RampLengthUnits = 1852,
+                         RampByLength = 1853, RampByRatio = 1854, RampRatio = 1855, RampRatioSpin = 1856,
+                         RampRatioLabel = 1857, RampLinear = 1858, RampSmooth = 1859, UseSelectionOrder = 1973,
+                         HeaderTool = 1988, HeaderFlute = 1989, HeaderOptions = 2216;
 
     explicit uiFlutingForm(bool headers);
     ~uiFlutingForm() override;
@@ -81,11 +50,7 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
-    bool SupportsDepthFromVectors() const override { return true; }
-    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
 
-    void LoadSettings();
-    void SaveSettings() const;
     // The controls read; false without a tool, with cutting data that fail their check, or with
     // a ramp ratio outside 0 < r <= 1 for a ramped flute by ratio (message 706).
     bool ValidateTool();

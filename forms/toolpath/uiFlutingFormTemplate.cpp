@@ -15,11 +15,8 @@ utDialogTemplate uiFlutingForm::Template()
     int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
-    y = AddToolRows(t, F::HeaderTool, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 5, y);
-    t.Add(Kind::GroupBox, F::HeaderFlute, {2, y, 196, 12}, text(9), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleFlute, {6, y, 120, 8}, text(10), Style::Bold);
-    y += 12;
+    y = AddToolRows(t, F::HeaderTool, F::TitleTool, F::kToolControls, 5, y);
+    y = AddSectionHeading(t, F::HeaderFlute, text(9), F::TitleFlute, text(10), y);
     t.Add(Kind::RadioButton, F::FluteWhole, {6, y, 188, 10}, text(11), Style::Group);
     y += 12;
     t.Add(Kind::RadioButton, F::FluteStart, {6, y, 188, 10}, text(12));
@@ -38,10 +35,7 @@ utDialogTemplate uiFlutingForm::Template()
     t.Add(Kind::Spin, F::RampRatioSpin, {110, y, 10, 12});
     t.Add(Kind::Static, F::RampRatioLabel, {124, y + 2, 40, 8}, text(18));
     y += 18;
-    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(19), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleOptions, {6, y, 120, 8}, text(20), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderOptions, text(19), F::TitleOptions, text(20), y);
     t.Add(Kind::CheckBox, F::UseSelectionOrder, {6, y, 180, 10}, text(21));
     y += 14;
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(22));

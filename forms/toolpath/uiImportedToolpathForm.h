@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/toolpath/uiToolpathFormIds.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -21,7 +22,7 @@ class mcToolpath;
 class utXPGroupBox;
 struct utDialogTemplate;
 
-class uiImportedToolpathForm : public mcToolpathEditForm {
+class uiImportedToolpathForm : public mcToolpathEditForm, public uiToolpathEndIds, public uiDepthSectionIds {
 public:
     static constexpr int kTemplateId = 345;
     static constexpr int kCaptionId = 379;
@@ -31,23 +32,7 @@ public:
     static constexpr const char* kNoToolpathText = "uiImportedToolpathForm::OnInitDialog - no toolpath selected!";
     // The preview command that takes over from the form after Calculate.
     static constexpr int kPreviewCommand = 32913;
-    enum Control : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        EditTool = 1178,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        TitleDepths = 1185,
-        TitleTool = 1187,
-        ToolText = 1188,
-        HeaderBottom = 1983,
-        HeaderTop = 1986,
-    };
+    static constexpr int EditTool = 1178, TitleTool = 1187, ToolText = 1188, HeaderBottom = 1983, HeaderTop = 1986;
     static utDialogTemplate Template();
 
     explicit uiImportedToolpathForm(bool headers);

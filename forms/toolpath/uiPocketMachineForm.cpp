@@ -73,6 +73,7 @@ uiPocketMachineForm::uiPocketMachineForm(std::unique_ptr<uiToolpathDialogData> d
     : ToolpathFormPattern(headers, 0, 0), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
+    TakeDepthFromVectors(StartDepth, CutDepth, m_settings.params.m_cutDepthFormula);
     mcPocketParameterData& p = m_settings.params;
     p.m_pocketMode = mode != 0 ? 1 : 0;
     p.m_tolerance = mcToolpathSettings::GetDefaultTolerance(IsMetric(), 1);
@@ -420,17 +421,6 @@ std::string uiPocketMachineForm::GetImageToolTip(int id)
     if (id == AreaClearToolText && m_clearanceTool)
         return m_clearanceTool->GetData().m_groupPath;
     return {};
-}
-
-void uiPocketMachineForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
-{
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), StartDepth, start);
-    WriteFormulaField(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
-    m_settings.params.m_cutDepthFormula.clear();
 }
 
 void uiPocketMachineForm::SetDirection(int direction)

@@ -17,55 +17,17 @@
 class mcToolpath;
 struct utDialogTemplate;
 
-class uiPocketMachineForm : public ToolpathFormPattern {
+class uiPocketMachineForm : public ToolpathFormPattern, public uiClearanceStrategyIds {
 public:
     static constexpr int kTemplateAdvanced = 277, kTemplateSimple = 600;
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ProjectToolpath = 1000,
-        UseAreaClearTool = 1001,
-        RampDistance = 1005,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        SelectTool = 1177,
-        EditTool = 1178,
-        SelectAreaClearTool = 1179,
-        EditAreaClearTool = 1180,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        StartTitle = 1185,
-        ToolTitle = 1187,
-        ToolText = 1188,
-        AllowanceUnits = 1189,
-        RampUnits = 1190,
-        AreaClearToolText = 1191,
-        StrategyTitle = 1192,
-        DirectionZero = 1194,
-        DirectionOne = 1195,
-        DirectionCaption = 1196,
-        StrategyOffset = 1454,
-        StrategyRaster = 1455,
-        RasterAngleCaption = 1456,
-        RasterAngle = 1457,
-        RasterUnitsCaption = 1458,
-        RasterProfile = 1459,
-        Ramping = 1460,
-        RasterProfileCaption = 1461,
-        AllowanceCaption = 1462,
-        Allowance = 1463,
-        RampCaption = 1464,
-        UseSelectionOrder = 1973,
-        HeaderTool = 1988,
-        HeaderStrategy = 1989,
-        AdvancedLayout = 2175,
-        HeaderTop = 2176,
-        HeaderAreaClear = 2177,
-        HeaderOptions = 2178,
-    };
+    static constexpr int ProjectToolpath = 1000, UseAreaClearTool = 1001, RampDistance = 1005, StartUnits = 1085,
+                         SelectTool = 1177, EditTool = 1178, SelectAreaClearTool = 1179, EditAreaClearTool = 1180,
+                         StartDepth = 1182, CutDepth = 1183, CutUnits = 1184, StartTitle = 1185, ToolTitle = 1187,
+                         ToolText = 1188, AllowanceUnits = 1189, RampUnits = 1190, AreaClearToolText = 1191,
+                         StrategyTitle = 1192, RasterProfile = 1459, Ramping = 1460, RasterProfileCaption = 1461,
+                         AllowanceCaption = 1462, Allowance = 1463, RampCaption = 1464, UseSelectionOrder = 1973,
+                         HeaderTool = 1988, HeaderStrategy = 1989, AdvancedLayout = 2175, HeaderAreaClear = 2177,
+                         HeaderOptions = 2178;
     // The strategy pictures: offset 291 (direction 1) / 292 (direction 0); raster 439 with
     // boundary option 0, else 442 (direction 1) / 443 (direction 0). 440 and 441 are never shown.
     static constexpr int kDiagrams[] = {291, 292, 439, 440, 441, 442, 443};
@@ -89,8 +51,6 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
-    bool SupportsDepthFromVectors() const override { return true; }
-    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
 
     // The mode's section, and (when asked) its default tool file.

@@ -17,10 +17,7 @@ utDialogTemplate Build(bool advanced, int templateId)
     auto text = [templateId](int n) { return utTemplateTextId(templateId, n); };
     utDialogTemplate t(templateId, 200, 400);
     int y = 4;
-    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::StartTitle, {6, y, 100, 8}, text(2), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderTop, text(1), F::StartTitle, text(2), y, 100);
     // The depths are number fields: the window gives them the formula field and its value tooltip.
     y = AddNumberRow(t, text(3), F::StartDepth, F::StartUnits, y, Style::Number);
     y = AddNumberRow(t, text(4), F::CutDepth, F::CutUnits, y, Style::Number);
@@ -36,10 +33,7 @@ utDialogTemplate Build(bool advanced, int templateId)
         t.Add(Kind::Button, F::EditAreaClearTool, {70, y, 60, 14}, text(8));
         y += 18;
     }
-    t.Add(Kind::GroupBox, F::HeaderStrategy, {2, y, 196, 12}, text(11), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::StrategyTitle, {6, y, 100, 8}, text(12), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderStrategy, text(11), F::StrategyTitle, text(12), y, 100);
     t.Add(Kind::Static, F::DirectionCaption, {6, y, 60, 8}, text(13));
     t.Add(Kind::RadioButton, F::DirectionZero, {70, y, 50, 10}, text(14), Style::Group);
     t.Add(Kind::RadioButton, F::DirectionOne, {124, y, 70, 10}, text(15));

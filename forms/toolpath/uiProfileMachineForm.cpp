@@ -131,6 +131,7 @@ uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData>
     : ToolpathFormPattern(headers, 0, 0), m_data(std::move(data))
 {
     DeclareFormClass(kFormName);
+    TakeDepthFromVectors(StartDepth, CutDepth, m_settings.params.m_cutDepthFormula);
     if (mode < 0 || mode > 3)
         mode = 0;
     // One order option until the settings or the parcel say otherwise.
@@ -653,14 +654,8 @@ void uiProfileMachineForm::RecomputePasses()
 
 void uiProfileMachineForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || !HasWindow())
-        return;
-    double start = 0.0;
-    (void)ReadNumberField(Window(), StartDepth, start);
-    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
-    m_settings.params.m_cutDepthFormula.clear();
-    RecomputePasses();
+    if (WriteCutDepthFromVectorZ(middleZ, depthOffset))
+        RecomputePasses();
 }
 
 void uiProfileMachineForm::SetSide(int side)

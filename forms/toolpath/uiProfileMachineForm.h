@@ -49,53 +49,18 @@ const uiProfileModeValues& ProfileModeValues(int mode);
 class uiProfileMachineForm : public ToolpathFormPattern {
 public:
     static constexpr int kTemplateAdvanced = 276, kTemplateSimple = 598, kTemplateStepped = 563;
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        ProjectToolpath = 1000,
-        SideOutside = 1001,
-        SideInside = 1003,
-        SideOn = 1004,
-        RampDistanceOrStepDepth = 1005, // simple: the ramp distance; stepped: the inlay step depth
-        StepWidth = 1006,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StartUnits = 1085,
-        Allowance = 1133,
-        SelectTool = 1177,
-        EditTool = 1178,
-        EditPasses = 1179,
-        StartDepth = 1182,
-        CutDepth = 1183,
-        CutUnits = 1184,
-        TabLength = 1186,
-        ToolText = 1188,
-        TabThickness = 1189,
-        AllowanceUnits = 1190,
-        RampUnits = 1191,
-        DirectionClimb = 1194,
-        DirectionConventional = 1195,
-        TabThicknessUnits = 1201,
-        TabLengthCaption = 1233,
-        TabThicknessCaption = 1234,
-        EditTabs = 1235,
-        KeepStartPoints = 1237,
-        AllowanceCaption = 1238,
-        OptionTabs = 1327,
-        TabLengthUnits = 1328,
-        Ramping = 1460,
-        RampCaption = 1464,
-        StepDepthCaption = 1843,
-        StepWidthCaption = 1844,
-        UseTabs = 1886,
-        HeaderTool = 1988,
-        HeaderSimpleTop = 1989,
-        HeaderSimpleBottom = 1990,
-        PassCount = 2064,
-        AdvancedLayout = 2175,
-        HeaderTop = 2176,
-    };
+    // RampDistanceOrStepDepth: the ramp distance in the simple layout, the inlay step depth in the
+    // stepped one.
+    static constexpr int ProjectToolpath = 1000, SideOutside = 1001, SideInside = 1003, SideOn = 1004,
+                         RampDistanceOrStepDepth = 1005, StepWidth = 1006, StartUnits = 1085, Allowance = 1133,
+                         SelectTool = 1177, EditTool = 1178, EditPasses = 1179, StartDepth = 1182, CutDepth = 1183,
+                         CutUnits = 1184, TabLength = 1186, ToolText = 1188, TabThickness = 1189, AllowanceUnits = 1190,
+                         RampUnits = 1191, DirectionClimb = 1194, DirectionConventional = 1195,
+                         TabThicknessUnits = 1201, TabLengthCaption = 1233, TabThicknessCaption = 1234, EditTabs = 1235,
+                         KeepStartPoints = 1237, AllowanceCaption = 1238, OptionTabs = 1327, TabLengthUnits = 1328,
+                         Ramping = 1460, RampCaption = 1464, StepDepthCaption = 1843, StepWidthCaption = 1844,
+                         UseTabs = 1886, HeaderTool = 1988, HeaderSimpleTop = 1989, HeaderSimpleBottom = 1990,
+                         PassCount = 2064, AdvancedLayout = 2175;
     // The pictures of side and direction: outside 296 / 295, inside 298 / 297, on 294 / 293.
     static int SideDirectionImage(int profileType, int cutDirection);
 
@@ -119,7 +84,6 @@ public:
     void OnBackgroundColourChanged() override;
     // The job's units or material changed: the passes again, while the window exists.
     void OnJobSetupChangedLate() override;
-    bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
 

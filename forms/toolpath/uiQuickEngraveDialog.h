@@ -14,6 +14,7 @@
 
 #include "cad/kcGeometryFilter.h"
 #include "cad/kcSelectionList.h"
+#include "forms/toolpath/uiToolpathFormIds.h"
 #include "output/forms/mcToolpathSaver.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcToolpathDrawer.h"
@@ -36,53 +37,21 @@ private:
     mcMoveDisplayFlags m_saved;
 };
 
-class uiQuickEngraveDialog : public mcToolpathSaver, public kcSelectionMonitor {
+class uiQuickEngraveDialog : public mcToolpathSaver, public kcSelectionMonitor, public uiToolpathEndIds {
 public:
     static constexpr int kTemplateId = 427, kCaptionId = 497, kIconId = 277;
     static constexpr unsigned kNameFormat = 496;
     static constexpr unsigned kOtherToolpathMessage = 498;
     static constexpr const char* kSection = "uiQuickEngraveDialog";
     static constexpr const char* kToolFile = "QuickEngrave.default";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        ToolpathName = 1047,
-        StepoverUnits = 1086,
-        FillStepover = 1131,
-        DepthUnits = 1184,
-        NoseConeUnits = 1190,
-        OffsetFill = 1454,
-        RasterFill = 1455,
-        RasterCaption = 1456,
-        RasterAngle = 1457,
-        RasterAngleUnits = 1458,
-        Outline = 1486,
-        Fill = 1487,
-        NoseCone = 1490,
-        NoseConeDepth = 1491,
-        NoseConePassesCaption = 1492,
-        NoseConeDepthCaption = 1493,
-        NoseConePasses = 1494,
-        NoseConeSpin = 1495,
-        SelectTool = 1496,
-        EditTool = 1497,
-        ToolText = 1498,
-        TitleTool = 1499,
-        Depth = 1500,
-        TitleDepth = 1501,
-        TitleFill = 1502,
-        SelectVectors = 1959,
-        SelectionText = 1960,
-        SelectionCaption = 1964,
-        HeaderOutput = 1983,
-        HeaderPosition = 1985,
-        HeaderFill = 1986,
-        CrossHatch = 2011,
-        HeaderTop = 2176,
-        HeaderCut = 2217,
-    };
+    static constexpr int StepoverUnits = 1086, FillStepover = 1131, DepthUnits = 1184, NoseConeUnits = 1190,
+                         OffsetFill = 1454, RasterFill = 1455, RasterCaption = 1456, RasterAngle = 1457,
+                         RasterAngleUnits = 1458, Outline = 1486, Fill = 1487, NoseCone = 1490, NoseConeDepth = 1491,
+                         NoseConePassesCaption = 1492, NoseConeDepthCaption = 1493, NoseConePasses = 1494,
+                         NoseConeSpin = 1495, SelectTool = 1496, EditTool = 1497, ToolText = 1498, TitleTool = 1499,
+                         Depth = 1500, TitleDepth = 1501, TitleFill = 1502, SelectVectors = 1959, SelectionText = 1960,
+                         SelectionCaption = 1964, HeaderOutput = 1983, HeaderPosition = 1985, HeaderFill = 1986,
+                         CrossHatch = 2011, HeaderTop = 2176, HeaderCut = 2217;
     // Pictures: raster cross-hatch, raster, outline, offset fill.
     static constexpr int CrossHatchPicture = 448, RasterPicture = 449, OutlinePicture = 450, OffsetPicture = 452;
 

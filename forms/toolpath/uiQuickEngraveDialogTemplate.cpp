@@ -1,6 +1,7 @@
 // The quick engrave form's template (427): the tool, the depth, outline or fill, the nose cone,
 // the fill's stepover and raster options with their pictures, the position, the vectors, the
 // name, Calculate and Close, then the saver's output controls and Save.
+#include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -12,22 +13,17 @@ utDialogTemplate uiQuickEngraveDialog::Template()
     constexpr unsigned kMillimetres = 125;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 500);
-    int y = 4;
-    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(2), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
-    y += 12;
-    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(3));
-    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(4));
-    y += 20;
-    t.Add(Kind::GroupBox, F::HeaderCut, {2, y, 196, 12}, text(5), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleDepth, {6, y + 2, 60, 8}, text(6), Style::Bold);
-    t.Add(Kind::Edit, F::Depth, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::DepthUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 18;
+    // A section of a header and one number field, its bold title beside it, with its units.
+    auto numberSection = [&t, &text](int header, int headerText, int title, int field, int units, int y) {
+        t.Add(Kind::GroupBox, header, {2, y, 196, 12}, text(headerText), Style::Bold);
+        y += 16;
+        t.Add(Kind::Static, title, {6, y + 2, 60, 8}, text(headerText + 1), Style::Bold);
+        t.Add(Kind::Edit, field, {70, y, 50, 12}, 0, Style::Number);
+        t.Add(Kind::Static, units, {124, y + 2, 30, 8}, kMillimetres);
+        return y;
+    };
+    int y = AddToolRows(t, F::HeaderTop, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 1, 4) + 2;
+    y = numberSection(F::HeaderCut, 5, F::TitleDepth, F::Depth, F::DepthUnits, y) + 18;
     t.AddImage(F::OutlinePicture, {150, y, 40, 30});
     t.Add(Kind::RadioButton, F::Outline, {6, y, 80, 10}, text(7), Style::Group);
     y += 12;
@@ -43,12 +39,7 @@ utDialogTemplate uiQuickEngraveDialog::Template()
     t.Add(Kind::Edit, F::NoseConePasses, {70, y, 30, 12}, 0, Style::Number);
     t.Add(Kind::Spin, F::NoseConeSpin, {100, y, 10, 12});
     y += 20;
-    t.Add(Kind::GroupBox, F::HeaderFill, {2, y, 196, 12}, text(9), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleFill, {6, y + 2, 60, 8}, text(10), Style::Bold);
-    t.Add(Kind::Edit, F::FillStepover, {70, y, 50, 12}, 0, Style::Number);
-    t.Add(Kind::Static, F::StepoverUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
+    y = numberSection(F::HeaderFill, 9, F::TitleFill, F::FillStepover, F::StepoverUnits, y) + 16;
     for (int id : {F::OffsetPicture, F::RasterPicture, F::CrossHatchPicture})
         t.AddImage(id, {150, y, 40, 30});
     t.Add(Kind::RadioButton, F::OffsetFill, {6, y, 80, 10}, text(11), Style::Group);

@@ -70,10 +70,7 @@ void uiReliefMachineForm::AddBoundaryAndEnd(utDialogTemplate& t, int firstText, 
     using Style = utControlStyle;
     constexpr int kHeaderOptions = 2219, kTitleBoundary = 1901, kAllowance = 1459, kAllowanceUnits = 1461;
     auto text = [&t, firstText](int n) { return utTemplateTextId(t.id, firstText + n); };
-    t.Add(Kind::GroupBox, kHeaderOptions, {2, y, 196, 12}, text(0), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, kTitleBoundary, {6, y, 120, 8}, text(1), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, kHeaderOptions, text(0), kTitleBoundary, text(1), y);
     y = AddNumberRow(t, text(2), kAllowance, kAllowanceUnits, y, Style::Number);
     t.Add(Kind::Button, IdSelectVectors, {6, y, 80, 14}, text(3));
     t.Add(Kind::Static, IdSelectCaption, {90, y + 3, 100, 8}, text(4));

@@ -17,33 +17,11 @@ public:
     static constexpr unsigned kNameFormat = 574;
     static constexpr const char* kSection = "uiRoughMachineForm";
     static constexpr const char* kToolFile = "RoughMachine.default";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        RoughingAllowance = 1042,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        TitleStrategy = 1066,
-        AllowanceUnits = 1071,
-        TitleAllowance = 1238,
-        RasterDirection = 1247,
-        ZLevelStrategy = 1252,
-        ZLevelProfile = 1253,
-        ZLevel = 1325,
-        ProfileCaption = 1335,
-        Raster = 1455,
-        Allowance = 1459,
-        OffsetUnits = 1461,
-        SelectTool = 1496,
-        EditTool = 1497,
-        ToolText = 1498,
-        TitleTool = 1499,
-        TitleBoundary = 1901,
-        HeaderTop = 2176,
-        HeaderOptions = 2219,
-        HeaderStrategy = 2220,
-    };
+    static constexpr int RoughingAllowance = 1042, TitleStrategy = 1066, AllowanceUnits = 1071, TitleAllowance = 1238,
+                         RasterDirection = 1247, ZLevelStrategy = 1252, ZLevelProfile = 1253, ZLevel = 1325,
+                         ProfileCaption = 1335, Raster = 1455, Allowance = 1459, OffsetUnits = 1461, SelectTool = 1496,
+                         EditTool = 1497, ToolText = 1498, TitleTool = 1499, TitleBoundary = 1901, HeaderOptions = 2219,
+                         HeaderStrategy = 2220;
     // Raster pictures 531 (0 degrees) and 532 (90); Z-level pictures by strategy 0, 1, 2.
     static constexpr int kRasterPictures[] = {531, 532};
     static constexpr int kLevelPictures[] = {534, 536, 535};
@@ -58,8 +36,8 @@ public:
     bool OnInitDialog() override;
     bool UpdateControls() override;
 
-    void LoadSettings();
-    void SaveSettings() const;
+    void LoadSettings() override;
+    void SaveSettings() const override;
     // Calculate (command 1): the toolpath made, or none. The settings are saved before the
     // calculation, whatever its outcome.
     mcToolpath* OnCalculate();

@@ -20,10 +20,7 @@ utDialogTemplate uiRoughMachineForm::Template()
     t.Add(Kind::Edit, F::RoughingAllowance, {84, y, 50, 12}, 0, Style::Number);
     t.Add(Kind::Static, F::AllowanceUnits, {138, y + 2, 30, 8}, kMillimetres);
     y += 18;
-    t.Add(Kind::GroupBox, F::HeaderStrategy, {2, y, 196, 12}, text(7), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleStrategy, {6, y, 120, 8}, text(8), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderStrategy, text(7), F::TitleStrategy, text(8), y);
     for (int id : kLevelPictures)
         t.AddImage(id, {150, y, 40, 40});
     t.Add(Kind::RadioButton, F::ZLevel, {6, y, 80, 10}, text(9), Style::Group);

@@ -26,56 +26,16 @@ public:
     static constexpr unsigned kNameFormat = 332;
     static constexpr const char* kSection = "uiTextureForm";
     static constexpr const char* kToolFile = "Texture.default";
-    enum : int {
-        CalculateButton = 1,
-        CloseButton = 2,
-        SelectionIsPattern = 1000,
-        ProjectToolpath = 1001,
-        Angle = 1005,
-        ToolpathName = 1047,
-        HomePosition = 1054,
-        SafeZ = 1058,
-        StepoverLabel = 1063,
-        StartUnits = 1069,
-        DepthUnits = 1070,
-        LengthUnits = 1071,
-        StepoverUnits = 1072,
-        Stepover = 1131,
-        SelectTool = 1177,
-        EditTool = 1178,
-        SaveTexture = 1179,
-        LoadTexture = 1180,
-        StartDepth = 1182,
-        TitleDepths = 1187,
-        ToolText = 1188,
-        Length = 1204,
-        Depth = 1205,
-        LengthSlider = 1206,
-        DepthSlider = 1207,
-        Overlap = 1208,
-        StepoverSlider = 1209,
-        OverlapSlider = 1210,
-        LengthLabel = 1211,
-        DepthLabel = 1212,
-        OverlapLabel = 1213,
-        TitleLength = 1214,
-        TitleOverlap = 1215,
-        TitleDepth = 1216,
-        TitleAngle = 1217,
-        TitleStepover = 1218,
-        TitleVariation = 1219,
-        OffsetUnits = 1461,
-        BoundaryOffset = 1459,
-        CaptionAngle = 1562,
-        CaptionLength = 1797,
-        CaptionDepth = 1798,
-        CaptionOverlap = 1799,
-        TitleOptions = 1901,
-        TitleTool = 1985,
-        HeaderTool = 1988,
-        HeaderTop = 2176,
-        HeaderOptions = 2219,
-    };
+    static constexpr int SelectionIsPattern = 1000, ProjectToolpath = 1001, Angle = 1005, StepoverLabel = 1063,
+                         StartUnits = 1069, DepthUnits = 1070, LengthUnits = 1071, StepoverUnits = 1072,
+                         Stepover = 1131, SelectTool = 1177, EditTool = 1178, SaveTexture = 1179, LoadTexture = 1180,
+                         StartDepth = 1182, TitleDepths = 1187, ToolText = 1188, Length = 1204, Depth = 1205,
+                         LengthSlider = 1206, DepthSlider = 1207, Overlap = 1208, StepoverSlider = 1209,
+                         OverlapSlider = 1210, LengthLabel = 1211, DepthLabel = 1212, OverlapLabel = 1213,
+                         TitleLength = 1214, TitleOverlap = 1215, TitleDepth = 1216, TitleAngle = 1217,
+                         TitleStepover = 1218, TitleVariation = 1219, OffsetUnits = 1461, BoundaryOffset = 1459,
+                         CaptionAngle = 1562, CaptionLength = 1797, CaptionDepth = 1798, CaptionOverlap = 1799,
+                         TitleOptions = 1901, TitleTool = 1985, HeaderTool = 1988, HeaderOptions = 2219;
 
     explicit uiTextureForm(bool headers);
     ~uiTextureForm() override;
@@ -87,8 +47,8 @@ public:
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
 
-    void LoadSettings();
-    void SaveSettings() const;
+    void LoadSettings() override;
+    void SaveSettings() const override;
     // The controls read; false when the stroke length or the stepover is not above 0, without a
     // tool or with cutting data that fail their check.
     bool ValidateInputs();

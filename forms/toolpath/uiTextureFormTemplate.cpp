@@ -13,10 +13,7 @@ utDialogTemplate uiTextureForm::Template()
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 420);
     int y = 4;
-    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleDepths, {6, y, 120, 8}, text(2), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderTop, text(1), F::TitleDepths, text(2), y);
     y = AddNumberRow(t, text(3), F::StartDepth, F::StartUnits, y);
     y = AddToolRows(t, F::HeaderTool, F::TitleTool, {F::ToolText, F::SelectTool, F::EditTool}, 4, y);
     t.Add(Kind::Static, F::TitleVariation, {6, y, 120, 8}, text(8), Style::Bold);
@@ -51,10 +48,7 @@ utDialogTemplate uiTextureForm::Template()
     t.Add(Kind::Button, F::SaveTexture, {6, y, 60, 14}, text(17));
     t.Add(Kind::Button, F::LoadTexture, {70, y, 60, 14}, text(18));
     y += 18;
-    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(20), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleOptions, {6, y, 120, 8}, text(29), Style::Bold);
-    y += 12;
+    y = AddSectionHeading(t, F::HeaderOptions, text(20), F::TitleOptions, text(29), y);
     y = AddNumberRow(t, text(19), F::BoundaryOffset, F::OffsetUnits, y, Style::Number);
     t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));
     y += 14;

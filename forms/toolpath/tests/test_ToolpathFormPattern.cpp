@@ -6,12 +6,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiChamfrelForm.h"
+#include "forms/toolpath/uiDrillBankForm.h"
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFinishMachineForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
@@ -19,8 +30,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcToolData.h"
 #include "tools/mcToolKinds.h"
 
@@ -322,6 +335,86 @@ TEST_F(CalculateSkeleton, AFailedCheckOrCreationSavesNothingAndKeepsTheId)
     EXPECT_EQ(RunToolpathCalculate(steps, editedId), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create"}));
     EXPECT_TRUE(editedId.IsNull());
+}
+
+} // namespace
+
+namespace {
+
+// A form that offers the cut depth from the vectors' Z, with the template it is shown with and
+// the cut depth's formula in its records.
+struct DepthForm {
+    const char* name;
+    std::function<std::unique_ptr<ToolpathFormPattern>()> make;
+    std::function<utDialogTemplate()> dialog;
+    std::function<std::string&(ToolpathFormPattern&)> formula;
+};
+
+template <class Kind> std::string& RecordFormula(ToolpathFormPattern& form)
+{
+    return static_cast<Kind&>(form).m_record.m_cutDepthFormula;
+}
+template <class Kind> std::string& SettingsFormula(ToolpathFormPattern& form)
+{
+    return static_cast<Kind&>(form).m_settings.params.m_cutDepthFormula;
+}
+
+const DepthForm kDepthForms[] = {
+    {"drilling", [] { return std::make_unique<uiDrillForm>(true); }, &uiDrillForm::Template,
+     &RecordFormula<uiDrillForm>},
+    {"fluting", [] { return std::make_unique<uiFlutingForm>(true); }, &uiFlutingForm::Template,
+     &RecordFormula<uiFlutingForm>},
+    {"pocket", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); },
+     &uiPocketMachineForm::AdvancedTemplate, &SettingsFormula<uiPocketMachineForm>},
+    {"profile", [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); },
+     &uiProfileMachineForm::AdvancedTemplate, &SettingsFormula<uiProfileMachineForm>},
+};
+
+TEST(DepthFromVectors, TheFormsThatOfferItPutTheDepthBelowTheStartAndDropTheFormula)
+{
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 300, 200, 10, 0, {0, 0}, 0));
+    mcMaterialBlock* material = &block;
+    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [&] { return material; }, [&] { return material; }}};
+    for (const DepthForm& row : kDepthForms) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<ToolpathFormPattern> form = row.make();
+        EXPECT_TRUE(form->SupportsDepthFromVectors());
+        row.formula(*form) = "=3*3";
+        // Before the form has its window, or without the job's material, nothing is written and
+        // the formula stays.
+        form->SetCutDepthFromVectorZ(-6.0, 0.5);
+        EXPECT_EQ(row.formula(*form), "=3*3");
+        testsupport::FakeDialogWindow window(row.dialog());
+        form->Attach(&window);
+        window.SetControlText(uiDepthSectionIds::StartDepth, "2");
+        window.SetControlText(uiDepthSectionIds::CutDepth, "9");
+        material = nullptr;
+        form->SetCutDepthFromVectorZ(-6.0, 0.5);
+        EXPECT_EQ(window.GetControlText(uiDepthSectionIds::CutDepth), "9");
+        EXPECT_EQ(row.formula(*form), "=3*3");
+        // Z -6 is 6 below the surface: 4 below the start depth, and the filter's offset on top.
+        material = &block;
+        form->SetCutDepthFromVectorZ(-6.0, 0.5);
+        double cut = 0.0;
+        ASSERT_TRUE(ReadNumberField(window, uiDepthSectionIds::CutDepth, cut));
+        EXPECT_DOUBLE_EQ(cut, 4.5);
+        EXPECT_EQ(row.formula(*form), "");
+        form->Attach(nullptr);
+    }
+}
+
+TEST(DepthFromVectors, OnlyTheFormsThatNameTheirDepthFieldsOfferIt)
+{
+    testsupport::ScopedSettings settings;
+    EXPECT_FALSE(uiBevelCarveForm(true).SupportsDepthFromVectors());
+    EXPECT_FALSE(uiChamfrelForm(true).SupportsDepthFromVectors());
+    EXPECT_FALSE(uiFinishMachineForm(true).SupportsDepthFromVectors());
+    EXPECT_FALSE(uiRoughMachineForm(true).SupportsDepthFromVectors());
+    EXPECT_FALSE(uiTextureForm(true).SupportsDepthFromVectors());
+    // The drill bank form offers it and keeps its cut depth as it is.
+    EXPECT_TRUE(uiDrillBankForm(true).SupportsDepthFromVectors());
 }
 
 } // namespace

@@ -314,6 +314,23 @@ TEST_F(FlutingForm, ASecondCalculateReplacesTheFirstAndSettingsAreKept)
     EXPECT_EQ(picker.offered, (std::vector<int>{1, 2, 3, 0, 4, 5, 8}));
 }
 
+TEST_F(FlutingForm, StoredFluteAndRampTypesOutsideTheirRangesReadAsTheDefaults)
+{
+    const struct {
+        int fluteType, rampType, fluteRead, rampRead;
+    } cases[] = {{2, 1, 2, 1}, {1, 0, 1, 0}, {3, 2, 0, 0}, {-1, -1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fluteType);
+        ProfileSetInt(F::kSection, "FluteType", c.fluteType);
+        ProfileSetInt(F::kSection, "RampType", c.rampType);
+        // Read as they are stored: the window would put any flute type right when read back.
+        F form(true);
+        form.LoadSettings();
+        EXPECT_EQ(form.m_record.m_fluteType, c.fluteRead);
+        EXPECT_EQ(form.m_record.m_rampType, c.rampRead);
+    }
+}
+
 TEST_F(FlutingForm, CancellingTheDepthQuestionWhileEditingKeepsTheToolpathAndSaysNothingMore)
 {
     F& form = Open();
