@@ -11,6 +11,7 @@
 #include "foundation/settings/utProfile.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/OutputForms.h"
+#include "output/forms/tests/ToolpathPanelsFixture.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpath.h"
@@ -19,22 +20,9 @@
 
 namespace {
 
-struct ListPanels : ::testing::Test {
+struct ListPanels : panelstest::ToolpathPanels {
     // The panels' templates are the output's.
     static void SetUpTestSuite() { RegisterOutputForms(); }
-    void Fill(int count, int visible)
-    {
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(manager.Add(
-                std::make_unique<mcToolpath>("T" + std::to_string(i), nullptr, mcToolpathPosData(), nullptr)));
-        for (int i = 0; i < count; ++i)
-            manager.SetVisibleAt(i, i < visible, false);
-    }
-    testsupport::ScopedUnits units{true};
-    testsupport::ScopedSettings settings;
-    mcToolpathManager manager;
-    testsupport::FakeDialogWindow window{CToolpathListDialog::kTemplateId};
-    testsupport::FakeDialogWindow summaryWindow{ToolpathSummaryForm::kTemplateId};
 };
 
 TEST_F(ListPanels, UpAndDownFollowTheCurrentToolpath)

@@ -12,6 +12,7 @@
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/keEntityGroup.h"
 #include "output/forms/CToolpathListDialog.h"
+#include "output/forms/tests/ToolpathPanelsFixture.h"
 #include "output/forms/uiToolpathFormHooks.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -21,21 +22,7 @@
 
 namespace {
 
-struct Panels : ::testing::Test {
-    void Fill(int count, int visible)
-    {
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(manager.Add(
-                std::make_unique<mcToolpath>("T" + std::to_string(i), nullptr, mcToolpathPosData(), nullptr)));
-        for (int i = 0; i < count; ++i)
-            manager.SetVisibleAt(i, i < visible, false);
-    }
-    testsupport::ScopedUnits units{true};
-    testsupport::ScopedSettings settings;
-    mcToolpathManager manager;
-    testsupport::FakeDialogWindow window{CToolpathListDialog::kTemplateId};
-    testsupport::FakeDialogWindow summaryWindow{ToolpathSummaryForm::kTemplateId};
-};
+using Panels = panelstest::ToolpathPanels;
 
 TEST_F(Panels, ShowAllChecksAndPressesByHalfTheCount)
 {
