@@ -24,6 +24,7 @@
 #include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdOrderOptimiser.h"
 #include "output/forms/CToolpathListDialog.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "platform/MessageBox.h"
 #include "shapes/shpSelectionHooks.h"
 #include "toolpaths/mcEditingDialogs.h"
@@ -147,6 +148,12 @@ bool MissingLayersQuestionFilled() { return All(Peek(&InstallMissingLayersQuesti
 bool ProjectedToolpathFactoryFilled() { return All(Peek(&InstallProjectedToolpathFactory)); }
 bool ToolpathManagementHooksFilled() { return All(GetToolpathManagementHooks().make); }
 
+bool ToolpathFormHooksFilled()
+{
+    const uiToolpathFormHooks& h = GetToolpathFormHooks();
+    return All(h.runRotaryDialog, h.makeToolpathList, h.makeSummaryList, h.refreshTimes);
+}
+
 bool ShapeSelectionHooksFilled()
 {
     const shpSelectionHooks h = Peek(&InstallShapeSelectionHooks);
@@ -218,6 +225,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"mcPostProcessorScanner::SetReader", "output", F::Own, &ServedByItsLibrary},
         {"InstallRawPrintServiceMaker", "output", F::Own, &ServedByItsLibrary},
         {"InstallToolpathManagementHooks", "output/forms", F::Registration, &ToolpathManagementHooksFilled},
+        {"InstallToolpathFormHooks", "output/forms", F::Registration, &ToolpathFormHooksFilled},
         {"InstallShapeSelectionHooks", "shapes", F::Document, &ShapeSelectionHooksFilled},
         {"InstallAppShell", "document", F::Shell, &AppShellFilled},
         {"InstallCadToolFactory", "document", F::Registration, &CadToolFactoryFilled},

@@ -27,6 +27,7 @@
 #include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdOrderOptimiser.h"
 #include "output/forms/CToolpathListDialog.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcPostProcessorScanner.h"
 #include "output/mcToolpathSaveRoutes.h"
@@ -112,6 +113,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.postProcessorReader, r.postProcessorReader, &InstallPostProcessorReader);
     Put(s.printServiceMaker, r.printServiceMaker, &InstallRawPrintServiceMaker);
     Put(s.toolpathManagementHooks, r.toolpathManagementHooks, &InstallToolpathManagementHooks);
+    Put(s.toolpathFormHooks, r.toolpathFormHooks, &InstallToolpathFormHooks);
     Put(s.shapeSelectionHooks, r.shapeSelectionHooks, &InstallShapeSelectionHooks);
     Put(s.appShell, r.appShell, &InstallAppShell);
     Put(s.cadToolFactory, r.cadToolFactory, &InstallCadToolFactory);

@@ -26,17 +26,20 @@
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
+#include "forms/toolpath/uiRotaryMcDialog.h"
 #include "forms/toolpath/uiRoughMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "forms/toolpath/uiToolpathListCtrl.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "output/forms/CSimulationForm.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/ToolpathSaveForm.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcTemplateMissingLayers.h"
@@ -53,6 +56,28 @@ void RegisterEditingForm(std::string_view formName, std::function<std::unique_pt
     RegisterEditingDialog(formName, std::move(entry));
 }
 
+// The output panels' rotary question and toolpath lists: each one not installed before.
+void InstallOutputPanelHooks()
+{
+    uiToolpathFormHooks hooks = GetToolpathFormHooks();
+    if (!hooks.runRotaryDialog)
+        hooks.runRotaryDialog = &uiRotaryMcDialog::Ask;
+    if (!hooks.makeToolpathList)
+        hooks.makeToolpathList = [](mcToolpathManager* manager) -> std::unique_ptr<mcToolpathMonitor> {
+            return std::make_unique<uiToolpathListCtrl>(manager);
+        };
+    if (!hooks.makeSummaryList)
+        hooks.makeSummaryList = [](mcToolpathManager* manager) -> std::unique_ptr<mcToolpathMonitor> {
+            return std::make_unique<uiToolpathSummaryListCtrl>(manager);
+        };
+    if (!hooks.refreshTimes)
+        hooks.refreshTimes = [](mcToolpathMonitor& list) {
+            if (auto* summary = dynamic_cast<uiToolpathSummaryListCtrl*>(&list))
+                summary->RefreshTimes();
+        };
+    InstallToolpathFormHooks(std::move(hooks));
+}
+
 } // namespace
 
 void RegisterToolpathForms()
@@ -65,6 +90,8 @@ void RegisterToolpathForms()
     // The list pane's management window, unless the shell brought one of its own.
     if (!GetToolpathManagementHooks().make)
         InstallToolpathManagementHooks({&MakeToolpathManagementWindow});
+    RegisterDialogTemplate(&uiRotaryMcDialog::Template);
+    InstallOutputPanelHooks();
     RegisterDialogTemplate(&SheetForm::Template);
     uiJobDatumForm::RegisterDatumPictures();
     RegisterDialogTemplate(&ToolpathPosForm::Template);

@@ -6,11 +6,11 @@
 
 #include "app/CommonControls.h"
 #include "app/KorvaneToolbox.h"
+#include "forms/toolpath/uiToolpathListCtrl.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "output/forms/mcPanelRules.h"
-#include "output/forms/uiToolpathListCtrl.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcTool.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "forms/toolpath/uiToolpathListCtrl.h"
 #include "foundation/services/utDialogWindow.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "output/forms/CToolpathListDialog.h"
-#include "output/forms/uiToolpathListCtrl.h"
 #include "toolpaths/mcToolpathManager.h"
 
 struct utDialogTemplate;

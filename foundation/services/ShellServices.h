@@ -86,6 +86,7 @@ struct cmSimulationMaterialHooks;   // components/cmJobDocument.h
 struct mcEditingDialogEntry;        // toolpaths/mcEditingDialogs.h
 struct mcProjectedToolpathData;     // calc/creation/mcToolpathProjector.h
 struct uiToolpathManagementHooks;   // output/forms/CToolpathListDialog.h
+struct uiToolpathFormHooks;         // output/forms/uiToolpathFormHooks.h
 struct shpSelectionHooks;           // shapes/shpSelectionHooks.h
 struct kcCadToolEntry;              // document/kcCadTool.h
 struct gePoint2;                    // foundation/ge/gePoint.h
@@ -197,6 +198,9 @@ struct ShellServices {
     ShellSeam<std::function<std::unique_ptr<RawPrintService>()>> printServiceMaker;
     // InstallToolpathManagementHooks: shell, the toolpath management window.
     ShellSeam<uiToolpathManagementHooks> toolpathManagementHooks;
+    // InstallToolpathFormHooks: registration, the save form's rotary question and the panels'
+    // toolpath lists (RegisterToolpathForms).
+    ShellSeam<uiToolpathFormHooks> toolpathFormHooks;
 
     // -- shapes
     ShellSeam<shpSelectionHooks> shapeSelectionHooks; // InstallShapeSelectionHooks: document

@@ -36,6 +36,13 @@ void Redraw2dView()
         document->Invalidate2dView(true);
 }
 
+// The list of a panel, made by the toolpath forms.
+std::unique_ptr<mcToolpathMonitor>
+MakeList(const std::function<std::unique_ptr<mcToolpathMonitor>(mcToolpathManager*)>& make, mcToolpathManager* manager)
+{
+    return make ? make(manager) : nullptr;
+}
+
 } // namespace
 
 uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHooks hooks)
@@ -46,7 +53,8 @@ uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHoo
 
 const uiToolpathManagementHooks& GetToolpathManagementHooks() { return g_managementHooks; }
 
-CToolpathListDialog::CToolpathListDialog(mcToolpathManager* manager) : m_kept(manager), m_list(manager)
+CToolpathListDialog::CToolpathListDialog(mcToolpathManager* manager)
+    : m_kept(manager), m_list(MakeList(GetToolpathFormHooks().makeToolpathList, manager))
 {
     MapCommand(Management, [this] { OnManagement(); });
     MapCommand(PreviewLayer, [this] { OnPreviewLayer(); });
@@ -69,7 +77,8 @@ void CToolpathListDialog::SetManager(mcToolpathManager* manager)
         return;
     }
     Attach(manager);
-    m_list.Attach(manager);
+    if (m_list)
+        m_list->Attach(manager);
     Refresh();
 }
 
@@ -171,7 +180,7 @@ void CToolpathListDialog::OnShowAll()
 }
 
 ToolpathSummaryForm::ToolpathSummaryForm(mcToolpathManager* manager, bool headers)
-    : mcToolpathMonitor(manager), m_headers(headers), m_list(manager)
+    : mcToolpathMonitor(manager), m_headers(headers), m_list(MakeList(GetToolpathFormHooks().makeSummaryList, manager))
 {
     auto settingsChanged = [this] {
         ReadControls();
@@ -253,5 +262,6 @@ void ToolpathSummaryForm::ComputeTotalTime()
             total += seconds;
     }
     Window().SetControlText(TotalTime, FormatMachiningTime(total));
-    m_list.RefreshTimes();
+    if (m_list && GetToolpathFormHooks().refreshTimes)
+        GetToolpathFormHooks().refreshTimes(*m_list);
 }

@@ -2,14 +2,15 @@
 // The toolpath panels of the toolpaths toolbox: CToolpathListDialog lists the job's toolpaths with
 // buttons to reorder them and to show or hide them all; ToolpathSummaryForm lists them with their
 // estimated machining times, edits the time-estimate settings and the current toolpath's notes.
-// Both watch the toolpath manager.
+// Both watch the toolpath manager. Their lists are the toolpath forms' (uiToolpathFormHooks.h),
+// made with the panel; without those hooks a panel holds none.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "foundation/services/utTaskPanelDlg.h"
-#include "output/forms/uiToolpathListCtrl.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "toolpaths/mcToolpathManager.h"
 
 struct utDialogTemplate;
@@ -64,9 +65,9 @@ public:
     void OnToolpathChanged(mcToolpath*) override { Refresh(); }
     void OnToolpathMoved(mcToolpath*, int, int) override { Refresh(); }
 
-    // The list of control 1190, which its widget shows.
-    uiToolpathListCtrl& ToolpathList() { return m_list; }
-    uiToolpathListCtrl* HeldToolpathList(int controlId) override { return controlId == List ? &m_list : nullptr; }
+    // The list of control 1190, which its widget shows (none without the forms' hooks).
+    mcToolpathMonitor* ToolpathList() { return m_list.get(); }
+    mcToolpathMonitor* HeldToolpathList(int controlId) override { return controlId == List ? m_list.get() : nullptr; }
 
 private:
     void UpdateButtons();
@@ -78,7 +79,7 @@ private:
     void OnPreviewCutWidth();
 
     mcToolpathManager* m_kept = nullptr;
-    uiToolpathListCtrl m_list;
+    std::unique_ptr<mcToolpathMonitor> m_list;
 };
 
 class ToolpathSummaryForm : public utTaskPanelDlg, public mcToolpathMonitor, public uiToolpathListHolder {
@@ -106,11 +107,11 @@ public:
     void ComputeTotalTime();
     void OnCurrentChanged(mcToolpath*) override;
     void OnToolpathsChanged() override { ComputeTotalTime(); }
-    // The list of control 2208 with the machining times.
-    uiToolpathSummaryListCtrl& ToolpathList() { return m_list; }
-    uiToolpathListCtrl* HeldToolpathList(int controlId) override
+    // The list of control 2208 with the machining times (none without the forms' hooks).
+    mcToolpathMonitor* ToolpathList() { return m_list.get(); }
+    mcToolpathMonitor* HeldToolpathList(int controlId) override
     {
-        return controlId == Control::List ? &m_list : nullptr;
+        return controlId == Control::List ? m_list.get() : nullptr;
     }
 
 private:
@@ -119,5 +120,5 @@ private:
     void ShowNotes();
 
     bool m_headers;
-    uiToolpathSummaryListCtrl m_list;
+    std::unique_ptr<mcToolpathMonitor> m_list;
 };

@@ -5,13 +5,11 @@
 #include "output/forms/CSimulationForm.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/ToolpathSaveForm.h"
-#include "output/forms/uiRotaryMcDialog.h"
 
 void RegisterOutputForms()
 {
     RegisterOutputClasses();
-    for (utDialogTemplateBuilder build :
-         {&CSimulationForm::Template, &ToolpathSaveForm::Template, &CToolpathListDialog::Template,
-          &ToolpathSummaryForm::Template, &uiRotaryMcDialog::Template})
+    for (utDialogTemplateBuilder build : {&CSimulationForm::Template, &ToolpathSaveForm::Template,
+                                          &CToolpathListDialog::Template, &ToolpathSummaryForm::Template})
         RegisterDialogTemplate(build);
 }

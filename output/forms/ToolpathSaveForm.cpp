@@ -6,7 +6,7 @@
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
-#include "output/forms/uiRotaryMcDialog.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcIToolpathDocument.h"
@@ -197,11 +197,10 @@ bool ToolpathSaveForm::PrepareRotaryOutput(bool wrapX, mcToolpathInfo* info)
         }
     }
     if (showDialog) {
-        uiRotaryMcDialog dialog(wrapX, diameter, circumference, zOnSurface, IsMetric());
-        if (dialog.DoModal() != IDOK)
+        // The toolpath forms ask; without them the question answers Cancel.
+        const uiToolpathFormHooks& forms = GetToolpathFormHooks();
+        if (!forms.runRotaryDialog || !forms.runRotaryDialog(wrapX, diameter, circumference, zOnSurface, IsMetric()))
             return false;
-        diameter = dialog.GetDiameter();
-        zOnSurface = dialog.IsZZeroOnSurface();
     }
     info->m_wrapDiameter = diameter;
     info->m_wrapZOffset = zOnSurface ? 0.0 : diameter / 2.0;

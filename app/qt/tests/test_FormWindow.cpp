@@ -67,7 +67,7 @@ TEST(FormWindow, EveryRegisteredTemplateBuildsWithEachControlInItsPlace)
     RegisterOutputForms();
     RegisterSamples();
     const std::vector<int> ids = RegisteredDialogTemplates();
-    ASSERT_GE(ids.size(), 6u); // the output's five forms and the sample
+    ASSERT_GE(ids.size(), 5u); // the output's four forms and the sample
     for (int templateId : ids) {
         SCOPED_TRACE("template " + std::to_string(templateId));
         const utDialogTemplate& dialog = *FindDialogTemplate(templateId);

@@ -16,6 +16,7 @@
 #include "forms/toolpath/qt/QtToolDatabaseTree.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
+#include "output/forms/uiToolpathFormHooks.h"
 
 namespace {
 
@@ -419,7 +420,7 @@ void QtToolpathListView::Register()
     auto make = [](const utDialogControl& control, QWidget* parent) -> QWidget* {
         auto* window = qobject_cast<FormWindow*>(parent);
         auto* holder = window ? dynamic_cast<uiToolpathListHolder*>(window->Form()) : nullptr;
-        uiToolpathListCtrl* list = holder ? holder->HeldToolpathList(control.id) : nullptr;
+        auto* list = holder ? dynamic_cast<uiToolpathListCtrl*>(holder->HeldToolpathList(control.id)) : nullptr;
         return list ? new QtToolpathListView(*list, parent) : nullptr;
     };
     FormWindow::RegisterCustomControl("uiToolpathListCtrl", make);

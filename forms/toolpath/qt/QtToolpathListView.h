@@ -11,7 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
-#include "output/forms/uiToolpathListCtrl.h"
+#include "forms/toolpath/uiToolpathListCtrl.h"
 
 class QtToolpathListDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -1,6 +1,6 @@
-// The toolpath list and summary panels over a fake window and a small manager: show-all, the
-// reordering buttons, the preview-layer checks and the management window; the summary's times,
-// their settings and the notes.
+// The toolpath list and summary panels over a fake window and a small manager, without the
+// toolpath forms and so without their lists: show-all, the reordering buttons, the preview-layer
+// checks and the management window. With their lists: forms/toolpath/tests/test_ToolpathListPanels.cpp.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,36 +11,18 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/keEntityGroup.h"
-#include "foundation/settings/utProfile.h"
 #include "output/forms/CToolpathListDialog.h"
-#include "output/forms/tests/RapidsToolpath.h"
+#include "output/forms/tests/ToolpathPanelsFixture.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathPosData.h"
-#include "toolpaths/mcToolpathSettings.h"
-#include "toolpaths/tests/HandMadeMoves.h"
 #include "toolpaths/tests/ToolpathJobFake.h"
-#include "tools/mcTool.h"
-#include "tools/mcToolKinds.h"
 
 namespace {
 
-struct Panels : ::testing::Test {
-    void Fill(int count, int visible)
-    {
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(manager.Add(
-                std::make_unique<mcToolpath>("T" + std::to_string(i), nullptr, mcToolpathPosData(), nullptr)));
-        for (int i = 0; i < count; ++i)
-            manager.SetVisibleAt(i, i < visible, false);
-    }
-    testsupport::ScopedUnits units{true};
-    testsupport::ScopedSettings settings;
-    mcToolpathManager manager;
-    testsupport::FakeDialogWindow window{CToolpathListDialog::kTemplateId};
-    testsupport::FakeDialogWindow summaryWindow{ToolpathSummaryForm::kTemplateId};
-};
+using Panels = panelstest::ToolpathPanels;
 
 TEST_F(Panels, ShowAllChecksAndPressesByHalfTheCount)
 {
@@ -61,22 +43,27 @@ TEST_F(Panels, ShowAllChecksAndPressesByHalfTheCount)
     }
 }
 
-TEST_F(Panels, UpAndDownFollowTheCurrentToolpath)
+TEST_F(Panels, WithoutTheToolpathFormsThePanelsHoldNoListAndStillWork)
 {
+    ASSERT_FALSE(GetToolpathFormHooks().makeToolpathList);
     Fill(3, 3);
     CToolpathListDialog list;
     list.Attach(&window);
     list.SetManager(&manager);
-    EXPECT_EQ(list.ToolpathList().RowCount(), 3);
+    EXPECT_EQ(list.ToolpathList(), nullptr);
+    EXPECT_EQ(list.HeldToolpathList(CToolpathListDialog::List), nullptr);
     manager.SetCurrent(0, false);
-    EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::Up));
-    EXPECT_TRUE(window.IsControlEnabled(CToolpathListDialog::Down));
     list.OnCommand(CToolpathListDialog::Down);
     EXPECT_EQ(manager.GetToolpath(1)->GetName(), "T0");
     EXPECT_TRUE(window.IsControlEnabled(CToolpathListDialog::Up));
-    manager.SetCurrent(2, false);
-    EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::Down));
     list.Detach();
+
+    ToolpathSummaryForm summary(&manager, false);
+    summary.Attach(&summaryWindow);
+    summary.OnInitDialog();
+    EXPECT_EQ(summary.HeldToolpathList(ToolpathSummaryForm::List), nullptr);
+    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "00:00:00");
+    summary.Detach();
 }
 
 TEST_F(Panels, PreviewLayerChecksFollowTheLayerAndTheCutWidthOption)
@@ -153,67 +140,6 @@ TEST_F(Panels, TheManagementWindowIsMadeOnceThenShownAndHiddenInTurn)
     EXPECT_EQ(made, 1);
     EXPECT_EQ(log, (std::vector<int>{1, 0, 1}));
     list.Detach();
-}
-
-// A toolpath whose only moves are 6000 mm of rapids, with an end mill.
-std::unique_ptr<mcToolpath> Rapids(const std::string& name) { return outputformstest::RapidsToolpath(name); }
-
-TEST_F(Panels, SummaryTimesFollowTheRapidUnitsAndTheNotesApplyToTheCurrentToolpath)
-{
-    struct KeepSettings {
-        double rate = mcToolpathSettings::GetRapidRate(), scale = mcToolpathSettings::GetScaleFactor();
-        int units = mcToolpathSettings::GetRapidUnits();
-        ~KeepSettings()
-        {
-            mcToolpathSettings::SetRapidRate(rate);
-            mcToolpathSettings::SetRapidUnits(units);
-            mcToolpathSettings::SetScaleFactor(scale);
-        }
-    } keep;
-    mcToolpathSettings::SetRapidRate(100);
-    mcToolpathSettings::SetRapidUnits(0);
-    mcToolpathSettings::SetScaleFactor(2);
-    for (const char* name : {"A", "B"})
-        ASSERT_TRUE(manager.Add(Rapids(name)));
-    manager.GetToolpath(0)->SetNotes("first notes");
-    manager.SetCurrent(0, false);
-    // The template's combo holds the six rate units.
-    ASSERT_EQ(summaryWindow.Items(ToolpathSummaryForm::RapidUnits),
-              (std::vector<std::string>{"mm/sec", "mm/min", "m/min", "inches/sec", "inches/min", "feet/min"}));
-    ToolpathSummaryForm summary(&manager, false);
-    summary.Attach(&summaryWindow);
-    summary.OnInitDialog();
-    // 6000 mm at 100 mm/s: a minute each.
-    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "00:02:00");
-    EXPECT_EQ(summary.ToolpathList().Rows()[1].time, "00:01:00");
-    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::RapidRate), "100");
-    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::Notes), "first notes");
-    EXPECT_FALSE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
-    EXPECT_FALSE(summaryWindow.IsControlVisible(1986));
-
-    // mm/min: every time and the total again.
-    summaryWindow.SetCurSel(ToolpathSummaryForm::RapidUnits, 1);
-    summary.OnCommand(ToolpathSummaryForm::RapidUnits, utNotify::SelChange);
-    EXPECT_EQ(mcToolpathSettings::GetRapidUnits(), 1);
-    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "02:00:00");
-    EXPECT_EQ(summary.ToolpathList().Rows()[0].time, "01:00:00");
-    EXPECT_EQ(summary.ToolpathList().Rows()[1].time, "01:00:00");
-
-    summaryWindow.SetControlText(ToolpathSummaryForm::Notes, "new notes");
-    summary.OnCommand(ToolpathSummaryForm::Notes, utNotify::EditChange);
-    EXPECT_TRUE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
-    summary.OnCommand(ToolpathSummaryForm::ApplyNotes);
-    EXPECT_EQ(manager.GetToolpath(0)->GetNotes(), "new notes");
-    EXPECT_FALSE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
-    manager.SetCurrent(1, false);
-    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::Notes), "");
-
-    // Close keeps the settings.
-    summaryWindow.SetControlText(ToolpathSummaryForm::RapidRate, "250");
-    summary.OnCommand(ToolpathSummaryForm::Close);
-    EXPECT_DOUBLE_EQ(ProfileGetDouble("ToolpathSummaryForm", "RapidRate", 0), 250);
-    EXPECT_EQ(ProfileGetInt("ToolpathSummaryForm", "RapidUnits", -1), 1);
-    summary.Detach();
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/OutputForms.h"
 #include "output/forms/ToolpathSaveForm.h"
-#include "output/forms/uiRotaryMcDialog.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ TEST(OutputFormTemplates, EachFormsTemplateIsRegisteredInsideItsFormWithShippedT
     const std::set<unsigned> texts = ShippedTextIds();
     ASSERT_FALSE(texts.empty());
     for (int id : {CSimulationForm::kTemplateId, ToolpathSaveForm::kTemplateId, CToolpathListDialog::kTemplateId,
-                   ToolpathSummaryForm::kTemplateId, uiRotaryMcDialog::TemplateId}) {
+                   ToolpathSummaryForm::kTemplateId}) {
         const utDialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr) << id;
         EXPECT_EQ(dialog->id, id);

@@ -11,7 +11,7 @@
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
-#include "output/forms/uiRotaryMcDialog.h"
+#include "output/forms/uiToolpathFormHooks.h"
 #include "output/tests/SaveTestSupport.h"
 #include "platform/Printers.h"
 #include "testsupport/AppScopes.h"
@@ -24,6 +24,9 @@
 using namespace savetest;
 
 namespace {
+
+// The toolpath forms' rotary question, stood in for.
+using RotaryQuestion = testsupport::ScopedHooks<uiToolpathFormHooks, &InstallToolpathFormHooks>;
 
 class SaveForm : public ::testing::Test, public SaveJob {
 protected:
@@ -311,17 +314,24 @@ TEST_F(SaveForm, RotaryPreparation)
     EXPECT_EQ(testsupport::Messages().Boxes().back().text, mcToolpathText(mcMsgJobWrapsYPostX));
     ResetRotaryWrapping();
 
+    // Without the toolpath forms nobody asks: the save stops as after Cancel.
+    EXPECT_FALSE(m_form->PrepareRotaryOutput(true, &info));
+
     // The dialog proposes twice the thickness; its answer is taken.
     int shown = 0;
-    std::function<int(uiRotaryMcDialog&)> loop = [&shown](uiRotaryMcDialog& d) {
+    uiToolpathFormHooks answering;
+    answering.runRotaryDialog = [&shown](bool wrapX, double& diameter, double circumference, bool& zOnSurface,
+                                         bool metric) {
         ++shown;
-        EXPECT_DOUBLE_EQ(d.GetDiameter(), 40.0);
-        EXPECT_DOUBLE_EQ(d.GetCircumference(), 200.0);
-        d.SetDiameter(60.0);
-        d.SetZZeroOnSurface(false);
-        return int(IDOK);
+        EXPECT_TRUE(wrapX);
+        EXPECT_TRUE(metric);
+        EXPECT_DOUBLE_EQ(diameter, 40.0);
+        EXPECT_DOUBLE_EQ(circumference, 200.0);
+        diameter = 60.0;
+        zOnSurface = false;
+        return true;
     };
-    auto saved = InstallModalDialogRunner(testsupport::RunDialogsOf(loop));
+    RotaryQuestion asked(answering);
     ASSERT_TRUE(m_form->PrepareRotaryOutput(true, &info));
     EXPECT_DOUBLE_EQ(info.m_wrapDiameter, 60.0);
     EXPECT_DOUBLE_EQ(info.m_wrapZOffset, 30.0);
@@ -339,10 +349,11 @@ TEST_F(SaveForm, RotaryPreparation)
 
     // Cancel in the dialog.
     m_block.SetZOrigin(mcMaterialBlock::ZSurface);
-    InstallModalDialogRunner(
-        testsupport::RunDialogsOf<uiRotaryMcDialog>([](uiRotaryMcDialog&) { return int(IDCANCEL); }));
+    uiToolpathFormHooks cancelling;
+    cancelling.runRotaryDialog = [&shown](bool, double&, double, bool&, bool) { return ++shown, false; };
+    RotaryQuestion cancelled(cancelling);
     EXPECT_FALSE(m_form->PrepareRotaryOutput(true, &info));
-    InstallModalDialogRunner(saved);
+    EXPECT_EQ(shown, 3);
 }
 
 namespace {

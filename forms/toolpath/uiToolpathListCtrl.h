@@ -8,7 +8,9 @@
 // The rules live here; the widget that shows the rows is reached through uiIToolpathListWindow.
 // Each row holds its toolpath's GUID, never a pointer, so a row of a deleted toolpath reaches
 // nothing. uiToolpathSummaryListCtrl is the summary panel's variant: no checks, a second column
-// with the machining time, no menu.
+// with the machining time, no menu. The output's list pane and summary form get theirs through
+// uiToolpathFormHooks (InstallToolpathFormHooks), and a form's window finds a list through
+// uiToolpathListHolder.
 
 #include <cstdint>
 #include <optional>
@@ -178,13 +180,6 @@ public:
     void OnItemDoubleClick(int) override {}
     // Rewrites every row's time from its toolpath (rows of toolpaths gone are skipped).
     void RefreshTimes();
-};
-
-// A form that holds toolpath lists: its window's widget for the list control shows it.
-class uiToolpathListHolder {
-public:
-    virtual ~uiToolpathListHolder() = default;
-    virtual uiToolpathListCtrl* HeldToolpathList(int controlId) = 0;
 };
 
 // The toolpath information of the tooltip and the toolbox's foot, one line a string.

@@ -1,6 +1,6 @@
 #pragma once
-// A toolpath of the panels' tests: rapids out over distance mm and back, dipping to lowestZ at the
-// far end, with a tool of the kind (an end mill by default) at 1000 mm/min.
+// A toolpath of the toolpath lists' tests: rapids out over distance mm and back, dipping to
+// lowestZ at the far end, with a tool of the kind (an end mill by default) at 1000 mm/min.
 #include <memory>
 #include <string>
 
@@ -10,7 +10,7 @@
 #include "toolpaths/tests/HandMadeMoves.h"
 #include "tools/mcTool.h"
 
-namespace outputformstest {
+namespace toolpathlisttest {
 
 inline std::unique_ptr<mcToolpath> RapidsToolpath(const std::string& name, int kind = 1, float distance = 3000,
                                                   float lowestZ = 20)
@@ -33,4 +33,4 @@ inline std::unique_ptr<mcToolpath> RapidsToolpath(const std::string& name, int k
     return toolpath;
 }
 
-} // namespace outputformstest
+} // namespace toolpathlisttest

@@ -1,4 +1,4 @@
-#include "output/forms/uiRotaryMcDialog.h"
+#include "forms/toolpath/uiRotaryMcDialog.h"
 
 #include <cmath>
 
@@ -6,6 +6,7 @@
 #include "foundation/text/NumberText.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -28,6 +29,16 @@ uiRotaryMcDialog::uiRotaryMcDialog(bool wrapX, double diameter, double circumfer
         utDataExchange dx(Window(), true);
         DoDataExchange(dx);
     });
+}
+
+bool uiRotaryMcDialog::Ask(bool wrapX, double& diameter, double circumference, bool& zZeroOnSurface, bool metric)
+{
+    uiRotaryMcDialog dialog(wrapX, diameter, circumference, zZeroOnSurface, metric);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    diameter = dialog.GetDiameter();
+    zZeroOnSurface = dialog.IsZZeroOnSurface();
+    return true;
 }
 
 bool uiRotaryMcDialog::IsDiameter(double diameter) { return diameter > 0.0 && std::isfinite(diameter); }

@@ -1,7 +1,7 @@
 // The rotary question's template: the title and the axis picture at the top, the diameter with
 // its units and the angle it covers, the two Z zero choices, OK and Cancel.
+#include "forms/toolpath/uiRotaryMcDialog.h"
 #include "foundation/services/utDialogTemplate.h"
-#include "output/forms/uiRotaryMcDialog.h"
 
 namespace {
 

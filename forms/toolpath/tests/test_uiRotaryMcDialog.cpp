@@ -1,13 +1,19 @@
 // The rotary question over the strict fake window: the angle the wrapped length covers, a
-// diameter that is no usable number, and what OK and Cancel leave.
+// diameter that is no usable number, and what OK and Cancel leave; its template, and the question
+// as the save form asks it.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
+#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/CarvingFormFixture.h"
+#include "forms/toolpath/uiRotaryMcDialog.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
-#include "output/forms/OutputForms.h"
-#include "output/forms/uiRotaryMcDialog.h"
+#include "output/forms/uiToolpathFormHooks.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 
 namespace {
@@ -18,7 +24,7 @@ class RotaryDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterOutputForms();
+        RegisterToolpathForms();
         SetStringTable({{125, "mm"},
                         {utTemplateTextId(Dialog::TemplateId, 3), "%s degrees"},
                         {utTemplateTextId(Dialog::TemplateId, 1), "X axis"}});
@@ -84,6 +90,53 @@ TEST_F(RotaryDialog, OkTakesTheAnswersAndCancelLeavesTheCallersValues)
     dialog.OnCommand(Dialog::Ok);
     EXPECT_DOUBLE_EQ(dialog.GetDiameter(), 80.0);
     EXPECT_FALSE(dialog.IsZZeroOnSurface());
+}
+
+TEST_F(RotaryDialog, ItsTemplateIsRegisteredWithEveryControlInsideAndShippedTexts)
+{
+    const utDialogTemplate* t = FindDialogTemplate(Dialog::TemplateId);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->id, Dialog::TemplateId);
+    for (const utDialogControl& c : t->controls) {
+        const utDialogUnitRect& r = c.rect;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.cx > 0 && r.cy > 0 && r.x + r.cx <= t->cx && r.y + r.cy <= t->cy)
+            << "control " << c.id;
+    }
+    carvingtest::ExpectShippedCaptions(*t, CALVORA_TESTDATA);
+}
+
+// The save form's question runs the dialog modally on its values and hands back what OK took.
+TEST_F(RotaryDialog, TheSaveFormsQuestionRunsTheDialogAndTakesItsAnswersOnlyAfterOk)
+{
+    const auto& ask = GetToolpathFormHooks().runRotaryDialog;
+    ASSERT_TRUE(ask);
+    struct Case {
+        int button;
+        bool answered;
+        double diameter;
+        bool zOnSurface;
+    } cases[] = {{IDOK, true, 80.0, false}, {IDCANCEL, false, 50.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        int shown = 0;
+        testsupport::ScopedModalDialog<Dialog> run([&](Dialog& d) {
+            ++shown;
+            EXPECT_FALSE(d.WrapsX());
+            EXPECT_DOUBLE_EQ(d.GetDiameter(), 50.0);
+            EXPECT_DOUBLE_EQ(d.GetCircumference(), 300.0);
+            EXPECT_TRUE(d.IsZZeroOnSurface());
+            EXPECT_FALSE(d.IsMetric());
+            d.SetDiameter(80.0);
+            d.SetZZeroOnSurface(false);
+            return c.button;
+        });
+        double diameter = 50.0;
+        bool zOnSurface = true;
+        EXPECT_EQ(ask(false, diameter, 300.0, zOnSurface, false), c.answered);
+        EXPECT_EQ(shown, 1);
+        EXPECT_DOUBLE_EQ(diameter, c.diameter);
+        EXPECT_EQ(zOnSurface, c.zOnSurface);
+    }
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/toolpath/tests/RapidsToolpath.h"
+#include "forms/toolpath/uiToolpathListCtrl.h"
 #include "foundation/services/utPopupMenu.h"
 #include "foundation/text/utStringTable.h"
-#include "output/forms/tests/RapidsToolpath.h"
-#include "output/forms/uiToolpathListCtrl.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathSettings.h"
@@ -46,7 +46,7 @@ struct FakeListWindow : uiIToolpathListWindow {
 // The five toolpaths dip to -4 at their far end.
 std::unique_ptr<mcToolpath> MakeToolpath(const std::string& name, int kind = 1, float distance = 3000)
 {
-    return outputformstest::RapidsToolpath(name, kind, distance, -4);
+    return toolpathlisttest::RapidsToolpath(name, kind, distance, -4);
 }
 
 struct ToolpathList : ::testing::Test {

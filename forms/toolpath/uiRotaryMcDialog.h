@@ -35,6 +35,9 @@ public:
     // The wrapped length is the job's extent along the wrap axis (X when wrapX is set).
     uiRotaryMcDialog(bool wrapX, double diameter, double circumference, bool zZeroOnSurface, bool metric);
     int DoModal() { return RunModalDialog(static_cast<utModalDialog&>(*this)); }
+    // Shows the question modally on those values: true after OK, with the diameter and the Z
+    // choice taken; after Cancel both stay. The save form asks through this (uiToolpathFormHooks).
+    static bool Ask(bool wrapX, double& diameter, double circumference, bool& zZeroOnSurface, bool metric);
 
     bool OnInitDialog() override;
     void DoDataExchange(utDataExchange& dx) override;

@@ -1,7 +1,8 @@
-#include "output/forms/uiToolpathListCtrl.h"
+#include "forms/toolpath/uiToolpathListCtrl.h"
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
