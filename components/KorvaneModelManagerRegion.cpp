@@ -10,6 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "components/KorvaneModelManager.h"
 #include "components/cmActiveComponentNode.h"
@@ -69,6 +72,59 @@ template <class Block> std::vector<Block> Apart(std::vector<Block> blocks)
             apart.push_back(Block{first, end, left, right});
     }
     return apart;
+}
+
+// The cells from left up to right of a row of count cells, the first and past the last that hold
+// a height; an empty range when none does. Eight cells a step from each end: the rows of a shape
+// are mostly without height, most of them wholly.
+void HeightEnds(const float* row, int count, int& left, int& right)
+{
+    left = 0;
+    right = count;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(utFloatGrid::NoValue);
+    const auto allNone = [&](int at) {
+        const __m128 a = _mm_cmpeq_ps(_mm_loadu_ps(row + at), none);
+        const __m128 b = _mm_cmpeq_ps(_mm_loadu_ps(row + at + 4), none);
+        return _mm_movemask_ps(_mm_and_ps(a, b)) == 0xF;
+    };
+    while (left + 8 <= count && allNone(left))
+        left += 8;
+#endif
+    while (left < count && row[left] == utFloatGrid::NoValue)
+        ++left;
+#if defined(__SSE2__)
+    while (right - 8 >= left && allNone(right - 8))
+        right -= 8;
+#endif
+    while (right > left && row[right - 1] == utFloatGrid::NoValue)
+        --right;
+}
+
+// A row's heights from left up to right as a whole update leaves them after the render: a NaN
+// becomes no height (true when one did), and with multiplied every height is multiplied by z.
+bool RepairAndMultiply(float* row, int left, int right, bool multiplied, float z)
+{
+    bool repaired = false;
+    int c = left;
+#if defined(__SSE2__)
+    // Without a NaN and without multiplying there is nothing to write: four cells a step tell.
+    if (!multiplied)
+        for (; c + 4 <= right; c += 4) {
+            const __m128 v = _mm_loadu_ps(row + c);
+            if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) != 0)
+                break;
+        }
+#endif
+    for (; c < right; ++c) {
+        if (std::isnan(row[c])) {
+            row[c] = utFloatGrid::NoValue;
+            repaired = true;
+        } else if (multiplied && row[c] != utFloatGrid::NoValue) {
+            row[c] *= z;
+        }
+    }
+    return repaired;
 }
 
 // A top-level component's cells as a block, its place, and whether it was added.
@@ -241,12 +297,8 @@ bool KorvaneModelManager::OverlayCells(std::vector<CellBlock>& cells) const
     };
     int bandFirst = -1, bandLeft = columns, bandRight = 0;
     for (int r = 0; r < rows; ++r) {
-        const float* row = data + int64_t(r) * columns;
-        int left = 0, right = columns;
-        while (left < columns && row[left] == utFloatGrid::NoValue)
-            ++left;
-        while (right > left && row[right - 1] == utFloatGrid::NoValue)
-            --right;
+        int left = 0, right = 0;
+        HeightEnds(data + int64_t(r) * columns, columns, left, right);
         if (left < right) {
             if (bandFirst < 0)
                 bandFirst = r;
@@ -452,14 +504,8 @@ void KorvaneModelManager::RenderBlocks(const std::vector<CellBlock>& blocks, con
         RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right, block.fromChild);
         ForEachRow(block.endRow - block.firstRow, blockCells, [&](int band) {
             float* row = heights + int64_t(block.firstRow + band) * columns;
-            for (int c = left; c < right; ++c) {
-                if (std::isnan(row[c])) {
-                    row[c] = utFloatGrid::NoValue;
-                    repaired.store(true, std::memory_order_relaxed);
-                } else if (multiplied && row[c] != utFloatGrid::NoValue) {
-                    row[c] *= m_zMultiplier;
-                }
-            }
+            if (RepairAndMultiply(row, left, right, multiplied, m_zMultiplier))
+                repaired.store(true, std::memory_order_relaxed);
         });
     }
     m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "components/cmCellLanes.h"
 #include "components/cmCombineMode.h"
 #include "components/cmGridLoops.h"
 #include "components/cmInstanceGridRuns.h"
@@ -196,35 +197,56 @@ template <class Point> bool SampleLatticeRow(const cmMeshModel& grid, const cmRu
     return true;
 }
 
-// GetLocalRunHeights's combines of a row's samples, the modes' choice made once.
+// GetLocalRunHeights's combines of a row's samples, the modes' choice made once. Only a colour
+// of the node's own (colour mode 1) changes a colour: in mode 0 the colour so far is chosen and
+// stays, in the others none is.
 struct ActiveCombine {
     float zScale, z;
     uint32_t ownColour;
-    int32_t colourMode;
 };
 
+// Without a branch a cell, so that several cells go at a time; each height is Combine's. Every
+// step of both choices is taken in every cell: that steps of the choice not taken could raise a
+// floating point flag (no flag is tested, none traps) must not keep the loop a cell at a time.
 template <bool WithOverlay, bool WithColours, class OverlayMode, class Mode>
-void CombineActiveCells(const ActiveCombine& k, const float* __restrict base, const float* __restrict overlay,
-                        int count, OverlayMode overlayMode, Mode mode, float* __restrict heights,
-                        uint32_t* __restrict colours)
+[[gnu::always_inline, gnu::optimize("no-trapping-math")]] inline void
+CombineActiveCellsOf(const ActiveCombine& k, const float* __restrict base, const float* __restrict overlay, int count,
+                     OverlayMode overlayMode, Mode mode, float* __restrict heights, uint32_t* __restrict colours)
 {
+    // The constants copied out for the loop, which would otherwise read them again after every
+    // colour written.
+    const float zScale = k.zScale, z = k.z;
+    const uint32_t own = k.ownColour;
     for (int i = 0; i < count; ++i) {
         bool sets = false;
         float value = base[i];
         if constexpr (WithOverlay)
             value = CombineSelect(value, overlay[i], overlayMode, 1.0f, 0.0f, sets);
-        if (value == utFloatGrid::NoValue)
-            continue;
+        // A value of no height leaves the height below, and its colour, as they are.
         const float below = heights[i];
-        heights[i] = CombineSelect(below, value, mode, k.zScale, k.z, sets);
-        if constexpr (WithColours) {
-            // ChooseColour's rule with no fallback.
-            const uint32_t now = colours[i];
-            const uint32_t chosen = k.colourMode == 1 ? k.ownColour : k.colourMode == 0 ? now : cmNoColour;
-            if (sets && chosen != cmNoColour)
-                colours[i] = chosen;
-        }
+        heights[i] = CombineSelect(below, value, mode, zScale, z, sets);
+        if constexpr (WithColours)
+            colours[i] = sets ? own : colours[i];
     }
+}
+
+// The same loop built for AVX2: the same arithmetic a cell, eight cells a step.
+template <bool WithOverlay, bool WithColours, class OverlayMode, class Mode>
+__attribute__((target("avx2"), optimize("no-trapping-math"))) void
+CombineActiveCellsWide(const ActiveCombine& k, const float* __restrict base, const float* __restrict overlay, int count,
+                       OverlayMode overlayMode, Mode mode, float* __restrict heights, uint32_t* __restrict colours)
+{
+    CombineActiveCellsOf<WithOverlay, WithColours>(k, base, overlay, count, overlayMode, mode, heights, colours);
+}
+
+template <bool WithOverlay, bool WithColours, class OverlayMode, class Mode>
+void CombineActiveCells(const ActiveCombine& k, const float* base, const float* overlay, int count,
+                        OverlayMode overlayMode, Mode mode, float* heights, uint32_t* colours)
+{
+    if (cmCellLanes::Wide())
+        CombineActiveCellsWide<WithOverlay, WithColours>(k, base, overlay, count, overlayMode, mode, heights, colours);
+    else
+        CombineActiveCellsOf<WithOverlay, WithColours>(k, base, overlay, count, overlayMode, mode, heights, colours);
 }
 
 } // namespace
@@ -265,9 +287,9 @@ bool cmActiveComponentNode::RenderRowCells(const cmMeshModel& grid, int row, int
     if (!SampleLatticeRow(*m_editModel, local, n, point, base.data(), full) ||
         (m_overlay && !SampleLatticeRow(*m_overlay, local, n, point, overlay.data(), full)))
         return false;
-    const ActiveCombine k{m_zScale, GetZOffset(), m_colour, m_colourMode};
+    const ActiveCombine k{m_zScale, GetZOffset(), m_colour};
     float* cellHeights = heights + (w0 - first);
-    uint32_t* cellColours = colours ? colours + (w0 - first) : nullptr;
+    uint32_t* cellColours = colours && m_colourMode == 1 && m_colour != cmNoColour ? colours + (w0 - first) : nullptr;
     WithCombineMode(m_overlayMode, [&](auto overlayMode) {
         WithCombineMode(m_combineMode, [&](auto mode) {
             const auto run = [&](auto withOverlay, auto withColours) {
