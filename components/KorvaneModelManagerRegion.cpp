@@ -517,7 +517,11 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
     k3dColourSetterMap& owners = *m_colourOwnerMap;
     const int columns = m_compositeRelief->GetColumns(), rows = m_compositeRelief->GetRows();
     const int64_t cells = int64_t(columns) * rows;
-    const OwnerTables next(renumbering, recolour ? GetSelectionMarks() : SelectionMarks(), recolour);
+    const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
+    const OwnerTables next(renumbering, marks, recolour);
+    // Marks that stand as the last pass left them change no cell outside the blocks: only those
+    // of the components that move need a visit there.
+    const bool marksStand = recolour && m_rendered.marked && m_rendered.marks == marks;
     const std::vector<ColumnSpans> spans = SpansByRow(blocks, rows);
     const k3dTextureImage& base = *m_baseTexture;
     k3dTextureImage& display = *m_displayTexture;
@@ -531,9 +535,15 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
     // mark owns it: only those components' cells are visited, when each one's are known.
     const std::vector<ColumnSpans> owned =
         emptyStays && keptCells.size() == renumbering.size()
-            ? SpansByRow(Apart(ChangingOwners(keptCells, renumbering, recolour)), rows)
+            ? SpansByRow(Apart(ChangingOwners(keptCells, renumbering, recolour && !marksStand)), rows)
             : std::vector<ColumnSpans>(size_t(rows), ColumnSpans(1, {0, columns}));
-    ForEachRow(rows, cells, [&](int r) {
+    // The cells visited, for whether to share the rows out.
+    int64_t visited = 0;
+    for (const std::vector<ColumnSpans>* row : {&spans, &owned})
+        for (const ColumnSpans& columnSpans : *row)
+            for (const auto& [left, right] : columnSpans)
+                visited += right - left;
+    ForEachRow(rows, std::min(visited, cells), [&](int r) {
         uint16_t* row = owners.Row(r);
         // Outside the blocks the display picture changes only where the mark does.
         const auto keepSpan = [&](int from, int to) {
@@ -573,4 +583,8 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
         }
         keep(c, columns);
     });
+    if (recolour) {
+        m_rendered.marks = marks;
+        m_rendered.marked = true;
+    }
 }
