@@ -522,6 +522,8 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
     // Marks that stand as the last pass left them change no cell outside the blocks: only those
     // of the components that move need a visit there.
     const bool marksStand = recolour && m_rendered.marked && m_rendered.marks == marks;
+    // Inside the blocks the render wrote each owner without a mark, at its new place.
+    const bool insideStays = !recolour || !marks.highlight;
     const std::vector<ColumnSpans> spans = SpansByRow(blocks, rows);
     const k3dTextureImage& base = *m_baseTexture;
     k3dTextureImage& display = *m_displayTexture;
@@ -570,14 +572,17 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
         int c = 0;
         for (const auto& [left, right] : spans[r]) {
             keep(c, left);
-            for (int k = left; k < right; ++k)
-                row[k] = next.Inside(row[k]);
+            // The render left the cells without marks: without a highlight they get none.
+            if (!insideStays)
+                for (int k = left; k < right; ++k)
+                    row[k] = next.Inside(row[k]);
             // Inside the blocks the display pixels are the base ones, tinted by the marks.
             if (recolour) {
                 const size_t offset = size_t(r) * size_t(base.GetRowStride()) + 3 * size_t(left);
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, 3 * size_t(right - left));
-                TintSelectedCells(row + left, right - left, base.GetBits() + offset, display.GetBits() + offset,
-                                  SelectionTint);
+                if (marks.highlight)
+                    TintSelectedCells(row + left, right - left, base.GetBits() + offset, display.GetBits() + offset,
+                                      SelectionTint);
             }
             c = right;
         }
