@@ -2,7 +2,8 @@
 // Private to components/: how the root's render into a grid takes each row. Most cells of a
 // composite lie beyond every component, where the root gives what it gives over nothing; a
 // span that one plain instance of a grid master (or the component being edited) alone reaches,
-// on the master's own sample points (the edit base's), reads the master's row straight; only the rest goes a run at a time through the tree.
+// on the master's own sample points (the edit base's), reads the master's row straight; only the
+// rest goes a run at a time through the tree.
 // Each way gives the cells, colours and owners RenderGridRow gives, bit for bit.
 
 #include <climits>
