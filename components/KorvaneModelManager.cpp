@@ -209,6 +209,7 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     m_displayTexture = std::move(display);
     m_baseInDisplay = true;
     m_colourOwnerMap = std::move(owners);
+    m_rendered.marked = false;
     ShowMaterialPlate();
     k3dDisplayList::Get().Add(m_compositeRelief.get(), true, false);
     if (open3dView && !document->Has3dView())
@@ -271,8 +272,10 @@ void KorvaneModelManager::SetupTextures(bool resetOwners)
     if (m_baseTexture)
         m_materialTexture->TileInto(*m_baseTexture);
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
-    if (resetOwners)
+    if (resetOwners) {
         m_colourOwnerMap->Reset();
+        m_rendered.marked = false;
+    }
 }
 
 bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgress)
@@ -455,6 +458,8 @@ bool KorvaneModelManager::RecolourSelection(bool redraw, bool ownersUnmarked)
             for (int c = 0; c < width; ++c)
                 row[c] = marks.Mark(row[c]);
         });
+    m_rendered.marks = marks;
+    m_rendered.marked = true;
 
     m_rendered.coloured = false;
     if (m_baseInDisplay && marks.highlight)

@@ -461,6 +461,11 @@ private:
         std::vector<uint8_t> selected; // by top-level place
         // An owner cell with its mark as the selection gives it.
         uint16_t Mark(uint16_t cell) const;
+        // The same mark for every owner cell.
+        bool operator==(const SelectionMarks& other) const
+        {
+            return highlight == other.highlight && (!highlight || selected == other.selected);
+        }
     };
     SelectionMarks GetSelectionMarks();
     // UpdateSelectionColours; ownersUnmarked tells that no owner cell has a mark (the map was
@@ -474,7 +479,7 @@ private:
                                   uint32_t tint);
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
-    void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }
+    void ForgetRendered() { m_rendered.valid = m_rendered.coloured = m_rendered.marked = false; }
     // An update multiplies the rendered heights by the Z multiplier.
     bool MultipliesHeights() const { return m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f; }
 
@@ -530,6 +535,9 @@ private:
         // The cells the preview overlay reached at the render, when they are known.
         bool overlayKnown = false;
         std::vector<CellBlock> overlayCells;
+        // Every owner cell has the mark these give it (the last pass that marked them all).
+        bool marked = false;
+        SelectionMarks marks;
     } m_rendered;
     // While an update of the overlay alone runs: the overlay's cells, told once.
     const std::vector<CellBlock>* m_overlayCellsNow = nullptr;

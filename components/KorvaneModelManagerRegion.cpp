@@ -10,6 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "components/KorvaneModelManager.h"
 #include "components/cmActiveComponentNode.h"
@@ -69,6 +72,59 @@ template <class Block> std::vector<Block> Apart(std::vector<Block> blocks)
             apart.push_back(Block{first, end, left, right});
     }
     return apart;
+}
+
+// The cells from left up to right of a row of count cells, the first and past the last that hold
+// a height; an empty range when none does. Eight cells a step from each end: the rows of a shape
+// are mostly without height, most of them wholly.
+void HeightEnds(const float* row, int count, int& left, int& right)
+{
+    left = 0;
+    right = count;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(utFloatGrid::NoValue);
+    const auto allNone = [&](int at) {
+        const __m128 a = _mm_cmpeq_ps(_mm_loadu_ps(row + at), none);
+        const __m128 b = _mm_cmpeq_ps(_mm_loadu_ps(row + at + 4), none);
+        return _mm_movemask_ps(_mm_and_ps(a, b)) == 0xF;
+    };
+    while (left + 8 <= count && allNone(left))
+        left += 8;
+#endif
+    while (left < count && row[left] == utFloatGrid::NoValue)
+        ++left;
+#if defined(__SSE2__)
+    while (right - 8 >= left && allNone(right - 8))
+        right -= 8;
+#endif
+    while (right > left && row[right - 1] == utFloatGrid::NoValue)
+        --right;
+}
+
+// A row's heights from left up to right as a whole update leaves them after the render: a NaN
+// becomes no height (true when one did), and with multiplied every height is multiplied by z.
+bool RepairAndMultiply(float* row, int left, int right, bool multiplied, float z)
+{
+    bool repaired = false;
+    int c = left;
+#if defined(__SSE2__)
+    // Without a NaN and without multiplying there is nothing to write: four cells a step tell.
+    if (!multiplied)
+        for (; c + 4 <= right; c += 4) {
+            const __m128 v = _mm_loadu_ps(row + c);
+            if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) != 0)
+                break;
+        }
+#endif
+    for (; c < right; ++c) {
+        if (std::isnan(row[c])) {
+            row[c] = utFloatGrid::NoValue;
+            repaired = true;
+        } else if (multiplied && row[c] != utFloatGrid::NoValue) {
+            row[c] *= z;
+        }
+    }
+    return repaired;
 }
 
 // A top-level component's cells as a block, its place, and whether it was added.
@@ -241,12 +297,8 @@ bool KorvaneModelManager::OverlayCells(std::vector<CellBlock>& cells) const
     };
     int bandFirst = -1, bandLeft = columns, bandRight = 0;
     for (int r = 0; r < rows; ++r) {
-        const float* row = data + int64_t(r) * columns;
-        int left = 0, right = columns;
-        while (left < columns && row[left] == utFloatGrid::NoValue)
-            ++left;
-        while (right > left && row[right - 1] == utFloatGrid::NoValue)
-            --right;
+        int left = 0, right = 0;
+        HeightEnds(data + int64_t(r) * columns, columns, left, right);
         if (left < right) {
             if (bandFirst < 0)
                 bandFirst = r;
@@ -452,14 +504,8 @@ void KorvaneModelManager::RenderBlocks(const std::vector<CellBlock>& blocks, con
         RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right, block.fromChild);
         ForEachRow(block.endRow - block.firstRow, blockCells, [&](int band) {
             float* row = heights + int64_t(block.firstRow + band) * columns;
-            for (int c = left; c < right; ++c) {
-                if (std::isnan(row[c])) {
-                    row[c] = utFloatGrid::NoValue;
-                    repaired.store(true, std::memory_order_relaxed);
-                } else if (multiplied && row[c] != utFloatGrid::NoValue) {
-                    row[c] *= m_zMultiplier;
-                }
-            }
+            if (RepairAndMultiply(row, left, right, multiplied, m_zMultiplier))
+                repaired.store(true, std::memory_order_relaxed);
         });
     }
     m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();
@@ -471,7 +517,13 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
     k3dColourSetterMap& owners = *m_colourOwnerMap;
     const int columns = m_compositeRelief->GetColumns(), rows = m_compositeRelief->GetRows();
     const int64_t cells = int64_t(columns) * rows;
-    const OwnerTables next(renumbering, recolour ? GetSelectionMarks() : SelectionMarks(), recolour);
+    const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
+    const OwnerTables next(renumbering, marks, recolour);
+    // Marks that stand as the last pass left them change no cell outside the blocks: only those
+    // of the components that move need a visit there.
+    const bool marksStand = recolour && m_rendered.marked && m_rendered.marks == marks;
+    // Inside the blocks the render wrote each owner without a mark, at its new place.
+    const bool insideStays = !recolour || !marks.highlight;
     const std::vector<ColumnSpans> spans = SpansByRow(blocks, rows);
     const k3dTextureImage& base = *m_baseTexture;
     k3dTextureImage& display = *m_displayTexture;
@@ -485,9 +537,15 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
     // mark owns it: only those components' cells are visited, when each one's are known.
     const std::vector<ColumnSpans> owned =
         emptyStays && keptCells.size() == renumbering.size()
-            ? SpansByRow(Apart(ChangingOwners(keptCells, renumbering, recolour)), rows)
+            ? SpansByRow(Apart(ChangingOwners(keptCells, renumbering, recolour && !marksStand)), rows)
             : std::vector<ColumnSpans>(size_t(rows), ColumnSpans(1, {0, columns}));
-    ForEachRow(rows, cells, [&](int r) {
+    // The cells visited, for whether to share the rows out.
+    int64_t visited = 0;
+    for (const std::vector<ColumnSpans>* row : {&spans, &owned})
+        for (const ColumnSpans& columnSpans : *row)
+            for (const auto& [left, right] : columnSpans)
+                visited += right - left;
+    ForEachRow(rows, std::min(visited, cells), [&](int r) {
         uint16_t* row = owners.Row(r);
         // Outside the blocks the display picture changes only where the mark does.
         const auto keepSpan = [&](int from, int to) {
@@ -514,17 +572,24 @@ void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const
         int c = 0;
         for (const auto& [left, right] : spans[r]) {
             keep(c, left);
-            for (int k = left; k < right; ++k)
-                row[k] = next.Inside(row[k]);
+            // The render left the cells without marks: without a highlight they get none.
+            if (!insideStays)
+                for (int k = left; k < right; ++k)
+                    row[k] = next.Inside(row[k]);
             // Inside the blocks the display pixels are the base ones, tinted by the marks.
             if (recolour) {
                 const size_t offset = size_t(r) * size_t(base.GetRowStride()) + 3 * size_t(left);
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, 3 * size_t(right - left));
-                TintSelectedCells(row + left, right - left, base.GetBits() + offset, display.GetBits() + offset,
-                                  SelectionTint);
+                if (marks.highlight)
+                    TintSelectedCells(row + left, right - left, base.GetBits() + offset, display.GetBits() + offset,
+                                      SelectionTint);
             }
             c = right;
         }
         keep(c, columns);
     });
+    if (recolour) {
+        m_rendered.marks = marks;
+        m_rendered.marked = true;
+    }
 }

@@ -1,11 +1,16 @@
 #include "components/cmActiveComponentNode.h"
 
 #include <atomic>
+#include <type_traits>
+#include <vector>
 
+#include "components/cmCellLanes.h"
+#include "components/cmCombineMode.h"
 #include "components/cmGridLoops.h"
 #include "components/cmInstanceGridRuns.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelTree.h"
+#include "components/cmRunLattice.h"
 #include "foundation/imaging/utMD5.h"
 
 CALVORA_IMPLEMENT_DYNAMIC(cmActiveComponentNode, cmObjectNode)
@@ -164,6 +169,144 @@ void cmActiveComponentNode::GetLocalRunHeights(const cmCellRun& run, float* heig
         uint32_t* colour = colours ? &colours[p] : nullptr;
         heights[p] = Combine(heights[p], value, m_combineMode, m_zScale, z, ChooseColour(cmNoColour, colour), colour);
     }
+}
+
+namespace {
+
+bool IsIdentity(const geMatrix3& m)
+{
+    return m[0].x == 1.0 && m[0].y == 0.0 && m[0].z == 0.0 && m[1].x == 0.0 && m[1].y == 1.0 && m[1].z == 0.0;
+}
+
+// The samples of grid at the count lattice points of a row, as GetInterpolated gives them at
+// point(k): false, values untouched, when the points do not land on the grid's sample points.
+template <class Point> bool SampleLatticeRow(const cmMeshModel& grid, const cmRunLattice& lattice, int count,
+                                             const Point& point, float* values, std::vector<int>& full)
+{
+    int row = 0;
+    int64_t column = 0;
+    if (!grid.LatticeSamplePoints(lattice, count, row, column))
+        return false;
+    if (full.size() < size_t(count))
+        full.resize(size_t(count));
+    const int listed = grid.SampleCellsOfRow(row, column, count, values, full.data());
+    for (int i = 0; i < listed; ++i) {
+        const gePoint2 at = point(full[i]);
+        values[full[i]] = grid.GetInterpolated(at.x, at.y);
+    }
+    return true;
+}
+
+// GetLocalRunHeights's combines of a row's samples, the modes' choice made once. Only a colour
+// of the node's own (colour mode 1) changes a colour: in mode 0 the colour so far is chosen and
+// stays, in the others none is.
+struct ActiveCombine {
+    float zScale, z;
+    uint32_t ownColour;
+};
+
+// Without a branch a cell, so that several cells go at a time; each height is Combine's. Every
+// step of both choices is taken in every cell: that steps of the choice not taken could raise a
+// floating point flag (no flag is tested, none traps) must not keep the loop a cell at a time.
+template <bool WithOverlay, bool WithColours, class OverlayMode, class Mode>
+[[gnu::always_inline, gnu::optimize("no-trapping-math")]] inline void
+CombineActiveCellsOf(const ActiveCombine& k, const float* __restrict base, const float* __restrict overlay, int count,
+                     OverlayMode overlayMode, Mode mode, float* __restrict heights, uint32_t* __restrict colours)
+{
+    // The constants copied out for the loop, which would otherwise read them again after every
+    // colour written.
+    const float zScale = k.zScale, z = k.z;
+    const uint32_t own = k.ownColour;
+    for (int i = 0; i < count; ++i) {
+        bool sets = false;
+        float value = base[i];
+        if constexpr (WithOverlay)
+            value = CombineSelect(value, overlay[i], overlayMode, 1.0f, 0.0f, sets);
+        // A value of no height leaves the height below, and its colour, as they are.
+        const float below = heights[i];
+        heights[i] = CombineSelect(below, value, mode, zScale, z, sets);
+        if constexpr (WithColours)
+            colours[i] = sets ? own : colours[i];
+    }
+}
+
+// The same loop built for AVX2: the same arithmetic a cell, eight cells a step.
+template <bool WithOverlay, bool WithColours, class OverlayMode, class Mode>
+__attribute__((target("avx2"), optimize("no-trapping-math"))) void
+CombineActiveCellsWide(const ActiveCombine& k, const float* __restrict base, const float* __restrict overlay, int count,
+                       OverlayMode overlayMode, Mode mode, float* __restrict heights, uint32_t* __restrict colours)
+{
+    CombineActiveCellsOf<WithOverlay, WithColours>(k, base, overlay, count, overlayMode, mode, heights, colours);
+}
+
+template <bool WithOverlay, bool WithColours, class OverlayMode, class Mode>
+void CombineActiveCells(const ActiveCombine& k, const float* base, const float* overlay, int count,
+                        OverlayMode overlayMode, Mode mode, float* heights, uint32_t* colours)
+{
+    if (cmCellLanes::Wide())
+        CombineActiveCellsWide<WithOverlay, WithColours>(k, base, overlay, count, overlayMode, mode, heights, colours);
+    else
+        CombineActiveCellsOf<WithOverlay, WithColours>(k, base, overlay, count, overlayMode, mode, heights, colours);
+}
+
+} // namespace
+
+bool cmActiveComponentNode::RenderRowCells(const cmMeshModel& grid, int row, int first, int end, const geMatrix3* outer,
+                                           float* heights, uint32_t* colours, bool ignoreVisibility) const
+{
+    if (!m_editModel || ShapesHeights() || !IsIdentity(m_worldToLocal) || !(grid.GetCellSizeX() > 0))
+        return false;
+    if (outer && !IsIdentity(*outer))
+        return false;
+    if (first >= end || (!ignoreVisibility && !IsVisible()))
+        return true;
+    const double y = grid.CellToWorld(first, row).y;
+    if (!(m_worldBounds.min.y <= y && y <= m_worldBounds.max.y))
+        return true;
+    int w0 = 0, w1 = 0;
+    grid.ColumnsWithin(m_worldBounds.min.x, m_worldBounds.max.x, first, end, w0, w1);
+    if (w0 == w1)
+        return true;
+    // The points as the node receives them, through both placements as the tree maps them.
+    auto point = [&](int k) {
+        const gePoint2 cell = grid.CellToWorld(w0 + k, row);
+        return m_worldToLocal * (outer ? *outer * cell : cell);
+    };
+    const int n = w1 - w0;
+    cmRunLattice cells, local;
+    if (!cmRunLattice::OfCells(grid.GetOriginX(), grid.GetCellSizeX(), w0, n, y, cells) ||
+        !cells.Translated(m_worldToLocal[0].z, point(0).y, n, local) || local.step <= 0)
+        return false;
+    // Scratch of the thread, kept from row to row.
+    thread_local std::vector<float> base, overlay;
+    thread_local std::vector<int> full;
+    if (base.size() < size_t(n)) {
+        base.resize(size_t(n));
+        overlay.resize(size_t(n));
+    }
+    if (!SampleLatticeRow(*m_editModel, local, n, point, base.data(), full) ||
+        (m_overlay && !SampleLatticeRow(*m_overlay, local, n, point, overlay.data(), full)))
+        return false;
+    const ActiveCombine k{m_zScale, GetZOffset(), m_colour};
+    float* cellHeights = heights + (w0 - first);
+    uint32_t* cellColours = colours && m_colourMode == 1 && m_colour != cmNoColour ? colours + (w0 - first) : nullptr;
+    WithCombineMode(m_overlayMode, [&](auto overlayMode) {
+        WithCombineMode(m_combineMode, [&](auto mode) {
+            const auto run = [&](auto withOverlay, auto withColours) {
+                CombineActiveCells<decltype(withOverlay)::value, decltype(withColours)::value>(
+                    k, base.data(), overlay.data(), n, overlayMode, mode, cellHeights, cellColours);
+            };
+            if (m_overlay && cellColours)
+                run(std::true_type{}, std::true_type{});
+            else if (m_overlay)
+                run(std::true_type{}, std::false_type{});
+            else if (cellColours)
+                run(std::false_type{}, std::true_type{});
+            else
+                run(std::false_type{}, std::false_type{});
+        });
+    });
+    return true;
 }
 
 bool cmActiveComponentNode::RenderNodeInto(cmObjectNode* node, cmMeshModel* grid, utProgressBar* progress)

@@ -45,6 +45,15 @@ public:
                          bool includedOnly, k3dColourSetterMap* owners, int column, int row) const override;
     void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
                             bool includedOnly, k3dColourSetterMap* owners, int depth) const override;
+    // The cells from first up to end of one row of grid, their points CellToWorld's in the
+    // parent's frame after outer when given (which must map a point to itself as values: the
+    // root's identity placement). Inside the evaluation bracket, when the node neither moves
+    // nor shapes its heights and the points land exactly on the edit base's sample points (and
+    // the overlay's): heights[c - first] (and, when given, colours[c - first]) become what
+    // GetRunHeights with the same points, no owners, gives them, bit for bit; true. Otherwise
+    // false with nothing touched, for the caller to take the general way.
+    bool RenderRowCells(const cmMeshModel& grid, int row, int first, int end, const geMatrix3* outer, float* heights,
+                        uint32_t* colours, bool ignoreVisibility) const;
 
     cmObjectNode* GetInner() const { return m_inner.get(); }
     // Hands the component over; the node no longer has one.

@@ -630,11 +630,10 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
-    // The plan renders whole rows from the first child; a render limited to some columns or
-    // continuing from a later child takes the general path.
-    const bool wholeRows = firstCell == 0 && endCell == columns && firstChild == 0;
+    // The plan renders rows from the first child; a render continuing from a later child takes
+    // the general path.
     const std::optional<cmRootRowPlan> plan =
-        wholeRows ? cmRootRowPlan::For(*this, *grid, includedOnly) : std::optional<cmRootRowPlan>();
+        firstChild == 0 ? cmRootRowPlan::For(*this, *grid, includedOnly) : std::optional<cmRootRowPlan>();
     struct FoldFrom {
         size_t& from;
         ~FoldFrom() { from = 0; }
@@ -658,7 +657,7 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
             rowColours.picture = picture;
         }
         if (plan) {
-            plan->RenderRow(*grid, r, rowColours, owners);
+            plan->RenderRow(*grid, r, rowColours, owners, firstCell, endCell);
         } else {
             rowColours.Load(firstCell, endCell);
             RenderGridRow(*grid, r, rowColours.words, includedOnly, owners, firstCell, endCell);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "components/cmActiveComponentNode.h"
 #include "components/cmCellLanes.h"
 #include "components/cmGroupNode.h"
 #include "components/cmMeshModel.h"
@@ -146,6 +148,8 @@ std::optional<cmRootRowPlan> cmRootRowPlan::For(const cmGroupNode& root, const c
         reach.node = child;
         reach.position = position;
         reach.rows = cmInstanceGridRuns::For(*child);
+        if (typeid(*child) == typeid(cmActiveComponentNode))
+            reach.active = static_cast<const cmActiveComponentNode*>(child);
         plan.m_reach.push_back(std::move(reach));
     }
     return plan;
@@ -243,8 +247,12 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     else
         std::fill(scratch.heights.begin(), scratch.heights.end(), NoHeight);
     const geMatrix3& placement = m_root->GetWorldToLocal();
-    if (!child.rows->RenderRowCells(grid, row, first, end, &placement, scratch.heights.data(),
-                                    childColours ? scratch.colours.data() : nullptr, false))
+    uint32_t* childWords = childColours ? scratch.colours.data() : nullptr;
+    const bool rendered = child.rows ? child.rows->RenderRowCells(grid, row, first, end, &placement,
+                                                                  scratch.heights.data(), childWords, false)
+                                     : child.active->RenderRowCells(grid, row, first, end, &placement,
+                                                                    scratch.heights.data(), childWords, false);
+    if (!rendered)
         return false;
     if (childColours)
         colours.SetChosen(first, scratch.colours.data(), end - first);
@@ -262,14 +270,17 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     return true;
 }
 
-void cmRootRowPlan::RenderRow(cmMeshModel& grid, int row, const cmRowColours& colours, k3dColourSetterMap* owners) const
+void cmRootRowPlan::RenderRow(cmMeshModel& grid, int row, const cmRowColours& colours, k3dColourSetterMap* owners,
+                              int firstColumn, int endColumn) const
 {
     const geBox2& rootBounds = m_root->GetWorldBounds();
     const double y = grid.CellToWorld(0, row).y;
     if (!RowMeets(rootBounds, y))
         return;
+    const int firstCell = std::clamp(firstColumn, 0, grid.GetColumns());
+    const int endCell = std::clamp(endColumn, firstCell, grid.GetColumns());
     int a = 0, b = 0;
-    grid.ColumnsWithin(rootBounds.min.x, rootBounds.max.x, 0, grid.GetColumns(), a, b);
+    grid.ColumnsWithin(rootBounds.min.x, rootBounds.max.x, firstCell, endCell, a, b);
     if (a == b)
         return;
     // The columns each child reaches in this row.
@@ -321,7 +332,7 @@ void cmRootRowPlan::RenderRow(cmMeshModel& grid, int row, const cmRowColours& co
             RenderUnreached(cells, from, to, colours, ownerRow);
             continue;
         }
-        if (reaching == 1 && alone->rows) {
+        if (reaching == 1 && (alone->rows || alone->active)) {
             flushTree(from);
             if (RenderAlone(grid, cells, row, from, to, *alone, colours, ownerRow))
                 continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -87,13 +88,20 @@ template <class Render> Rendered RenderInto(float below, bool withColours, bool 
     return out;
 }
 
-// What evaluation cell by cell gives: the loop the renderer ran before it took runs.
-Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+// A block of a grid's cells: rows from firstRow up to endRow, columns likewise.
+struct Block {
+    int firstRow = 0, endRow = INT_MAX, firstColumn = 0, endColumn = INT_MAX;
+};
+
+// What evaluation cell by cell gives: the loop the renderer ran before it took runs; only the
+// block's cells when one is given.
+Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly,
+                    const Block& block = {})
 {
     return RenderInto(below, withColours, withOwners,
                       [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
-                          for (int r = 0; r < grid.GetRows(); ++r)
-                              for (int c = 0; c < grid.GetColumns(); ++c) {
+                          for (int r = block.firstRow; r < std::min(block.endRow, grid.GetRows()); ++r)
+                              for (int c = block.firstColumn; c < std::min(block.endColumn, grid.GetColumns()); ++c) {
                                   const size_t i = size_t(r) * grid.GetColumns() + c;
                                   grid.GetData()[i] = root.GetHeight(grid.CellToWorld(c, r), grid.GetData()[i],
                                                                      colours ? &colours[i] : nullptr, false,
@@ -498,6 +506,103 @@ TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCe
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, cmNodeRunsActive, testing::Bool());
+
+// The component being edited where it alone reaches the cells, which read its edit base and
+// overlay straight when they lie on the cells' points: every way its properties, the overlay's
+// mode and the root's colours combine, over an edit base and overlay of awkward heights, in
+// whole rows and in a band of the composite rendered into its picture (the cells beyond the
+// band left alone). An overlay off the cells' points, a moved root and a tilted node take the
+// tree, and must agree too.
+TEST(cmNodeRuns, TheActiveComponentAloneMatchesCellByCellInRowsAndBands)
+{
+    using M = cmCombineMode;
+    struct Case {
+        const char* what;
+        M mode, overlayMode;
+        int32_t colourMode, rootColourMode;
+        float zOffset, zScale;
+        bool overlay;
+    };
+    const Case cases[] = {
+        {"as a form shows a shape", M::Add, M::Add, 0, 0, 0.0f, 1.0f, true},
+        {"without an overlay", M::Add, M::Add, 0, 0, 0.0f, 1.0f, false},
+        {"raised and scaled, its own colour", M::MergeHeighest, M::Subtract, 1, 0, 0.25f, -2.0f, true},
+        {"lowest, the components' colours", M::MergeLowest, M::MergeHeighest, 1, 3, -0.0f, 1.0f, true},
+        {"multiplying", M::Multiply, M::MergeLowest, 2, 3, 0.5f, 1.0f, true},
+        {"replacing, the root's colour", M::Replace, M::Multiply, 1, 1, 0.0f, 0.5f, true},
+        {"over a replacing overlay", M::Add, M::Replace, 1, 3, 1.0f, 1.0f, true},
+        {"of a mode outside the list", M(9), M(7), 1, 3, 0.0f, 1.0f, true},
+    };
+    const float kinds[] = {1.5f, -0.0f, 0.0f, std::nanf(""), INFINITY, N, -3.0f, 2e-5f, N, 0.75f, N, N};
+    const auto awkward = [&](cmMeshModel& grid, int step) {
+        for (int r = 0; r < grid.GetRows(); ++r)
+            for (int c = 0; c < grid.GetColumns(); ++c)
+                grid.SetHeight(c, r, kinds[(c * step + r * 5 + c * r) % 12]);
+    };
+    const Block band{5, 17, 37, 251};
+    for (const Case& k : cases) {
+        for (const bool coarse : {false, true}) {
+            for (const bool onCells : {true, false}) {
+                SCOPED_TRACE(testing::Message() << k.what << (coarse ? ", coarse" : ", fine")
+                                                << (onCells ? "" : ", the overlay off the cells"));
+                g_coarse = coarse;
+                EditTree tree;
+                tree.base = CompositeGrid(N);
+                awkward(*tree.base, 7);
+                if (k.overlay) {
+                    tree.overlay = CompositeGrid(N);
+                    awkward(*tree.overlay, 3);
+                    if (!onCells)
+                        tree.overlay->SetOrigin(-4.0f + 0.5f * tree.overlay->GetCellSizeX(), -3.0f, 0.0f);
+                }
+                tree.overlayMode = int32_t(k.overlayMode);
+                auto made = std::make_unique<cmActiveComponentNode>(nullptr, &tree);
+                cmActiveComponentNode* node = made.get();
+                ASSERT_TRUE(tree.AddNode(std::move(made), true, GUID::Null()));
+                node->SetCombineMode(k.mode);
+                node->SetColourMode(k.colourMode);
+                node->SetColour(0x00AA00);
+                node->SetZOffset(k.zOffset);
+                node->SetZScale(k.zScale);
+                node->UpdateWorldBounds();
+                ASSERT_FALSE(node->GetWorldBounds().isUnset());
+                // Another component over a corner: the cells both reach go through the tree.
+                Placed(tree, AddMixedMaster(tree, 8, 5, 61, cmCombineMode::Add), geMatrix3::translation({20, 2}),
+                       cmCombineMode::MergeHeighest);
+                cmGroupNode& root = tree.GetRoot();
+                root.SetColourMode(k.rootColourMode);
+                root.SetColour(0x3300CC);
+                CompareEveryWay(tree, k.what, {N, 1.5f, std::nanf("")});
+
+                root.UpdateWorldBounds();
+                root.BeginEvaluation();
+                for (const bool wide : {true, false}) {
+                    cmCellLanes::AllowWide(wide);
+                    const Rendered cells = CellByCell(root, 1.5f, true, true, false, band);
+                    const Rendered picture = RenderInto(
+                        1.5f, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                            k3dTextureImage image(grid.GetColumns(), grid.GetRows());
+                            for (int r = 0; r < grid.GetRows(); ++r)
+                                for (int c = 0; c < grid.GetColumns(); ++c)
+                                    image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
+                            ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr, band.firstRow,
+                                                            band.endRow, band.firstColumn, band.endColumn, 0));
+                            for (int r = 0; r < grid.GetRows(); ++r)
+                                for (int c = 0; c < grid.GetColumns(); ++c)
+                                    colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
+                        });
+                    Rendered expected = cells;
+                    for (uint32_t& colour : expected.colours)
+                        colour &= 0xFFFFFF;
+                    ExpectSameBits(picture, expected, "band");
+                }
+                root.EndEvaluation();
+                cmCellLanes::AllowWide(true);
+            }
+        }
+    }
+    g_coarse = false;
+}
 
 // A component rendered into the edit base on its own, placed every way: by whole cells it reads
 // its master's rows straight, by anything else it goes a run at a time.

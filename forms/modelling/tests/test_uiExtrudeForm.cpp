@@ -328,7 +328,7 @@ TEST_F(ExtrudeForm, OncePlacedOnlyRailsWithTwoSectionsSweep)
 // then holds, in heights, colours and owners, is what a whole update makes of the same tree.
 TEST_F(ExtrudeForm, ABuildOverAShownShapeLeavesTheCompositeAsAWholeUpdateDoes)
 {
-    AddComponent("Kept", 0.5f, 60);
+    cmObjectNode* kept = AddComponent("Kept", 0.5f, 60);
     auto form = Open();
     kcCadContour* a = AddRail(5);
     kcCadContour* b = AddRail(15);
@@ -366,6 +366,16 @@ TEST_F(ExtrudeForm, ABuildOverAShownShapeLeavesTheCompositeAsAWholeUpdateDoes)
     window.SetControlText(Form::Height, "3");
     form->OnCommand(Form::Calculate);
     sameAsWhole("the shape made higher");
+    // The cells of a component chosen since are tinted, and untinted once the highlight is off,
+    // beyond the shape's cells too.
+    kept->SetSelected(true);
+    form->OnCommand(Form::Calculate);
+    sameAsWhole("a component chosen");
+    models->SetSelectionHighlight(false);
+    form->OnCommand(Form::Calculate);
+    sameAsWhole("the highlight off");
+    models->SetSelectionHighlight(true);
+    kept->SetSelected(false);
     // The second rail loses a section: its cells hold the shape no longer.
     const auto onSecondRail = [&] {
         int c = 0, r = 0;
