@@ -103,6 +103,8 @@ public:
     std::optional<utShellPath> GetSelectedFolder() const;
     const utShellPath& GetSelectedPath() const { return m_selectedPath; }
     bool IsBusy() const { return m_workers.BusyCount() > 0; }
+    // The workers have nothing left to do or to hand back (see uiExplorerTreeWorkers::IsIdle).
+    bool IsIdle() { return m_workers.IsIdle(); }
 
     // The node of a place, or null; closestParent, when asked, gets the node the place would go
     // under (null when none is in the tree; the invisible root, null too, for the Desktop).

@@ -119,6 +119,16 @@ std::shared_ptr<uiExplorerTreeItem> uiExplorerTreeWorkers::TakeResult()
     return item;
 }
 
+bool uiExplorerTreeWorkers::IsIdle()
+{
+    {
+        std::lock_guard lock(m_requestLock);
+        if (!m_requests.empty() || !m_unsettled.empty())
+            return false;
+    }
+    return m_busy.load() == 0 && ResultsWaiting() == 0;
+}
+
 void uiExplorerTreeWorkers::Run()
 {
     for (;;) {

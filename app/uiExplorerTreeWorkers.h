@@ -60,6 +60,10 @@ public:
 
     // Workers processing now.
     int BusyCount() const { return m_busy.load(); }
+    // Nothing to do and nothing handed back untaken: no request or unsettled item waits, no worker
+    // processes, no result waits. A request can wait with no worker busy yet, between its queueing
+    // and a worker waking.
+    bool IsIdle();
 
 private:
     void Run();

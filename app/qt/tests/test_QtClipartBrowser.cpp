@@ -187,7 +187,7 @@ TEST_F(ClipartPaneTest, ThePaneOnAHomeOfFoldersMatchesItsPicture)
     QtExplorerTree* tree = tabs.LocalBrowser()->Tree();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto selected = tree->GetSelectedFolder();
-        return selected && selected->GetPath() == (m_home / "parts/signs").string() && !tree->Ctrl().IsBusy();
+        return selected && selected->GetPath() == (m_home / "parts/signs").string() && tree->Ctrl().IsIdle();
     }));
     QApplication::processEvents();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(tabs), "clipart_pane", 40));

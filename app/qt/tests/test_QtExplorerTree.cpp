@@ -43,7 +43,7 @@ protected:
     static bool Settled(QtExplorerTree& tree)
     {
         QApplication::processEvents();
-        return !tree.Ctrl().IsBusy();
+        return tree.Ctrl().IsIdle();
     }
 
     fs::path m_home;
