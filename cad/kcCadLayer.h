@@ -27,6 +27,7 @@
 
 class IKorvaneGraphicsView;
 class kcCadLayerManager;
+class kcCadLayerDrawCache;
 class kcLayerDrawIndex;
 class kcCadObject;
 struct kcHitTestQuery;
@@ -208,4 +209,7 @@ private:
     // Made by the first paint of a part of a large layer; see DrawObjects.
     std::unique_ptr<kcLayerDrawIndex> m_drawIndex;
     std::vector<kcCadObject*> m_drawCandidates;
+    // Made by a paint of a large layer whose list stood since the paint before; see DrawObjects.
+    std::unique_ptr<kcCadLayerDrawCache> m_drawCache;
+    uint64_t m_lastPaintedStamp = UINT64_MAX;
 };

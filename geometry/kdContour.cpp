@@ -1,6 +1,7 @@
 #include "geometry/kdContour.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -175,6 +176,13 @@ void kdContour::DropPolygon() const
 {
     m_polygon.reset();
     m_keptPolyline.reset();
+    m_drawRevision = NextDrawRevision();
+}
+
+uint64_t kdContour::NextDrawRevision()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 const kdContourPolygon* kdContour::FilledPolygon() const

@@ -251,6 +251,14 @@ public:
     // the polyline: the kept one, or points, written as GetPolyline writes it at the tolerance or
     // at the finer kept one; count is that polyline's.
     const std::vector<gePoint2>& GetPolylineKept(std::vector<gePoint2>& points, double tolerance, int& count) const;
+    // Right after GetPolylineKept at the tolerance: the tolerances lo..hi (both included) at
+    // which it answers the same points again without a walk, the contour unchanged. Never the
+    // contour's own tolerance unless lo and hi are that one. False when nothing was kept.
+    bool GetKeptBand(double tolerance, double& lo, double& hi) const;
+    // A value of its own for each contour, taken anew whenever the polygon and the kept polyline
+    // are dropped (every edit of the points): what was copied from the kept polyline stands while
+    // the revision and the span count stay.
+    uint64_t GetDrawRevision() const { return m_drawRevision; }
     double GetPolylineLength() const; // 2D, at the contour's tolerance
 
     // Positive for anticlockwise; an open contour counts its closing edge. Cached; 0 (not cached)
@@ -449,6 +457,8 @@ private:
     kdContourSnapData m_snapData{this};
     mutable std::unique_ptr<kdContourPolygon> m_polygon;
     mutable std::unique_ptr<kdKeptPolyline> m_keptPolyline;
+    mutable uint64_t m_drawRevision = NextDrawRevision();
+    static uint64_t NextDrawRevision();
 
     // === Offset clean-ups, simplification and fitting, tabs and tool-depth paths ==============
     // (bodies in kdContourCleanup.cpp, kdContourSimplify.cpp, kdContourTabs.cpp and
