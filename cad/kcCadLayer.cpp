@@ -362,7 +362,7 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
         tested += counts.tested;
         culled += counts.culled;
     } else {
-        if (!packed && !selectedPass)
+        if (m_objects.GetCount() < kcCadLayerDrawCache::kMinObjects)
             m_drawCache.reset();
         for (kcCadObject* object : m_objects)
             drawOne(object);

@@ -115,6 +115,8 @@ public:
     // One pass of the layer's objects of the active sheet: images in the first pass only, the
     // others in the pass that matches their selection. Nothing for a hidden layer.
     void DrawObjects(IKorvaneGraphicsView* view, bool selectedPass);
+    // What the first pass draws the layer's plain contours from; none until a paint made it.
+    const kcCadLayerDrawCache* GetDrawCache() const { return m_drawCache.get(); }
 
     void Serialize(Archive& ar) override;
 

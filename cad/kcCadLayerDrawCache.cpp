@@ -140,8 +140,9 @@ kcCadLayerDrawCache::Counts kcCadLayerDrawCache::Draw(IKorvaneGraphicsView* view
         const kdContour* contour = entry.contour;
         const bool serves = entry.filled && static_cast<kcCadContour*>(object)->kcCadContour::GetContour() == contour &&
                             contour->GetDrawRevision() == entry.revision &&
-                            static_cast<uint32_t>(contour->GetSpanCount()) == entry.spans && tolerance >= entry.lo &&
-                            tolerance <= entry.hi && (tolerance != entry.own || entry.lo == entry.hi);
+                            static_cast<uint32_t>(contour->GetSpanCount()) == entry.spans &&
+                            contour->GetTolerance() == entry.own && tolerance >= entry.lo && tolerance <= entry.hi &&
+                            (tolerance != entry.own || entry.lo == entry.hi);
         if (!serves) {
             drawOwn(object);
             Fill(entry, tolerance);
