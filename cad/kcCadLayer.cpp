@@ -334,7 +334,7 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
         }
         object->Draw(view, this, nullptr);
     };
-    // The packed copies serve the first pass of a large layer in a view that draws point arrays
+    // The packed entries serve the first pass of a large layer in a view that draws point arrays
     // as polylines, once the list has stood unchanged from one paint to the next (not while a
     // run of edits adds and removes objects).
     const bool packed = view && !selectedPass && !ShowToolpathTabs &&
@@ -343,7 +343,7 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
     if (packed)
         m_lastPaintedStamp = m_objects.GetChangeStamp();
     if (view && m_drawIndex && m_drawIndex->IsCurrent(m_objects) && m_drawIndex->Collect(view, m_drawCandidates)) {
-        // A thin strip (a small pan) visits its few objects; a larger part walks the copies.
+        // A thin strip (a small pan) visits its few objects; a larger part walks the entries.
         if (!steady || m_drawCandidates.size() * 4 < m_objects.GetCount()) {
             for (kcCadObject* object : m_drawCandidates)
                 drawOne(object);

@@ -1,6 +1,7 @@
 #include "cad/kcCadLayerDrawCache.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <typeinfo>
 
@@ -13,7 +14,7 @@
 namespace {
 
 // Objects this far ahead of the one drawn are fetched early: the entries run in order, the
-// objects and contours they name lie anywhere.
+// objects they name lie anywhere.
 constexpr size_t kFetchAhead = 8;
 
 bool IsDrawable(const kcCadObject& object)
@@ -33,8 +34,7 @@ void kcCadLayerDrawCache::Build(const kcCadObjectList& objects)
     m_built = false;
     m_entries.clear();
     m_boxes.clear();
-    m_points.clear();
-    m_unused = 0;
+    DropPoints();
     m_entries.reserve(objects.GetCount());
     m_boxes.reserve(objects.GetCount());
     for (kcCadObject* object : objects) {
@@ -59,10 +59,34 @@ void kcCadLayerDrawCache::TakeBoxes()
     m_boxGeneration = kcObjectBox::Generation();
 }
 
-bool kcCadLayerDrawCache::HoldsPointsOf(const kcCadObject* object) const
+void kcCadLayerDrawCache::DropPoints()
 {
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&](const Entry& entry) { return entry.object == object && entry.filled; });
+    m_blocks.clear();
+    m_blockUsed = m_blockSize = 0;
+    m_allocated = m_unused = 0;
+}
+
+gePoint2* kcCadLayerDrawCache::Allocate(uint32_t count)
+{
+    if (m_blocks.empty() || m_blockSize - m_blockUsed < count) {
+        const size_t size = std::max<size_t>(kBlockPoints, count);
+        m_blocks.push_back(std::make_unique_for_overwrite<gePoint2[]>(size));
+        m_blockSize = size;
+        m_blockUsed = 0;
+        m_allocated += size;
+    }
+    gePoint2* points = m_blocks.back().get() + m_blockUsed;
+    m_blockUsed += count;
+    return points;
+}
+
+bool kcCadLayerDrawCache::Stands(const Entry& entry) const
+{
+    // The contour is compared before it is read: the one copied from may be gone.
+    const kdContour* contour = entry.contour;
+    return contour && static_cast<kcCadContour*>(entry.object)->kcCadContour::GetContour() == contour &&
+           contour->GetDrawRevision() == entry.revision &&
+           static_cast<uint32_t>(contour->GetSpanCount()) == entry.spans && contour->GetTolerance() == entry.own;
 }
 
 void kcCadLayerDrawCache::Fill(Entry& entry, double tolerance)
@@ -77,19 +101,25 @@ void kcCadLayerDrawCache::Fill(Entry& entry, double tolerance)
     double lo = 0.0, hi = 0.0;
     if (count < 0 || !contour->GetKeptBand(tolerance, lo, hi))
         return;
-    try {
-        const auto size = static_cast<uint32_t>(count);
-        if (size > entry.capacity) {
-            m_unused += entry.capacity;
-            entry.offset = static_cast<uint32_t>(m_points.size());
-            entry.capacity = size;
-            m_points.resize(m_points.size() + size);
+    const auto size = static_cast<uint32_t>(count);
+    if (&points != &m_scratch) {
+        // The contour's kept points, which stay where they are until its revision moves.
+        m_unused += entry.capacity;
+        entry.capacity = 0;
+        entry.points = const_cast<gePoint2*>(points.data());
+    } else {
+        try {
+            if (size > entry.capacity) {
+                m_unused += entry.capacity;
+                entry.points = Allocate(size);
+                entry.capacity = size;
+            }
+        } catch (const std::bad_alloc&) {
+            return;
         }
-        std::copy(points.begin(), points.begin() + count, m_points.begin() + entry.offset);
-        entry.count = size;
-    } catch (const std::bad_alloc&) {
-        return;
+        std::copy(points.begin(), points.begin() + count, entry.points);
     }
+    entry.count = size;
     entry.revision = contour->GetDrawRevision();
     entry.spans = static_cast<uint32_t>(contour->GetSpanCount());
     entry.lo = lo;
@@ -106,27 +136,39 @@ kcCadLayerDrawCache::Counts kcCadLayerDrawCache::Draw(IKorvaneGraphicsView* view
         TakeBoxes();
     // Copies made again at the end leave their old places unused; when those outweigh the ones
     // in use, every copy is made again as its object is drawn.
-    if (m_unused > (1u << 16) && m_unused * 2 > m_points.size()) {
-        m_points.clear();
-        m_unused = 0;
-        for (Entry& entry : m_entries) {
-            entry.filled = false;
-            entry.capacity = entry.count = entry.offset = 0;
-        }
+    if (m_unused > kBlockPoints && m_unused * 2 > m_allocated) {
+        DropPoints();
+        for (Entry& entry : m_entries)
+            if (entry.capacity > 0) {
+                entry.filled = false;
+                entry.points = nullptr;
+                entry.capacity = entry.count = 0;
+            }
     }
+    // While no contour anywhere took a new revision, every entry taken stands; else each is
+    // checked once. Should an object's own draw change a contour, the rest of this paint checks
+    // each entry before drawing it.
+    const uint64_t changes = kdContour::GetDrawChangeCount();
+    if (changes != m_seenChanges) {
+        for (Entry& entry : m_entries)
+            if (entry.filled && !Stands(entry))
+                entry.filled = false;
+        m_seenChanges = changes;
+    }
+    bool trusted = true;
+    m_served = 0;
     const double tolerance = kcCadContour::DrawTolerance(view);
     const size_t count = m_entries.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kFetchAhead < count) {
             const Entry& ahead = m_entries[i + kFetchAhead];
             __builtin_prefetch(ahead.object);
-            if (ahead.contour)
-                __builtin_prefetch(ahead.contour);
         }
         Entry& entry = m_entries[i];
         kcCadObject* object = entry.object;
         if (!entry.plain) {
             drawOwn(object);
+            trusted = trusted && kdContour::GetDrawChangeCount() == m_seenChanges;
             continue;
         }
         // As the layer's own pass: a contour is no image, so it belongs here unless selected.
@@ -137,24 +179,22 @@ kcCadLayerDrawCache::Counts kcCadLayerDrawCache::Draw(IKorvaneGraphicsView* view
             ++counts.culled;
             continue;
         }
-        const kdContour* contour = entry.contour;
-        const bool serves = entry.filled && static_cast<kcCadContour*>(object)->kcCadContour::GetContour() == contour &&
-                            contour->GetDrawRevision() == entry.revision &&
-                            static_cast<uint32_t>(contour->GetSpanCount()) == entry.spans &&
-                            contour->GetTolerance() == entry.own && tolerance >= entry.lo && tolerance <= entry.hi &&
-                            (tolerance != entry.own || entry.lo == entry.hi);
+        const bool serves = entry.filled && tolerance >= entry.lo && tolerance <= entry.hi &&
+                            (tolerance != entry.own || entry.lo == entry.hi) && (trusted || Stands(entry));
         if (!serves) {
             drawOwn(object);
             Fill(entry, tolerance);
+            trusted = trusted && kdContour::GetDrawChangeCount() == m_seenChanges;
             continue;
         }
         ++counts.tested;
+        ++m_served;
         // As the contour draws itself: its pen, then its polyline.
         view->SetPen(object->HasFlag(kcCadObject::ColourByLayer) ? layerColour
                                                                  : static_cast<uint32_t>(object->GetColour()),
                      false, false);
         if (entry.count > 0)
-            view->DrawPolyline(m_points.data() + entry.offset, static_cast<int>(entry.count), false);
+            view->DrawPolyline(entry.points, static_cast<int>(entry.count), false);
     }
     return counts;
 }

@@ -2,19 +2,22 @@
 // kcCadLayerDrawCache: what a large layer draws its plain contours from between paints. Each
 // object of the list has an entry in list order, with its box in one flat array, so that a paint
 // skips what lies outside it without visiting the objects; a plain contour (a kcCadContour of no
-// other class) keeps a copy of the polyline it was last drawn with in one flat point array, with
-// the tolerances at which its contour would give the same points again. Objects of other kinds,
-// and contours whose copy does not serve (the contour edited, the tolerance outside the band, the
-// copy not made yet), draw themselves as they always do, and their copy is made again after.
+// other class) has the address and count of the polyline it was last drawn with, as its contour
+// keeps it (a copy here where the contour gave its own polygon), with the tolerances at which
+// the contour would give the same points again. Objects of other kinds, and contours whose entry
+// does not serve (the contour edited, the tolerance outside the band, nothing taken yet), draw
+// themselves as they always do, and their entry is taken again after.
 //
 // What it holds stands while the layer's list is unchanged (its change stamp and count); the
-// boxes are taken again after any known box changed (kcObjectBox's generation), and each contour
-// is checked by its draw revision and span count before its points are drawn. Selection, colour,
-// visibility and sheet are read from the objects at each paint.
+// boxes are taken again after any known box changed (kcObjectBox's generation), and the entries
+// are checked against their contours' draw revisions, span counts and own tolerances after any
+// contour changed (kdContour's change count). Selection, colour, visibility and sheet are read
+// from the objects at each paint.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
@@ -46,35 +49,44 @@ public:
     Counts Draw(IKorvaneGraphicsView* view, uint32_t layerColour, int32_t sheet,
                 const std::function<void(kcCadObject*)>& drawOwn);
 
-    // The points copied, for tests and memory figures.
-    size_t GetPointCount() const { return m_points.size(); }
-    // Whether the object's copy was made at the last paint or before (its points are the ones
-    // drawn next time the copy serves).
-    bool HoldsPointsOf(const kcCadObject* object) const;
+    // The polylines the last paint drew from what is kept here.
+    size_t GetServedCount() const { return m_served; }
 
 private:
     struct Entry {
         kcCadObject* object = nullptr;
-        const kdContour* contour = nullptr; // of a plain contour whose copy was made
+        const kdContour* contour = nullptr; // of a plain contour whose entry was taken
         uint64_t revision = 0;
         double lo = 0.0, hi = 0.0, own = 0.0; // the band, and the contour's own tolerance
-        uint32_t offset = 0, count = 0, capacity = 0;
+        gePoint2* points = nullptr;           // count points, room for capacity
+        uint32_t count = 0, capacity = 0;
         uint32_t spans = 0;
         bool plain = false;
         bool filled = false;
     };
-    // Copies the polyline the object's contour gives at the tolerance; the copy is not made when
-    // the contour keeps nothing.
+    // Takes the polyline the object's contour gives at the tolerance: where the contour keeps it,
+    // or copied when it is the contour's own polygon; nothing is taken when the contour keeps
+    // nothing.
     void Fill(Entry& entry, double tolerance);
     void TakeBoxes();
+    gePoint2* Allocate(uint32_t count);
+    void DropPoints();
+    // The entry still stands for the object's contour as it is.
+    bool Stands(const Entry& entry) const;
 
     bool m_built = false;
     uint64_t m_stamp = 0;
     size_t m_count = 0;
     uint64_t m_boxGeneration = 0;
+    uint64_t m_seenChanges = 0; // kdContour's change count when the entries were last checked
     std::vector<Entry> m_entries;
     std::vector<geBox2> m_boxes;
-    std::vector<gePoint2> m_points;
-    size_t m_unused = 0; // points of copies made again elsewhere
+    // Copies lie in blocks, so that making more moves none of those made.
+    static constexpr size_t kBlockPoints = size_t(1) << 16;
+    std::vector<std::unique_ptr<gePoint2[]>> m_blocks;
+    size_t m_blockUsed = 0, m_blockSize = 0; // of the last block
+    size_t m_allocated = 0;                  // points in all blocks
+    size_t m_unused = 0;                     // points of copies made again elsewhere
+    size_t m_served = 0;
     std::vector<gePoint2> m_scratch;
 };

@@ -150,6 +150,9 @@ const std::vector<gePoint2>& kdContour::GetPolylineKept(std::vector<gePoint2>& p
         return m_keptPolyline->points;
     }
     count = WalkPolyline(points, tolerance);
+    // The kept points are about to be replaced.
+    if (m_keptPolyline)
+        NoteDrawChange();
     try {
         if (!m_keptPolyline)
             m_keptPolyline = std::make_unique<kdKeptPolyline>();

@@ -191,7 +191,7 @@ TEST(LayerDrawCache, DrawsWhatTheObjectsDrawThemselves)
         const kcCadLayerDrawCache* cache = pair.packed.GetDrawCache();
         if (pair.packed.IsVisible()) {
             ASSERT_NE(cache, nullptr) << c.name;
-            EXPECT_GT(cache->GetPointCount(), 0u) << c.name;
+            EXPECT_GT(cache->GetServedCount(), kObjects / 2) << c.name;
         } else {
             EXPECT_TRUE(pair.packedView.calls.empty());
         }
@@ -267,9 +267,13 @@ TEST(LayerDrawCache, AnEditAfterAPaintShowsInTheNextPaint)
 
 TEST(LayerDrawCache, ZoomingFollowsTheContoursKeptPolylines)
 {
-    // In and out by wheel steps, far in past the copies' tolerance and far out past their bound.
+    // In and out by wheel steps, far in past the kept tolerance and far out past its bound, then
+    // by turns to the scale where the view's tolerance is the contours' own (0.01), whose
+    // polygon is copied, and away from it.
     Pair pair(Kind::Circles);
-    const double scales[] = {0.5, 0.5, 0.4, 0.5, 0.4, 0.5, 0.002, 0.0025, 0.002, 0.5, 2.0, 8.0, 0.5};
+    std::vector<double> scales = {0.5, 0.5, 0.4, 0.5, 0.4, 0.5, 0.002, 0.0025, 0.002, 0.5, 2.0, 8.0, 0.5};
+    for (int turn = 0; turn < 8; ++turn)
+        scales.insert(scales.end(), {0.01, 0.01, 0.008, 0.008});
     size_t pointsAtStart = 0;
     for (double scale : scales) {
         pair.unitsPerPixel = scale;
@@ -280,6 +284,21 @@ TEST(LayerDrawCache, ZoomingFollowsTheContoursKeptPolylines)
         if (scale == 0.002) {
             EXPECT_GT(pair.packedView.pointCount, pointsAtStart);
         }
+    }
+}
+
+TEST(LayerDrawCache, APaintInAnotherViewBetweenPaintsChangesNothingDrawn)
+{
+    // Another view (a print, finer) walks the contours again between two paints of the view.
+    Pair pair(Kind::Circles);
+    for (int paint = 1; paint <= 3; ++paint)
+        pair.PaintBoth("before");
+    for (double finer : {0.002, 0.3}) {
+        OwnDrawView other;
+        other.unitsPerPixel = finer;
+        Paint(pair.packed, other);
+        Paint(pair.own, other);
+        pair.PaintBoth("after a paint at " + std::to_string(finer));
     }
 }
 
