@@ -368,8 +368,10 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
             drawOne(object);
     }
     // Most of a large layer lay outside what was painted (a small pan): the next such paint
-    // looks only near the painted part.
-    if (view && m_objects.GetCount() >= kcLayerDrawIndex::kMinObjects && culled * 2 > tested) {
+    // looks only near the painted part. An index that stands is kept: the packed entries walked
+    // past it because the part painted holds many of the objects.
+    if (view && m_objects.GetCount() >= kcLayerDrawIndex::kMinObjects && culled * 2 > tested &&
+        !(m_drawIndex && m_drawIndex->IsCurrent(m_objects))) {
         if (!m_drawIndex)
             m_drawIndex = std::make_unique<kcLayerDrawIndex>();
         m_drawIndex->Build(m_objects);
