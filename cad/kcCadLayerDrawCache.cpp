@@ -105,19 +105,21 @@ void kcCadLayerDrawCache::Fill(Entry& entry, double tolerance)
     if (&points != &m_scratch) {
         // The contour's kept points, which stay where they are until its revision moves.
         m_unused += entry.capacity;
+        entry.room = nullptr;
         entry.capacity = 0;
-        entry.points = const_cast<gePoint2*>(points.data());
+        entry.points = points.data();
     } else {
         try {
             if (size > entry.capacity) {
                 m_unused += entry.capacity;
-                entry.points = Allocate(size);
+                entry.room = Allocate(size);
                 entry.capacity = size;
             }
         } catch (const std::bad_alloc&) {
             return;
         }
-        std::copy(points.begin(), points.begin() + count, entry.points);
+        std::copy(points.begin(), points.begin() + count, entry.room);
+        entry.points = entry.room;
     }
     entry.count = size;
     entry.revision = contour->GetDrawRevision();
@@ -141,7 +143,7 @@ kcCadLayerDrawCache::Counts kcCadLayerDrawCache::Draw(IKorvaneGraphicsView* view
         for (Entry& entry : m_entries)
             if (entry.capacity > 0) {
                 entry.filled = false;
-                entry.points = nullptr;
+                entry.points = entry.room = nullptr;
                 entry.capacity = entry.count = 0;
             }
     }

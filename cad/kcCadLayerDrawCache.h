@@ -58,7 +58,8 @@ private:
         const kdContour* contour = nullptr; // of a plain contour whose entry was taken
         uint64_t revision = 0;
         double lo = 0.0, hi = 0.0, own = 0.0; // the band, and the contour's own tolerance
-        gePoint2* points = nullptr;           // count points, room for capacity
+        const gePoint2* points = nullptr;     // count points
+        gePoint2* room = nullptr;             // of a copy: capacity points in a block
         uint32_t count = 0, capacity = 0;
         uint32_t spans = 0;
         bool plain = false;
