@@ -162,10 +162,9 @@ kcCadLayerDrawCache::Counts kcCadLayerDrawCache::Draw(IKorvaneGraphicsView* view
     const double tolerance = kcCadContour::DrawTolerance(view);
     const size_t count = m_entries.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kFetchAhead < count) {
-            const Entry& ahead = m_entries[i + kFetchAhead];
-            __builtin_prefetch(ahead.object);
-        }
+        // What is read of an object lies next to its box.
+        if (i + kFetchAhead < count)
+            __builtin_prefetch(&m_entries[i + kFetchAhead].object->GetCachedExtents());
         Entry& entry = m_entries[i];
         kcCadObject* object = entry.object;
         if (!entry.plain) {

@@ -34,7 +34,7 @@ public:
     static constexpr size_t kMinObjects = 256;
 
     bool IsCurrent(const kcCadObjectList& objects) const;
-    // Entries for every object of the list, no points copied yet.
+    // Entries for every object of the list, no polyline taken yet.
     void Build(const kcCadObjectList& objects);
 
     // What a first pass over the layer found: objects that belong to it and of those, the ones
