@@ -33,7 +33,6 @@ gePoint2 XY(const gePoint3& p) { return {p.x, p.y}; }
 
 // Drawing follows the view's scale: a quarter of the pick size (one pixel) for what is drawn
 // normally, a tenth of it for outlines that must follow the cursor closely.
-double DrawTolerance(IKorvaneGraphicsView* view) { return view->GetPickTolerance() / 4.0; }
 double FineTolerance(IKorvaneGraphicsView* view) { return view->GetPickTolerance() / 10.0; }
 
 constexpr uint32_t Black = 0;
@@ -42,6 +41,8 @@ constexpr uint32_t StartMarkerFill = 0x0000DC00; // RGB(0, 220, 0)
 } // namespace
 
 kcCadContour::kcCadContour() = default;
+
+double kcCadContour::DrawTolerance(IKorvaneGraphicsView* view) { return view->GetPickTolerance() / 4.0; }
 
 kcCadContour::kcCadContour(std::unique_ptr<kdContour> contour) : m_contour(std::move(contour)) {}
 

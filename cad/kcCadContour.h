@@ -64,6 +64,9 @@ public:
     explicit kcCadContour(std::unique_ptr<kdContour> contour);
     ~kcCadContour() override;
 
+    // The tolerance a contour is drawn with in the view: a quarter of its pick tolerance.
+    static double DrawTolerance(IKorvaneGraphicsView* view);
+
     // -- Overrides of the object base.
 
     void Serialize(Archive& ar) override;

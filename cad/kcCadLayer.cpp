@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayerDrawCache.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadLayerMonitor.h"
 #include "cad/kcCadObject.h"
@@ -332,17 +334,44 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
         }
         object->Draw(view, this, nullptr);
     };
+    // The packed entries serve the first pass of a large layer in a view that draws point arrays
+    // as polylines, once the list has stood unchanged from one paint to the next (not while a
+    // run of edits adds and removes objects).
+    const bool packed = view && !selectedPass && !ShowToolpathTabs &&
+                        m_objects.GetCount() >= kcCadLayerDrawCache::kMinObjects && view->DrawsPointArraysAsPolylines();
+    const bool steady = packed && m_lastPaintedStamp == m_objects.GetChangeStamp();
+    if (packed)
+        m_lastPaintedStamp = m_objects.GetChangeStamp();
     if (view && m_drawIndex && m_drawIndex->IsCurrent(m_objects) && m_drawIndex->Collect(view, m_drawCandidates)) {
-        for (kcCadObject* object : m_drawCandidates)
-            drawOne(object);
+        // A thin strip (a small pan) visits its few objects; a larger part walks the entries.
+        if (!steady || m_drawCandidates.size() * 4 < m_objects.GetCount()) {
+            for (kcCadObject* object : m_drawCandidates)
+                drawOne(object);
+            m_drawCandidates.clear();
+            return;
+        }
         m_drawCandidates.clear();
-        return;
     }
-    for (kcCadObject* object : m_objects)
-        drawOne(object);
+    if (steady) {
+        if (!m_drawCache)
+            m_drawCache = std::make_unique<kcCadLayerDrawCache>();
+        if (!m_drawCache->IsCurrent(m_objects))
+            m_drawCache->Build(m_objects);
+        const kcCadLayerDrawCache::Counts counts = m_drawCache->Draw(view, static_cast<uint32_t>(m_colour), sheet,
+                                                                     [&](kcCadObject* object) { drawOne(object); });
+        tested += counts.tested;
+        culled += counts.culled;
+    } else {
+        if (m_objects.GetCount() < kcCadLayerDrawCache::kMinObjects)
+            m_drawCache.reset();
+        for (kcCadObject* object : m_objects)
+            drawOne(object);
+    }
     // Most of a large layer lay outside what was painted (a small pan): the next such paint
-    // looks only near the painted part.
-    if (view && m_objects.GetCount() >= kcLayerDrawIndex::kMinObjects && culled * 2 > tested) {
+    // looks only near the painted part. An index that stands is kept: the packed entries walked
+    // past it because the part painted holds many of the objects.
+    if (view && m_objects.GetCount() >= kcLayerDrawIndex::kMinObjects && culled * 2 > tested &&
+        !(m_drawIndex && m_drawIndex->IsCurrent(m_objects))) {
         if (!m_drawIndex)
             m_drawIndex = std::make_unique<kcLayerDrawIndex>();
         m_drawIndex->Build(m_objects);

@@ -27,6 +27,7 @@
 
 class IKorvaneGraphicsView;
 class kcCadLayerManager;
+class kcCadLayerDrawCache;
 class kcLayerDrawIndex;
 class kcCadObject;
 struct kcHitTestQuery;
@@ -114,6 +115,8 @@ public:
     // One pass of the layer's objects of the active sheet: images in the first pass only, the
     // others in the pass that matches their selection. Nothing for a hidden layer.
     void DrawObjects(IKorvaneGraphicsView* view, bool selectedPass);
+    // What the first pass draws the layer's plain contours from; none until a paint made it.
+    const kcCadLayerDrawCache* GetDrawCache() const { return m_drawCache.get(); }
 
     void Serialize(Archive& ar) override;
 
@@ -208,4 +211,7 @@ private:
     // Made by the first paint of a part of a large layer; see DrawObjects.
     std::unique_ptr<kcLayerDrawIndex> m_drawIndex;
     std::vector<kcCadObject*> m_drawCandidates;
+    // Made by a paint of a large layer whose list stood since the paint before; see DrawObjects.
+    std::unique_ptr<kcCadLayerDrawCache> m_drawCache;
+    uint64_t m_lastPaintedStamp = UINT64_MAX;
 };

@@ -1,6 +1,7 @@
 #include "geometry/kdContour.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -175,7 +176,25 @@ void kdContour::DropPolygon() const
 {
     m_polygon.reset();
     m_keptPolyline.reset();
+    NoteDrawChange();
 }
+
+namespace {
+
+std::atomic<uint64_t> s_lastDrawRevision{0};
+std::atomic<uint64_t> s_drawChanges{0};
+
+} // namespace
+
+uint64_t kdContour::NextDrawRevision() { return s_lastDrawRevision.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void kdContour::NoteDrawChange() const
+{
+    m_drawRevision = NextDrawRevision();
+    s_drawChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t kdContour::GetDrawChangeCount() { return s_drawChanges.load(std::memory_order_relaxed); }
 
 const kdContourPolygon* kdContour::FilledPolygon() const
 {

@@ -101,7 +101,12 @@ public:
     int32_t GetId() const { return m_id; }
     void SetId(int32_t id) { m_id = id; }
     double GetTolerance() const { return m_tolerance; }
-    void SetTolerance(double tolerance) { m_tolerance = tolerance; }
+    void SetTolerance(double tolerance)
+    {
+        if (tolerance != m_tolerance)
+            NoteDrawChange();
+        m_tolerance = tolerance;
+    }
     const GUID& GetGuid() const { return m_guid; }
     void SetGuid(const GUID& guid) { m_guid = guid; }
     // Transient flag of the group sorter; never stored.
@@ -251,6 +256,19 @@ public:
     // the polyline: the kept one, or points, written as GetPolyline writes it at the tolerance or
     // at the finer kept one; count is that polyline's.
     const std::vector<gePoint2>& GetPolylineKept(std::vector<gePoint2>& points, double tolerance, int& count) const;
+    // Right after GetPolylineKept at the tolerance: the tolerances lo..hi (both included) at
+    // which it answers the same points again without a walk, the contour unchanged. Never the
+    // contour's own tolerance unless lo and hi are that one. False when nothing was kept.
+    bool GetKeptBand(double tolerance, double& lo, double& hi) const;
+    // A value of its own for each contour, taken anew whenever the polygon and the kept polyline
+    // are dropped (every edit of the points), the kept polyline is walked again or the own
+    // tolerance changes: the kept points read stay where they are, as they are, while the
+    // revision and the span count stay.
+    uint64_t GetDrawRevision() const { return m_drawRevision; }
+    // Moves whenever any contour takes a new draw revision after its first (an edit, a walk
+    // again, the own tolerance changed, the contour deleted): while it stands, every revision
+    // read before stands too.
+    static uint64_t GetDrawChangeCount();
     double GetPolylineLength() const; // 2D, at the contour's tolerance
 
     // Positive for anticlockwise; an open contour counts its closing edge. Cached; 0 (not cached)
@@ -449,6 +467,10 @@ private:
     kdContourSnapData m_snapData{this};
     mutable std::unique_ptr<kdContourPolygon> m_polygon;
     mutable std::unique_ptr<kdKeptPolyline> m_keptPolyline;
+    mutable uint64_t m_drawRevision = NextDrawRevision();
+    static uint64_t NextDrawRevision();
+    // A new draw revision, the change counted.
+    void NoteDrawChange() const;
 
     // === Offset clean-ups, simplification and fitting, tabs and tool-depth paths ==============
     // (bodies in kdContourCleanup.cpp, kdContourSimplify.cpp, kdContourTabs.cpp and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "geometry/kdArcSpan.h"
@@ -149,6 +150,9 @@ const std::vector<gePoint2>& kdContour::GetPolylineKept(std::vector<gePoint2>& p
         return m_keptPolyline->points;
     }
     count = WalkPolyline(points, tolerance);
+    // The kept points are about to be replaced.
+    if (m_keptPolyline)
+        NoteDrawChange();
     try {
         if (!m_keptPolyline)
             m_keptPolyline = std::make_unique<kdKeptPolyline>();
@@ -173,6 +177,29 @@ const std::vector<gePoint2>& kdContour::GetPolylineKept(std::vector<gePoint2>& p
         m_keptPolyline.reset();
     }
     return points;
+}
+
+bool kdContour::GetKeptBand(double tolerance, double& lo, double& hi) const
+{
+    // The same tests as GetPolylineKept and Serves, in the same order.
+    if (tolerance == m_tolerance || !(tolerance > 0.0)) {
+        lo = hi = tolerance;
+        return true;
+    }
+    if (!m_keptPolyline || m_keptPolyline->spanCount != m_spans.size())
+        return false;
+    const kdKeptPolyline& kept = *m_keptPolyline;
+    if (kept.sameToleranceOnly) {
+        lo = hi = kept.tolerance;
+    } else if (kept.arcs.empty()) {
+        // Straight spans make the same points at any tolerance.
+        lo = std::numeric_limits<double>::denorm_min();
+        hi = std::numeric_limits<double>::infinity();
+    } else {
+        lo = kept.tolerance;
+        hi = kept.tolerance * kdKeptPolyline::kCoarserBound;
+    }
+    return true;
 }
 
 double kdContour::GetPolylineLength() const

@@ -89,6 +89,7 @@ public:
     {
         DrawPolyline(points.data(), count, xorMode);
     }
+    bool DrawsPointArraysAsPolylines() override { return true; }
     double PixelsToWorld(int pixels) override { return pixels * unitsPerPixel; }
     void SetColour(int32_t colour) override { Record(Call("3D colour", static_cast<uint32_t>(colour))); }
     void DrawPolylineAtHeight(const gePoint2* points, double, int count) override

@@ -785,26 +785,17 @@ void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode
 
 namespace {
 
-// WorldToScreen of the points into out, with the mapping held apart from the points written;
-// with lines, whether every point lies inside them.
-template <bool Check> bool MapPoints(const gePoint2* points, int count, utPixelPoint* out, const gePoint2& origin,
-                                     double scale, int32_t bottom, const kcPixelLines* lines)
+// WorldToScreen of the points into out, with the mapping held apart from the points written.
+void MapPoints(const gePoint2* points, int count, utPixelPoint* out, const gePoint2& origin, double scale,
+               int32_t bottom)
 {
     const double ox = origin.x, oy = origin.y, s = scale;
-    const uint32_t left = Check ? uint32_t(lines->left) : 0, top = Check ? uint32_t(lines->top) : 0;
-    const uint32_t width = Check ? uint32_t(lines->right - lines->left) : 0,
-                   height = Check ? uint32_t(lines->bottom - lines->top) : 0;
 #if defined(__SSE2__)
-    // Both coordinates of a point at once, with ToPixel's bounds (a NaN takes the upper one) and
-    // the inside test as unsigned comparisons, the sign bit flipped for the signed ones SSE2 has.
+    // Both coordinates of a point at once, with ToPixel's bounds (a NaN takes the upper one).
     static_assert(sizeof(gePoint2) == 2 * sizeof(double) && sizeof(utPixelPoint) == 2 * sizeof(int32_t));
     const __m128d offset = _mm_set_pd(oy, ox), factor = _mm_set1_pd(s), half = _mm_set1_pd(0.5);
     const __m128d upper = _mm_set1_pd(kcCadView::kPixelBound), lower = _mm_set1_pd(-kcCadView::kPixelBound);
     const __m128i negateY = _mm_set_epi32(0, 0, -1, 0), fromBottom = _mm_set_epi32(0, 0, bottom, 0);
-    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
-    const __m128i corner = _mm_set_epi32(0, 0, int32_t(top), int32_t(left));
-    const __m128i sides = _mm_xor_si128(_mm_set_epi32(0, 0, int32_t(height), int32_t(width)), sign);
-    __m128i outside = _mm_setzero_si128();
     for (int i = 0; i < count; ++i) {
         __m128d v = _mm_loadu_pd(&points[i].x);
         v = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, offset), factor), half);
@@ -812,33 +803,63 @@ template <bool Check> bool MapPoints(const gePoint2* points, int count, utPixelP
         __m128i p = _mm_cvttpd_epi32(v);
         p = _mm_add_epi32(_mm_sub_epi32(_mm_xor_si128(p, negateY), negateY), fromBottom);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), p);
-        if constexpr (Check)
-            outside = _mm_or_si128(outside, _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(p, corner), sign), sides));
     }
-    return (_mm_movemask_epi8(outside) & 0xFF) == 0;
 #else
-    uint32_t outside = 0;
-    for (int i = 0; i < count; ++i) {
-        const int32_t x = ToPixel((points[i].x - ox) * s + 0.5), y = bottom - ToPixel((points[i].y - oy) * s + 0.5);
-        out[i] = {x, y};
-        if constexpr (Check)
-            outside |= uint32_t(uint32_t(x) - left > width) | uint32_t(uint32_t(y) - top > height);
-    }
-    return outside == 0;
+    for (int i = 0; i < count; ++i)
+        out[i] = {ToPixel((points[i].x - ox) * s + 0.5), bottom - ToPixel((points[i].y - oy) * s + 0.5)};
 #endif
 }
 
-// The polyline, all inside the lent pixels, stepped onto them as the surface would step it, end
-// step included.
-void StrokeInside(const kcPixelLines& lines, const utPixelPoint* points, int count)
+// The polyline mapped as MapPoints maps it and stepped onto the lent pixels as the surface would
+// step it, end step included, each point stepped to as it is mapped. False at the first point
+// outside the lent pixels, the lines before it stepped: the caller then draws the whole polyline
+// through the surface, which steps those lines onto the same pixels in the same colour again.
+bool StepInside(const gePoint2* points, int count, const gePoint2& origin, double scale, int32_t bottom,
+                const kcPixelLines& lines)
 {
+    int32_t x = 0, y = 0;
+#if defined(__SSE2__)
+    // The inside test as unsigned comparisons, the sign bit flipped for the signed ones SSE2 has.
+    const __m128d offset = _mm_set_pd(origin.y, origin.x), factor = _mm_set1_pd(scale), half = _mm_set1_pd(0.5);
+    const __m128d upper = _mm_set1_pd(kcCadView::kPixelBound), lower = _mm_set1_pd(-kcCadView::kPixelBound);
+    const __m128i negateY = _mm_set_epi32(0, 0, -1, 0), fromBottom = _mm_set_epi32(0, 0, bottom, 0);
+    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128i corner = _mm_set_epi32(0, 0, lines.top, lines.left);
+    const __m128i sides = _mm_xor_si128(
+        _mm_set_epi32(0, 0, int32_t(uint32_t(lines.bottom - lines.top)), int32_t(uint32_t(lines.right - lines.left))),
+        sign);
+    const auto map = [&](const gePoint2& point) {
+        __m128d v = _mm_loadu_pd(&point.x);
+        v = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, offset), factor), half);
+        v = _mm_max_pd(_mm_min_pd(v, upper), lower);
+        __m128i p = _mm_cvttpd_epi32(v);
+        p = _mm_add_epi32(_mm_sub_epi32(_mm_xor_si128(p, negateY), negateY), fromBottom);
+        x = _mm_cvtsi128_si32(p);
+        y = _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 1));
+        const __m128i outside = _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(p, corner), sign), sides);
+        return (_mm_movemask_epi8(outside) & 0xFF) == 0;
+    };
+#else
+    const auto map = [&](const gePoint2& point) {
+        x = ToPixel((point.x - origin.x) * scale + 0.5);
+        y = bottom - ToPixel((point.y - origin.y) * scale + 0.5);
+        return lines.Inside({x, y});
+    };
+#endif
+    if (!map(points[0]))
+        return false;
+    const int32_t firstX = x, firstY = y;
     const uint32_t value = lines.colour;
-    for (int i = 1; i < count; ++i)
-        lines.LineInside<false>(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, value);
+    for (int i = 1; i < count; ++i) {
+        const int32_t fromX = x, fromY = y;
+        if (!map(points[i]))
+            return false;
+        lines.LineInside<false>(fromX, fromY, x, y, value);
+    }
     // The step right from the last point shows that point alone.
-    const utPixelPoint first = points[0], last = points[count - 1];
-    if (first.x != last.x || first.y != last.y)
-        lines.bits[last.y * lines.stride + last.x] = value;
+    if (firstX != x || firstY != y)
+        lines.bits[y * lines.stride + x] = value;
+    return true;
 }
 
 } // namespace
@@ -850,14 +871,9 @@ void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
     utPixelPoint* out = StrokeScratchFor(count);
     // Most polylines of a paint lie inside it: stepped here, they need no call of the surface.
     const kcPixelLines* lines = m_pixelLines && m_pixelLines->solid && !xorMode ? m_pixelLines : nullptr;
-    if (lines) {
-        if (MapPoints<true>(points, count, out, m_origin, m_scale, m_height - 1, lines)) {
-            StrokeInside(*lines, out, count);
-            return;
-        }
-    } else {
-        MapPoints<false>(points, count, out, m_origin, m_scale, m_height - 1, nullptr);
-    }
+    if (lines && StepInside(points, count, m_origin, m_scale, m_height - 1, *lines))
+        return;
+    MapPoints(points, count, out, m_origin, m_scale, m_height - 1);
     StrokeScratch(count, xorMode);
 }
 

@@ -223,6 +223,7 @@ public:
     void SetBrush(uint32_t colour, uint32_t* previous) override;
     void DrawPolyline(const gePoint2* points, int count, bool xorMode) override;
     void DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode) override;
+    bool DrawsPointArraysAsPolylines() override { return true; }
     void DrawLine(const gePoint2& from, const gePoint2& to, bool xorMode);
     void DrawPixelPolyline(const utPixelPoint* points, int count, bool xorMode) override;
     void DrawPolygon(const gePoint2* points, int count) override;

@@ -82,6 +82,9 @@ public:
     virtual void DrawPolyline(const gePoint2* points, int count, bool xorMode) = 0;
     // The same for the first count points of the array.
     virtual void DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode) = 0;
+    // Whether DrawPointArray draws exactly what DrawPolyline draws of the same points, so that
+    // a caller holding points elsewhere may draw them with DrawPolyline in its place.
+    virtual bool DrawsPointArraysAsPolylines() { return false; }
     // The image with its top-left corner at (x, y), width and height in job units.
     virtual void DrawImage(const KorvaneImage*, double, double, double, double) {}
     // A square of half size halfSize pixels about the point, outlined in colour, filled with
