@@ -1,7 +1,6 @@
 #pragma once
-// What the carving forms' tests share: a job document with a toolpath manager, the 10 x 100 mm
-// bar to select, a scripted tool database and a form opened on the strict fake window of its
-// template.
+// What the carving forms' tests share: the forms' job set-up, the 10 x 100 mm bar to select and a
+// scripted tool database.
 
 #include <gtest/gtest.h>
 
@@ -13,23 +12,10 @@
 #include <system_error>
 #include <vector>
 
-#include "cad/kcCadContour.h"
-#include "cad/kcCadLayer.h"
-#include "cad/kcCadLayerManager.h"
-#include "document/KorvaneCadDoc.h"
-#include "forms/toolpath/ToolpathFormPattern.h"
-#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/AppDefaults.h"
-#include "foundation/text/utStringTable.h"
-#include "geometry/kdProgress.h"
-#include "geometry/tests/ContourFixtures.h"
-#include "platform/MessageBox.h"
-#include "testsupport/AppScopes.h"
-#include "testsupport/FakeDialogWindow.h"
-#include "toolpaths/mcToolpathManager.h"
-#include "tools/mcMaterialBlock.h"
 #include "tools/mcToolData.h"
 #include "tools/mcToolKinds.h"
 
@@ -64,15 +50,7 @@ inline void ExpectFormulaDepthFields(const utDialogTemplate& dialog)
 
 inline mcToolData Cutting(double diameter, double stepdown)
 {
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = diameter;
-    data.m_stepover = diameter * 0.1;
-    data.m_stepdown = stepdown;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
+    return testsupport::MetricToolData(diameter, diameter * 0.1, stepdown);
 }
 
 // Plays the tool database: hands out a copy of the next tool queued (the last one stays), and
@@ -93,27 +71,16 @@ public:
     std::vector<int> offered;
 };
 
-template <class Form> class CarvingForm : public ::testing::Test {
+template <class Form> class CarvingForm : public formtest::FormTest<Form> {
 protected:
     void SetUp() override
     {
-        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
-        SetSwapTo3dWhenCalcToolpath(false);
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable(
-            {{Form::kNameFormat, "Carve %d"}, {258, "No tool"}, {257, "Not used"}, {261, "n/a"}, {125, "mm"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
-        saved = UseToolPicker(&picker);
+        this->StartJob(
+            {{Form::kNameFormat, "Carve %d"}, {258, "No tool"}, {257, "Not used"}, {261, "n/a"}, {125, "mm"}}, 300, 200,
+            18);
+        this->UsePicker(picker);
     }
-    void TearDown() override
-    {
-        UseToolPicker(saved);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
-    }
+    void TearDown() override { this->EndJob(); }
 
     // Each test starts without the form's default tools.
     static void RemoveToolFile(const char* name)
@@ -121,38 +88,13 @@ protected:
         std::error_code ignored;
         std::filesystem::remove(DefaultToolFilePath(name), ignored);
     }
-    void SelectRect(double x0, double y0, double x1, double y1)
-    {
-        auto object = std::make_unique<kcCadContour>(
-            contourtest::PolylineThrough({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, true, 0.001));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
-    }
-    void SelectBar() { SelectRect(0, 0, 100, 10); }
-    Form& Open(std::unique_ptr<Form> form)
-    {
-        held = std::move(form);
-        window = std::make_unique<testsupport::FakeDialogWindow>(Form::Template());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
-    }
+    void SelectBar() { this->SelectRect(0, 0, 100, 10); }
+    Form& Open(std::unique_ptr<Form> form) { return this->OpenOn(std::move(form), Form::Template()); }
     Form& OpenNew() { return Open(std::make_unique<Form>(true)); }
-    void Type(int id, const std::string& text) { window->SetControlText(id, text); }
+    // The text alone, without the window's notice of the change.
+    void Type(int id, const std::string& text) { this->window->SetControlText(id, text); }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
     ScriptedPicker picker;
-    uiIToolPicker* saved = nullptr;
-    std::unique_ptr<Form> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
 
 } // namespace carvingtest

@@ -15,6 +15,8 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiDrillBankForm.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -39,100 +41,26 @@ namespace {
 
 using F = uiDrillForm;
 
-// Plays the tool database: hands out copies of its tool, or none (Cancel).
-class DrillPicker : public uiIToolPicker {
-public:
-    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool* current, bool edit) override
-    {
-        offered = kinds;
-        (void)current, (void)edit;
-        return tool ? tool->Clone(true) : nullptr;
-    }
-    std::unique_ptr<mcTool> tool;
-    std::vector<int> offered;
-};
+mcToolData DrillData() { return testsupport::MetricToolData(5, 2, 3); }
 
-mcToolData DrillData()
-{
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 5;
-    data.m_stepover = 2;
-    data.m_stepdown = 3;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
-}
-
-class DrillForm : public ::testing::Test {
+class DrillForm : public formtest::FormTest<F> {
 protected:
     void SetUp() override
     {
-        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
-        SetSwapTo3dWhenCalcToolpath(false);
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable({{356, "Drill %d"}, {258, "No tool"}, {125, "mm"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 10, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
-        for (double x : {20.0, 84.0, 52.0}) {
-            auto object = std::make_unique<kcCadContour>(CreateCircleContour(x, 30, 2.5, 0.001, 0.0));
-            kcCadContour* drawn = object.get();
-            document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-            document->AddToSelection(drawn);
-        }
+        StartJob({{356, "Drill %d"}, {258, "No tool"}, {125, "mm"}}, 300, 200, 10);
+        for (double x : {20.0, 84.0, 52.0})
+            Select(CreateCircleContour(x, 30, 2.5, 0.001, 0.0));
         DefaultNameCounter("Drill") = 1;
         picker.tool = std::make_unique<mcDrillTool>(DrillData(), 118.0);
-        saved = UseToolPicker(&picker);
-        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
-            shown.push_back({t, c, i});
-            shownForm = std::move(form);
-        };
-        toolbox.removeAll = [] {};
-        savedToolbox = InstallToolboxHooks(toolbox);
+        UsePicker(picker);
+        RecordToolbox();
     }
-    void TearDown() override
-    {
-        UseToolPicker(saved);
-        InstallToolboxHooks(savedToolbox);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
-    }
+    void TearDown() override { EndJob(); }
 
-    F& Open(std::unique_ptr<F> form)
-    {
-        held = std::move(form);
-        window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
-    }
+    F& Open(std::unique_ptr<F> form) { return OpenOn(std::move(form), F::Template()); }
     F& OpenNew() { return Open(std::make_unique<F>(true)); }
-    void Click(int id) { (void)held->OnCommand(id); }
-    void Type(int id, const std::string& text)
-    {
-        window->SetControlText(id, text);
-        (void)held->OnCommand(id, utNotify::EditChange);
-    }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
-    DrillPicker picker;
-    uiIToolPicker* saved = nullptr;
-    utToolboxHooks toolbox;
-    utToolboxHooks savedToolbox;
-    std::vector<std::vector<int>> shown;
-    std::unique_ptr<utToolboxForm> shownForm;
-    std::unique_ptr<F> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
+    testsupport::OneToolPicker picker;
 };
 
 } // namespace
@@ -233,18 +161,8 @@ TEST_F(DrillForm, CalculateDrillsTheCirclesAndTheNextReplacesTheToolpathInPlace)
 TEST_F(DrillForm, CancellingTheDepthQuestionWhileEditingKeepsTheToolpathAndReportsNothing)
 {
     F& form = OpenNew();
-    Click(F::SelectTool);
-    mcToolpath* made = form.OnCalculate();
-    ASSERT_TRUE(made);
-    messages.Clear();
-    Type(F::CutDepth, "12");
-    messages.QueueAnswer(IDCANCEL);
-    EXPECT_EQ(form.OnCalculate(), nullptr);
-    ASSERT_EQ(messages.Boxes().size(), 1u);
-    EXPECT_EQ(messages.Boxes()[0].flags, mcMaterialQuestionFlags);
-    ASSERT_EQ(manager.GetCount(), 1);
-    EXPECT_EQ(manager.GetToolpath(0), made);
-    EXPECT_EQ(form.m_record.m_toolpathId, made->GetId());
+    ASSERT_NO_FATAL_FAILURE(ExpectCancellingTheDepthQuestionKeepsTheToolpath(form, "12"));
+    EXPECT_EQ(form.m_record.m_toolpathId, manager.GetToolpath(0)->GetId());
 }
 
 TEST_F(DrillForm, EditingReopensTheFormOnTheToolpath)

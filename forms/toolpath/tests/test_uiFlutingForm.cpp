@@ -19,6 +19,7 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -44,18 +45,7 @@ namespace {
 
 using F = uiFlutingForm;
 
-mcToolData EndMillData(double stepdown)
-{
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6;
-    data.m_stepover = 2;
-    data.m_stepdown = stepdown;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
-}
+mcToolData EndMillData(double stepdown) { return testsupport::MetricToolData(6, 2, stepdown); }
 
 std::vector<testsupport::CutPoint> Feeds(mcToolpath& toolpath) { return testsupport::CutPoints(toolpath); }
 
@@ -75,60 +65,24 @@ double DepthAt(const std::vector<testsupport::CutPoint>& feeds, double x)
     return deepest;
 }
 
-class FlutingForm : public ::testing::Test {
+class FlutingForm : public formtest::FormTest<F> {
 protected:
     void SetUp() override
     {
-        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
-        SetSwapTo3dWhenCalcToolpath(false);
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable({{705, "Fluting %d"}, {258, "No tool"}, {125, "mm"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 20, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
+        StartJob({{705, "Fluting %d"}, {258, "No tool"}, {125, "mm"}}, 300, 200, 20);
         auto line = std::make_unique<kdContour>(0.001);
         line->MoveToXYZ(20, 50, 0);
         line->LineToXYZ(220, 50, 0);
-        auto object = std::make_unique<kcCadContour>(std::move(line));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
+        Select(std::move(line));
         DefaultNameCounter("Fluting") = 1;
         std::filesystem::remove(DefaultToolFilePath(F::kToolFile));
         picker.tool = std::make_unique<mcEndMillTool>(EndMillData(30));
-        saved = UseToolPicker(&picker);
-        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
-            shown.push_back({t, c, i});
-            shownForm = std::move(form);
-        };
-        toolbox.removeAll = [] {};
-        savedToolbox = InstallToolboxHooks(toolbox);
+        UsePicker(picker);
+        RecordToolbox();
     }
-    void TearDown() override
-    {
-        held.reset();
-        shownForm.reset();
-        UseToolPicker(saved);
-        InstallToolboxHooks(savedToolbox);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
-    }
+    void TearDown() override { EndJob(); }
 
-    F& Open()
-    {
-        held = std::make_unique<F>(true);
-        window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
-    }
-    void Click(int id) { (void)held->OnCommand(id); }
-    void Type(int id, const std::string& text)
-    {
-        window->SetControlText(id, text);
-        (void)held->OnCommand(id, utNotify::EditChange);
-    }
+    F& Open() { return OpenOn(std::make_unique<F>(true), F::Template()); }
     void Choose(std::initializer_list<int> on, std::initializer_list<int> off)
     {
         for (int id : off)
@@ -139,22 +93,7 @@ protected:
         }
     }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
     testsupport::OneToolPicker picker;
-    uiIToolPicker* saved = nullptr;
-    utToolboxHooks toolbox;
-    utToolboxHooks savedToolbox;
-    std::vector<std::vector<int>> shown;
-    std::unique_ptr<utToolboxForm> shownForm;
-    std::unique_ptr<F> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
 
 } // namespace
@@ -334,17 +273,7 @@ TEST_F(FlutingForm, StoredFluteAndRampTypesOutsideTheirRangesReadAsTheDefaults)
 TEST_F(FlutingForm, CancellingTheDepthQuestionWhileEditingKeepsTheToolpathAndSaysNothingMore)
 {
     F& form = Open();
-    Click(F::SelectTool);
-    mcToolpath* made = form.OnCalculate();
-    ASSERT_TRUE(made);
-    messages.Clear();
-    Type(F::CutDepth, "25");
-    messages.QueueAnswer(IDCANCEL);
-    EXPECT_EQ(form.OnCalculate(), nullptr);
-    ASSERT_EQ(messages.Boxes().size(), 1u);
-    EXPECT_EQ(messages.Boxes()[0].flags, mcMaterialQuestionFlags);
-    ASSERT_EQ(manager.GetCount(), 1);
-    EXPECT_EQ(manager.GetToolpath(0), made);
+    ExpectCancellingTheDepthQuestionKeepsTheToolpath(form, "25");
 }
 
 TEST_F(FlutingForm, StartPointsAreMarkedWhileTheFormIsOpen)

@@ -11,6 +11,8 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/tests/ImportedCut.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
@@ -34,7 +36,7 @@ float Z(const uint8_t* moves, size_t offset)
     return z;
 }
 
-class ImportedForm : public ::testing::Test {
+class ImportedForm : public ::testing::Test, public formtest::FormJob {
 protected:
     void SetUp() override
     {
@@ -58,15 +60,8 @@ protected:
     // Ten moves at the default safe Z of 6: rapids over, plunges to -3 and cuts at -3, lifts.
     mcToolpath* AddToolpath(double startDepth, bool inMM = true)
     {
-        mcToolData data;
-        data.m_inMM = true;
-        data.m_diameter = 6;
-        data.m_stepover = 2.4;
-        data.m_stepdown = 3;
-        data.m_feedRate = 20;
-        data.m_plungeRate = 5;
-        data.m_spindleSpeed = 12000;
-        auto toolpath = importedcut::MakeImportedCut("  Old toolpath ", data, startDepth, inMM);
+        auto toolpath =
+            importedcut::MakeImportedCut("  Old toolpath ", testsupport::MetricToolData(6, 2.4, 3), startDepth, inMM);
         mcToolpath* added = toolpath.get();
         manager.Add(std::move(toolpath));
         return added;
@@ -85,14 +80,6 @@ protected:
         (void)form->OnCommand(id, utNotify::EditChange);
     }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
     mcToolpathPosData savedDefault;
     std::unique_ptr<F> form;
     testsupport::FakeDialogWindow window{F::Template()};

@@ -18,6 +18,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiPlateProductionDialog.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/AppOpenFileDialog.h"
@@ -40,7 +41,7 @@ namespace {
 using D = uiPlateProductionDialog;
 
 // A 300 x 200 block; the template one circle of radius 10 on the given layer, selected.
-class PlateDialog : public ::testing::Test {
+class PlateDialog : public ::testing::Test, public formtest::FormJob {
 protected:
     void SetUp() override
     {
@@ -96,14 +97,6 @@ protected:
         return entries;
     }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
     std::unique_ptr<D> dialog;
     std::unique_ptr<testsupport::FakeDialogWindow> window;
 };

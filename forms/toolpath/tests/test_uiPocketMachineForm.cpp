@@ -19,6 +19,8 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -44,90 +46,46 @@ using F = uiPocketMachineForm;
 
 mcToolData Data(double diameter, double stepover)
 {
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = diameter;
-    data.m_stepover = stepover;
-    data.m_stepdown = diameter / 2;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
+    return testsupport::MetricToolData(diameter, stepover, diameter / 2);
 }
 std::unique_ptr<mcTool> EndMill() { return std::make_unique<mcEndMillTool>(Data(3, 3)); }
 std::unique_ptr<mcTool> VBit(double angle) { return std::make_unique<mcVBitTool>(angle, Data(12, 1)); }
 
-// Plays the tool database: hands out copies of its tool, or none (Cancel).
-class ScriptedPicker : public uiIToolPicker {
-public:
-    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool*, bool) override
-    {
-        offered = kinds;
-        return tool ? tool->Clone(true) : nullptr;
-    }
-    std::unique_ptr<mcTool> tool = EndMill();
-    std::vector<int> offered;
-};
-
-class PocketForm : public ::testing::Test {
+class PocketForm : public formtest::FormTest<F> {
 protected:
     void SetUp() override
     {
-        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
-        SetSwapTo3dWhenCalcToolpath(false);
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable({{353, "Pocket %d"},
-                        {692, "Inlay Pocket %d"},
-                        {257, "Not used"},
-                        {258, "No tool"},
-                        {276, "Clearance angle %s above pocket angle %s"},
-                        {125, "mm"},
-                        {490, "None"},
-                        {491, "First"},
-                        {492, "Last"},
-                        {808, "Selected by hand"},
-                        {809, "Selected by filter"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
-        auto object = std::make_unique<kcCadContour>(
-            contourtest::PolylineThrough({{10, 10, 0}, {60, 10, 0}, {60, 40, 0}, {10, 40, 0}}, true, 0.001));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
+        StartJob({{353, "Pocket %d"},
+                  {692, "Inlay Pocket %d"},
+                  {257, "Not used"},
+                  {258, "No tool"},
+                  {276, "Clearance angle %s above pocket angle %s"},
+                  {125, "mm"},
+                  {490, "None"},
+                  {491, "First"},
+                  {492, "Last"},
+                  {808, "Selected by hand"},
+                  {809, "Selected by filter"}},
+                 300, 200, 18);
+        SelectRect(10, 10, 60, 40);
         DefaultNameCounter("Pocket") = 1;
         for (const char* file : {"PocketMachine.default", "PocketMachineInlay.default"})
             std::filesystem::remove(DefaultToolFilePath(file));
-        saved = UseToolPicker(&picker);
-        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
-            shown.push_back({t, c, i});
-            shownForm = std::move(form);
-        };
+        picker.tool = EndMill();
+        UsePicker(picker);
         // As the toolbox does: the form shown goes, even while its own command runs.
-        toolbox.removeAll = [this] {
+        RecordToolbox([this] {
             held.reset();
             shownForm.reset();
             removeAllCalls++;
-        };
-        savedToolbox = InstallToolboxHooks(toolbox);
+        });
     }
-    void TearDown() override
-    {
-        UseToolPicker(saved);
-        InstallToolboxHooks(savedToolbox);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
-    }
+    void TearDown() override { EndJob(); }
 
     F& Open(std::unique_ptr<F> form)
     {
-        held = std::move(form);
-        window = std::make_unique<testsupport::FakeDialogWindow>(
-            held->GetTemplateId() == F::kTemplateSimple ? F::SimpleTemplate() : F::AdvancedTemplate());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
+        const bool simple = form->GetTemplateId() == F::kTemplateSimple;
+        return OpenOn(std::move(form), simple ? F::SimpleTemplate() : F::AdvancedTemplate());
     }
     F& OpenNew(int mode = 0) { return Open(std::make_unique<F>(nullptr, mode, true)); }
     // An edited form: the record stands as set, without the settings a new form reads.
@@ -139,26 +97,22 @@ protected:
         set(*form);
         return Open(std::move(form));
     }
+    // A new form with the end mill and a 6 mm area clearance tool in use, cutting 2 mm deep.
+    F& OpenWithAreaClearance()
+    {
+        F& form = OpenNew();
+        form.m_tool = EndMill();
+        form.m_clearanceTool = std::make_unique<mcEndMillTool>(Data(6, 2.4));
+        window->SetCheck(F::UseAreaClearTool, 1);
+        Type(F::CutDepth, "2");
+        return form;
+    }
+    // The text alone, without the window's notice of the change.
     void Type(int id, const std::string& text) { window->SetControlText(id, text); }
     std::filesystem::path ToolFile() const { return DefaultToolFilePath("PocketMachine.default"); }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
-    ScriptedPicker picker;
-    uiIToolPicker* saved = nullptr;
-    utToolboxHooks toolbox;
-    utToolboxHooks savedToolbox;
-    std::vector<std::vector<int>> shown;
-    std::unique_ptr<utToolboxForm> shownForm;
-    std::unique_ptr<F> held;
+    testsupport::OneToolPicker picker;
     int removeAllCalls = 0;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
 
 TEST(PocketFormTemplates, TheAdvancedLayoutHoldsEveryControlAndTheSimpleOneLacksTheAdvancedOnes)
@@ -348,11 +302,7 @@ TEST_F(PocketForm, CalculateWaitsForThePocketToolAndTheAreaClearanceToolWhenItIs
 
 TEST_F(PocketForm, CalculateMakesBothToolpathsOfOneGroupAndTheNextReplacesThem)
 {
-    F& form = OpenNew();
-    form.m_tool = EndMill();
-    form.m_clearanceTool = std::make_unique<mcEndMillTool>(Data(6, 2.4));
-    window->SetCheck(F::UseAreaClearTool, 1);
-    Type(F::CutDepth, "2");
+    F& form = OpenWithAreaClearance();
     mcToolpath* made = form.OnCalculate();
     ASSERT_TRUE(made);
     ASSERT_EQ(manager.GetCount(), 2);
@@ -367,11 +317,7 @@ TEST_F(PocketForm, CalculateMakesBothToolpathsOfOneGroupAndTheNextReplacesThem)
 
 TEST_F(PocketForm, EditingTheAreaClearanceMemberRecoversTheBaseNameAndBothToolsAndRecalculatesInPlace)
 {
-    F& form = OpenNew();
-    form.m_tool = EndMill();
-    form.m_clearanceTool = std::make_unique<mcEndMillTool>(Data(6, 2.4));
-    window->SetCheck(F::UseAreaClearTool, 1);
-    Type(F::CutDepth, "2");
+    F& form = OpenWithAreaClearance();
     ASSERT_TRUE(form.OnCalculate());
     ASSERT_EQ(manager.GetCount(), 2);
     int clearing = -1;

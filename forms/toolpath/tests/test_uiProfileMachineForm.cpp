@@ -17,6 +17,8 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -43,29 +45,8 @@ using F = uiProfileMachineForm;
 
 mcToolData Data(double diameter, double stepdown)
 {
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = diameter;
-    data.m_stepover = diameter * 0.4;
-    data.m_stepdown = stepdown;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
+    return testsupport::MetricToolData(diameter, diameter * 0.4, stepdown);
 }
-
-// Plays the tool database: hands out copies of its tool, or none (Cancel).
-class ScriptedPicker : public uiIToolPicker {
-public:
-    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool* current, bool edit) override
-    {
-        offered = kinds;
-        (void)current, (void)edit;
-        return tool ? tool->Clone(true) : nullptr;
-    }
-    std::unique_ptr<mcTool> tool = std::make_unique<mcEndMillTool>(Data(6, 3));
-    std::vector<int> offered;
-};
 
 utDialogTemplate TemplateOf(int id)
 {
@@ -74,40 +55,27 @@ utDialogTemplate TemplateOf(int id)
                                       : F::AdvancedTemplate();
 }
 
-class ProfileForm : public ::testing::Test {
+class ProfileForm : public formtest::FormTest<F> {
 protected:
     void SetUp() override
     {
-        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
-        SetSwapTo3dWhenCalcToolpath(false);
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable({{354, "Profile %d"},
-                        {694, "Male %d"},
-                        {697, "Stepped %d"},
-                        {695, "Female %d"},
-                        {258, "No tool"},
-                        {699, "Cut not below step"},
-                        {700, "No width"},
-                        {701, "No step"},
-                        {125, "mm"},
-                        {808, "Selected by hand"},
-                        {809, "Selected by filter"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
-        auto object = std::make_unique<kcCadContour>(
-            contourtest::PolylineThrough({{10, 10, 0}, {60, 10, 0}, {60, 40, 0}, {10, 40, 0}}, true, 0.001));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
+        StartJob({{354, "Profile %d"},
+                  {694, "Male %d"},
+                  {697, "Stepped %d"},
+                  {695, "Female %d"},
+                  {258, "No tool"},
+                  {699, "Cut not below step"},
+                  {700, "No width"},
+                  {701, "No step"},
+                  {125, "mm"},
+                  {808, "Selected by hand"},
+                  {809, "Selected by filter"}},
+                 300, 200, 18);
+        SelectRect(10, 10, 60, 40);
         DefaultNameCounter("Profile") = 1;
-        saved = UseToolPicker(&picker);
-        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
-            shown.push_back({t, c, i});
-            shownForm = std::move(form);
-        };
-        toolbox.removeAll = [this] { removed = std::move(held); };
-        savedToolbox = InstallToolboxHooks(toolbox);
+        picker.tool = std::make_unique<mcEndMillTool>(Data(6, 3));
+        UsePicker(picker);
+        RecordToolbox([this] { removed = std::move(held); });
         savedPages = SetOptionPageWindows({[this](utTaskPanelDlg&, utTaskPanelDlg&, int templateId) {
                                                auto* page = new testsupport::FakeDialogWindow(templateId);
                                                pages[templateId] = page;
@@ -120,50 +88,23 @@ protected:
     }
     void TearDown() override
     {
-        UseToolPicker(saved);
-        InstallToolboxHooks(savedToolbox);
+        EndJob();
         SetOptionPageWindows(savedPages);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
     }
 
     // Opens a form on a strict window of the template it asks for.
     F& Open(std::unique_ptr<F> form)
     {
-        held = std::move(form);
-        window = std::make_unique<testsupport::FakeDialogWindow>(TemplateOf(held->GetTemplateId()));
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
+        const int id = form->GetTemplateId();
+        return OpenOn(std::move(form), TemplateOf(id));
     }
     F& OpenNew(int mode = 0) { return Open(std::make_unique<F>(nullptr, mode, true)); }
-    // Typing, as the window tells the form of it.
-    void Type(int id, const std::string& text)
-    {
-        window->SetControlText(id, text);
-        (void)held->OnCommand(id, utNotify::EditChange);
-    }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
-    ScriptedPicker picker;
-    uiIToolPicker* saved = nullptr;
-    utToolboxHooks toolbox;
-    utToolboxHooks savedToolbox;
+    testsupport::OneToolPicker picker;
     uiOptionPageWindows savedPages;
     std::map<int, testsupport::FakeDialogWindow*> pages;
     utIDialogWindow* shownPage = nullptr;
-    std::vector<std::vector<int>> shown;
-    std::unique_ptr<utToolboxForm> shownForm;
-    std::unique_ptr<F> held, removed;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
+    std::unique_ptr<F> removed;
 };
 
 TEST_F(ProfileForm, ANewFormStartsPlainWhateverWasStoredAndKeepsTheStoredDistances)

@@ -21,6 +21,7 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
@@ -47,15 +48,7 @@ namespace fs = std::filesystem;
 
 mcToolData Data(double diameter, double stepdown)
 {
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = diameter;
-    data.m_stepover = diameter / 2;
-    data.m_stepdown = stepdown;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
+    return testsupport::MetricToolData(diameter, diameter / 2, stepdown);
 }
 
 // A handler that fails the command the message belongs to, as a broken service would.
@@ -67,25 +60,17 @@ public:
     }
 };
 
-class QuickEngrave : public ::testing::Test {
+class QuickEngrave : public formtest::FormTest<F> {
 protected:
     void SetUp() override
     {
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetSwapTo3dWhenCalcToolpath(false);
-        SetStringTable({{496, "Engrave %d"}, {258, "No tool"}, {125, "mm"}, {808, "By hand"}, {809, "By filter"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, mcMaterialBlock::ZSurface));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
-        auto object = std::make_unique<kcCadContour>(
-            contourtest::PolylineThrough({{10, 10, 0}, {60, 10, 0}, {60, 40, 0}, {10, 40, 0}}, true, 0.001));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
+        StartJob({{496, "Engrave %d"}, {258, "No tool"}, {125, "mm"}, {808, "By hand"}, {809, "By filter"}}, 300, 200,
+                 18, mcMaterialBlock::ZSurface);
+        SelectRect(10, 10, 60, 40);
         DefaultNameCounter("QuickEngrave") = 1;
         fs::remove(DefaultToolFilePath(F::kToolFile));
         picker.tool = std::make_unique<mcEndMillTool>(Data(3, 1.5));
-        savedPicker = UseToolPicker(&picker);
+        UsePicker(picker);
         mcToolpathSaver::ResetShared();
         savedScanner = mcToolpathSaver::UseScanner(&scanner);
         scanner.SetFolder([this] { return postFolder; });
@@ -100,20 +85,14 @@ protected:
         held.reset();
         mcToolpathSaver::UseScanner(savedScanner);
         mcToolpathSaver::ResetShared();
-        UseToolPicker(savedPicker);
-        manager.RemoveAll();
+        EndJob();
         fs::remove(DefaultToolFilePath(F::kToolFile));
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
     }
 
     // A new form with the tool chosen, the depth and name typed.
     F& Open(const std::string& depth = "2", const std::string& name = "")
     {
-        held = std::make_unique<F>();
-        window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
+        OpenOn(std::make_unique<F>(), F::Template());
         held->OnCommand(F::SelectTool);
         window->SetControlText(F::Depth, depth);
         if (!name.empty())
@@ -146,22 +125,11 @@ protected:
         return depths;
     }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
     testsupport::OneToolPicker picker;
-    uiIToolPicker* savedPicker = nullptr;
     mcPostProcessorScanner scanner;
     mcPostProcessorScanner* savedScanner = nullptr;
     fs::path postFolder = testsupport::FreshFolder("engrave-posts");
     fs::path outFolder = testsupport::FreshFolder("engrave-out");
-    std::unique_ptr<F> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
     int asked = 0;
 };
 

@@ -15,6 +15,8 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiFinishMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiRoughMachineForm.h"
@@ -36,56 +38,27 @@
 
 namespace {
 
-class ReliefPicker : public uiIToolPicker {
-public:
-    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool*, bool) override
-    {
-        offered = kinds;
-        return tool ? tool->Clone(tool->IsMetric()) : nullptr;
-    }
-    std::unique_ptr<mcTool> tool;
-    std::vector<int> offered;
-};
-
-mcToolData EndMillData()
-{
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6;
-    data.m_stepover = 3;
-    data.m_stepdown = 3;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
-}
+mcToolData EndMillData() { return testsupport::MetricToolData(6, 3, 3); }
 
 // A 100 x 100 x 20 mm block; the model one flat component over all of it.
-class ReliefForms : public ::testing::Test {
+class ReliefForms : public formtest::FormTest<utTaskPanelDlg> {
 protected:
     void SetUp() override
     {
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetSwapTo3dWhenCalcToolpath(false);
-        SetStringTable({{573, "3D Finish %d"}, {574, "3D Rough %d"}, {258, "No tool"}, {125, "mm"}});
-        ASSERT_TRUE(block.SetBlock(true, 100, 100, 20, 0, {0, 0}, mcMaterialBlock::ZSurface));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
+        StartJob({{573, "3D Finish %d"}, {574, "3D Rough %d"}, {258, "No tool"}, {125, "mm"}}, 100, 100, 20,
+                 mcMaterialBlock::ZSurface);
         for (const char* file : {uiFinishMachineForm::kToolFile, uiRoughMachineForm::kToolFile})
             std::filesystem::remove(DefaultToolFilePath(file));
         DefaultNameCounter("FinishMachine") = 1;
         DefaultNameCounter("RoughMachine") = 1;
         picker.tool = std::make_unique<mcBallNoseTool>(EndMillData());
-        saved = UseToolPicker(&picker);
+        UsePicker(picker);
     }
     void TearDown() override
     {
-        UseToolPicker(saved);
-        manager.RemoveAll();
+        EndJob();
         for (const char* file : {uiFinishMachineForm::kToolFile, uiRoughMachineForm::kToolFile})
             std::filesystem::remove(DefaultToolFilePath(file));
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
     }
     void AddModel(double zBase = 0.0)
     {
@@ -98,35 +71,15 @@ protected:
         ASSERT_TRUE(models->GetCompositeRelief());
         models->SetModelZBase(zBase);
     }
-    template <class F> F& Open(std::unique_ptr<F> form)
-    {
-        window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
-        form->Attach(window.get());
-        EXPECT_TRUE(form->OnInitDialog());
-        F& shown = *form;
-        held = std::move(form);
-        return shown;
-    }
-    void Click(int id) { (void)held->OnCommand(id); }
+    template <class F> F& Open(std::unique_ptr<F> form) { return OpenOn(std::move(form), F::Template()); }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
     bool ctrl = true;
     testsupport::ScopedAppHooks keys{[this] {
         utAppHooks hooks;
         hooks.isKeyDown = [this](int key) { return key == kKeyControl && ctrl; };
         return hooks;
     }()};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
-    ReliefPicker picker;
-    uiIToolPicker* saved = nullptr;
-    std::unique_ptr<utTaskPanelDlg> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
+    testsupport::OneToolPicker picker;
 };
 
 using Finish = uiFinishMachineForm;

@@ -18,6 +18,7 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/tests/ToolpathFormFixtures.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -40,89 +41,38 @@ namespace {
 
 using F = uiTextureForm;
 
-mcToolData EndMillData(double diameter)
-{
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = diameter;
-    data.m_stepover = diameter / 3;
-    data.m_stepdown = 5;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
-}
+mcToolData EndMillData(double diameter) { return testsupport::MetricToolData(diameter, diameter / 3, 5); }
 
 std::vector<testsupport::CutPoint> Cut(mcToolpath& toolpath) { return testsupport::CutPoints(toolpath); }
 
-class TextureForm : public ::testing::Test {
+class TextureForm : public formtest::FormTest<F> {
 protected:
     void SetUp() override
     {
-        // The form stays after Calculate (no swap to the preview): its next Calculate replaces.
-        SetSwapTo3dWhenCalcToolpath(false);
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable({{332, "Texture %d"}, {258, "No tool"}, {125, "mm"}, {337, "damaged"}, {338, "not valid"}});
-        ASSERT_TRUE(block.SetBlock(true, 100, 60, 10, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
+        StartJob({{332, "Texture %d"}, {258, "No tool"}, {125, "mm"}, {337, "damaged"}, {338, "not valid"}}, 100, 60,
+                 10);
         DefaultNameCounter("Texture") = 1;
         std::filesystem::remove(DefaultToolFilePath(F::kToolFile));
         picker.tool = std::make_unique<mcEndMillTool>(EndMillData(6));
-        saved = UseToolPicker(&picker);
+        UsePicker(picker);
         folder = testsupport::FreshFolder("texture_form");
         std::filesystem::create_directories(folder);
     }
     void TearDown() override
     {
-        held.reset();
-        UseToolPicker(saved);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
+        EndJob();
         std::filesystem::remove_all(folder);
     }
 
-    F& Open()
-    {
-        held = std::make_unique<F>(true);
-        window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
-    }
-    void Click(int id) { (void)held->OnCommand(id); }
-    void Type(int id, const std::string& text)
-    {
-        window->SetControlText(id, text);
-        (void)held->OnCommand(id, utNotify::EditChange);
-    }
+    F& Open() { return OpenOn(std::make_unique<F>(true), F::Template()); }
     void Sliders(int position)
     {
         for (int id : {F::LengthSlider, F::DepthSlider, F::StepoverSlider, F::OverlapSlider})
             window->SetPos(id, position);
     }
-    void Select(std::unique_ptr<kdContour> contour)
-    {
-        auto object = std::make_unique<kcCadContour>(std::move(contour));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
-    }
 
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
     testsupport::OneToolPicker picker;
-    uiIToolPicker* saved = nullptr;
     std::filesystem::path folder;
-    std::unique_ptr<F> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "output/mcPostProcessorScanner.h"
 #include "output/tests/SaveTestSupport.h"
@@ -23,13 +24,9 @@ namespace {
 TEST(QuickEngraveWindow, ShowsTheOutlineAndTheSaversOutput)
 {
     RegisterToolpathForms();
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [&] { return &block; }, [&] { return &block; }}};
-    mcToolpathManager manager;
-    auto document = std::make_unique<KorvaneCadDoc>(&manager);
+    formtest::FormJob job;
+    ASSERT_TRUE(job.block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
+    job.document = std::make_unique<KorvaneCadDoc>(&job.manager);
     DefaultNameCounter("QuickEngrave") = 1;
     const std::filesystem::path posts = testsupport::FreshFolder("engrave-window-posts");
     savetest::WriteText(posts / "route.pp", "POST_NAME = \"Router (mm)\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n"
@@ -50,7 +47,7 @@ TEST(QuickEngraveWindow, ShowsTheOutlineAndTheSaversOutput)
     }
     mcToolpathSaver::UseScanner(saved);
     mcToolpathSaver::ResetShared();
-    manager.RemoveAll();
+    job.manager.RemoveAll();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/tests/ToolpathFormFixtures.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -46,13 +47,7 @@ class KindToolPicker : public uiIToolPicker {
 public:
     std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool*, bool) override
     {
-        mcToolData data;
-        data.m_inMM = true;
-        data.m_diameter = 6;
-        data.m_stepover = 2.4;
-        data.m_stepdown = 3;
-        data.m_feedRate = 20;
-        data.m_plungeRate = 5;
+        mcToolData data = testsupport::MetricToolData(6, 2.4, 3);
         data.m_spindleSpeed = 16000;
         for (int kind : kinds)
             if (kind == mcToolType::Drill)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/qt/FormWindow.h"
@@ -14,6 +15,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/tests/ToolpathFormTest.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "platform/MessageBox.h"
@@ -28,7 +30,7 @@ namespace {
 
 using F = uiProfileMachineForm;
 
-class ProfileFormWindow : public ::testing::Test {
+class ProfileFormWindow : public ::testing::Test, public formtest::FormJob {
 protected:
     void SetUp() override
     {
@@ -44,20 +46,32 @@ protected:
     }
     void TearDown() override
     {
+        advancedWindow.reset();
+        advancedForm.reset();
+        document.reset();
         UseToolPicker(savedPicker);
         SetOptionPageWindows(saved);
         manager.RemoveAll();
     }
 
+    // A new form's advanced layout on its real window over a 300 x 200 x 18 mm job, the window
+    // built and initialised; the form takes the colour, where one is given, before its window.
+    void OpenAdvanced(std::optional<unsigned> colour = std::nullopt)
+    {
+        ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        advancedForm = std::make_unique<F>(nullptr, 0, true);
+        if (colour)
+            advancedForm->SetBackgroundColour(*colour);
+        advancedWindow = std::make_unique<FormWindow>(*advancedForm, F::kTemplateAdvanced);
+        ASSERT_TRUE(advancedWindow->IsBuilt());
+        ASSERT_TRUE(advancedWindow->InitDialog());
+    }
+
     uiIToolPicker* savedPicker = nullptr;
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
     uiOptionPageWindows saved;
+    std::unique_ptr<F> advancedForm;
+    std::unique_ptr<FormWindow> advancedWindow;
 };
 
 TEST_F(ProfileFormWindow, TheProfileCommandsFormOnTheExampleJobCalculatesProfileOne)
@@ -90,13 +104,9 @@ TEST_F(ProfileFormWindow, TheProfileCommandsFormOnTheExampleJobCalculatesProfile
 
 TEST_F(ProfileFormWindow, TheAdvancedLayoutWithItsPagesHoldsItsPicture)
 {
-    ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-    KorvaneCadDoc document(&manager);
-    F form(nullptr, 0, true);
-    form.SetBackgroundColour(0xFFFFFFu); // the toolbox's white
-    FormWindow window(form, F::kTemplateAdvanced);
-    ASSERT_TRUE(window.IsBuilt());
-    ASSERT_TRUE(window.InitDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenAdvanced(0xFFFFFFu)); // the toolbox's white
+    F& form = *advancedForm;
+    FormWindow& window = *advancedWindow;
     ASSERT_TRUE(form.OnCommand(F::SelectTool));
     window.resize(window.TemplateSize());
     // The tabs page shows over the tab control; the ramping page once its tab is chosen.
@@ -117,12 +127,9 @@ namespace {
 // shown first then takes that colour too, and nothing is left in the unset colour (pure red).
 TEST_F(ProfileFormWindow, ThePageShownFirstTakesTheColourTheToolboxGivesLater)
 {
-    ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-    KorvaneCadDoc document(&manager);
-    F form(nullptr, 0, true);
-    FormWindow window(form, F::kTemplateAdvanced);
-    ASSERT_TRUE(window.IsBuilt());
-    ASSERT_TRUE(window.InitDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenAdvanced());
+    F& form = *advancedForm;
+    FormWindow& window = *advancedWindow;
     form.SetBackgroundColour(0xF4ECE6u); // RGB(230, 236, 244)
     window.resize(window.TemplateSize());
     ASSERT_EQ(form.GetOptionTabs().GetCurrentIndex(), 0);
@@ -142,12 +149,8 @@ namespace {
 // the area the page is given below the row of tabs, with room to spare below the last.
 TEST_F(ProfileFormWindow, EveryOptionPageShowsWholeBelowTheRowOfTabs)
 {
-    ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-    KorvaneCadDoc document(&manager);
-    F form(nullptr, 0, true);
-    FormWindow window(form, F::kTemplateAdvanced);
-    ASSERT_TRUE(window.IsBuilt());
-    ASSERT_TRUE(window.InitDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenAdvanced());
+    FormWindow& window = *advancedWindow;
     window.resize(window.TemplateSize());
     auto* tabs = qobject_cast<QTabBar*>(window.Control(F::OptionTabs));
     ASSERT_TRUE(tabs);
