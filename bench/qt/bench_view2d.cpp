@@ -317,6 +317,57 @@ void BM_ZoomFloorWalk(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomFloorWalk)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles))->Unit(benchmark::kMillisecond);
 
+// The third floor: only the reading of the points the zoom step maps, at the two scales by turns,
+// from where the contours keep them, their places gathered beforehand: the memory the step must
+// read, with no walk over the objects and nothing drawn.
+void BM_ZoomFloorPoints(benchmark::State& state)
+{
+    Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
+    kcCadView& view = job.surface->View();
+    struct Kept {
+        const gePoint2* points;
+        int count;
+    };
+    std::vector<Kept> kept[2];
+    std::vector<gePoint2> buffer;
+    for (int step = 0; step < 2; ++step) {
+        view.OnMouseWheel(0, step == 0 ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
+        job.surface->PaintPending();
+        const double tolerance = view.GetPickTolerance() / 4.0;
+        for (kcCadLayer* layer : job.document->GetLayers().GetLayers())
+            for (kcCadObject* object : layer->GetObjects()) {
+                auto* contour = dynamic_cast<kcCadContour*>(object);
+                if (!contour || !contour->GetContour())
+                    continue;
+                int count = 0;
+                const std::vector<gePoint2>& points = contour->GetContour()->GetPolylineKept(buffer, tolerance, count);
+                // A polyline made into the buffer is not kept: it would be made again each step.
+                if (&points != &buffer)
+                    kept[step].push_back({points.data(), count});
+            }
+    }
+    size_t points = 0;
+    for (const Kept& k : kept[1])
+        points += size_t(k.count);
+    int step = 0;
+    StepTimes times(state);
+    for (auto _ : state) {
+        double sum = 0;
+        times.Time([&] {
+            for (const Kept& k : kept[step])
+                for (int i = 0; i < k.count; ++i)
+                    sum += k.points[i].x + k.points[i].y;
+        });
+        step = 1 - step;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["points"] = double(points);
+    state.counters["kept"] = double(kept[1].size());
+    state.counters["megabytes"] = double(points * sizeof(gePoint2)) / 1e6;
+    state.SetItemsProcessed(state.iterations() * kZoomVectors);
+}
+BENCHMARK(BM_ZoomFloorPoints)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles))->Unit(benchmark::kMillisecond);
+
 // A 40-pixel pan of the zoom step's job to the right and back, zoomed in one step so that the
 // strips drawn again hold objects.
 void BM_Pan40Pixels(benchmark::State& state)
