@@ -140,12 +140,8 @@ void uiBevelCarveForm::WriteLoading()
     w.SetCheck(UseSelectionOrder, m_record.m_useSelectionOrder ? 1 : 0);
 }
 
-bool uiBevelCarveForm::UpdateControls()
+bool uiBevelCarveForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return true;
-    utIDialogWindow& w = Window();
     ShowCarvingTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
     w.EnableControl(CalculateButton, m_tool != nullptr);
     return true;

@@ -30,7 +30,7 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
 
     // "uiBevelCarveForm": CutDepth, CutDirection (the form's when none is stored, clamped to 0..1),
     // the default position data and "\BevelCarving.default" (version 1, one tool).

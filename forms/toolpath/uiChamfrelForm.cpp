@@ -266,12 +266,8 @@ void uiChamfrelForm::OnFlatBottom()
     UpdateControls();
 }
 
-bool uiChamfrelForm::UpdateControls()
+bool uiChamfrelForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return true;
-    utIDialogWindow& w = Window();
     const mcChamfrelParameterData& c = m_settings.chamfrel;
     const mcPocketParameterData& p = m_settings.pocket;
     SetImageState(kImageNoFlatBottom, c.m_doFlatBottom ? 0 : 1);

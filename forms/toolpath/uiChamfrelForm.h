@@ -38,7 +38,7 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
     std::string GetImageToolTip(int id) override;
     // The carving tool, and FlatDepth while the flat bottom is on (else 0).
     const mcTool* GetSelectedTool(double* cutDepth) const override;

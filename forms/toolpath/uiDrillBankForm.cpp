@@ -122,12 +122,8 @@ void uiDrillBankForm::WriteLoading()
     }
 }
 
-bool uiDrillBankForm::UpdateControls()
+bool uiDrillBankForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return m_template != nullptr;
-    utIDialogWindow& w = Window();
     ShowFormTool(w, m_template.get(), {TemplateText, SelectTemplate, EditTemplate});
     w.EnableControl(CalculateButton, m_template != nullptr);
     return m_template != nullptr;

@@ -34,7 +34,8 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
+    bool ReadyWithoutWindow() const override { return m_template != nullptr; }
     std::string GetImageToolTip(int id) override;
     bool SupportsDepthFromVectors() const override { return true; }
     const mcTool* GetSelectedTool(double* cutDepth) const override;

@@ -211,12 +211,8 @@ void uiDrillForm::ShowToolStepdown()
     Window().SetControlText(ToolStepdown, StepdownText(m_tool->GetStepdown(IsMetric())) + " " + DrillUnitsText());
 }
 
-bool uiDrillForm::UpdateControls()
+bool uiDrillForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return m_tool != nullptr;
-    utIDialogWindow& w = Window();
     w.EnableControl(ProjectToolpath, true);
     EnablePeckControls(true, true);
     w.EnableControl(UseSelectionOrder, true);

@@ -57,7 +57,8 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
+    bool ReadyWithoutWindow() const override { return m_tool != nullptr; }
 
     // The controls read; false without a tool or with cutting data that fail their check.
     bool ValidateTool();

@@ -151,12 +151,8 @@ void uiFinishMachineForm::SetDirection(int direction)
     UpdateControls();
 }
 
-bool uiFinishMachineForm::UpdateControls()
+bool uiFinishMachineForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return m_tool != nullptr;
-    utIDialogWindow& w = Window();
     const int picture = StrategyPicture(m_record);
     for (int id : kPictures)
         SetImageState(id, id == picture ? 1 : 0);

@@ -34,7 +34,8 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
+    bool ReadyWithoutWindow() const override { return m_tool != nullptr; }
 
     // Calculate (command 1): the toolpath made, or none.
     mcToolpath* OnCalculate();

@@ -183,12 +183,8 @@ void uiFlutingForm::WriteLoading()
     w.SetCheck(UseSelectionOrder, m_record.m_useSelectionOrder ? 1 : 0);
 }
 
-bool uiFlutingForm::UpdateControls()
+bool uiFlutingForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return m_tool != nullptr;
-    utIDialogWindow& w = Window();
     ShowTool();
     const bool ramped = m_record.m_fluteType == 1 || m_record.m_fluteType == 2;
     w.EnableControl(RampByLength, ramped);

@@ -48,7 +48,8 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
+    bool ReadyWithoutWindow() const override { return m_tool != nullptr; }
     std::string GetImageToolTip(int id) override;
 
     // The controls read; false without a tool, with cutting data that fail their check, or with

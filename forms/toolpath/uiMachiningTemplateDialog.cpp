@@ -99,7 +99,9 @@ const utXPGroupBox* uiMachiningTemplateDialog::FindHeader(int id) const
 bool uiMachiningTemplateDialog::UpdateControls()
 {
     ShowSelectionSource();
-    return true;
+    if (!HasWindow())
+        return ReadyWithoutWindow();
+    return UpdateWindowControls(Window());
 }
 
 void uiMachiningTemplateDialog::ShowSelectionSource()

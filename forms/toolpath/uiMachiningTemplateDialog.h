@@ -80,8 +80,15 @@ public:
 
     // With headers, the header boxes 1986 and 1983 the form's template holds take the header look.
     bool OnInitDialog() override;
-    // Label 1960 says whether the selection is the filter's. Forms call this first from theirs.
+    // Label 1960 says whether the selection is the filter's; then, with a window, the form's own
+    // controls (UpdateWindowControls), whose answer is this one's. Without a window the answer is
+    // ReadyWithoutWindow's.
     bool UpdateControls() override;
+    // A form's own controls brought up to date in its window; false where the form cannot
+    // calculate as it stands. None by default.
+    virtual bool UpdateWindowControls(utIDialogWindow&) { return true; }
+    // What UpdateControls answers while the form has no window.
+    virtual bool ReadyWithoutWindow() const { return true; }
 
     // The click on 1959: the filter takes the tool's width, the geometry selector edits it (unless
     // Ctrl is held, which applies the stored filter as it stands), and its matches become the

@@ -371,12 +371,8 @@ void uiPocketMachineForm::WriteLoading()
     }
 }
 
-bool uiPocketMachineForm::UpdateControls()
+bool uiPocketMachineForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return true;
-    utIDialogWindow& w = Window();
     const mcPocketParameterData& p = m_settings.params;
     const bool advanced = IsAdvanced();
     const int shown = StrategyDiagram(p.m_doRaster, p.m_pocketProfileType, p.m_cutDirection);

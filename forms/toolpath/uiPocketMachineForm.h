@@ -49,7 +49,7 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
     std::string GetImageToolTip(int id) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
 

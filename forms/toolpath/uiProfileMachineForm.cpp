@@ -575,12 +575,8 @@ void uiProfileMachineForm::WriteLoading()
     }
 }
 
-bool uiProfileMachineForm::UpdateControls()
+bool uiProfileMachineForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return true;
-    utIDialogWindow& w = Window();
     const mcProfileParameterData& p = m_settings.params;
     const bool advanced = IsAdvanced();
     if (advanced && !IsStepped()) {

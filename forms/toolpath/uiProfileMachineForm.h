@@ -79,7 +79,7 @@ public:
 
     // -- The form.
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
     std::string GetImageToolTip(int id) override;
     void OnBackgroundColourChanged() override;
     // The job's units or material changed: the passes again, while the window exists.

@@ -197,11 +197,8 @@ void uiRoughMachineForm::UpdateStrategyControls()
     }
 }
 
-bool uiRoughMachineForm::UpdateControls()
+bool uiRoughMachineForm::UpdateWindowControls(utIDialogWindow&)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return m_tool != nullptr;
     const bool tool = ShowTool();
     UpdateStrategyControls();
     return tool;

@@ -253,12 +253,8 @@ void uiTextureForm::ShowSliderLabels()
     w.SetControlText(OverlapLabel, std::to_string(SliderPosition(w.GetPos(OverlapSlider))) + " %");
 }
 
-bool uiTextureForm::UpdateControls()
+bool uiTextureForm::UpdateWindowControls(utIDialogWindow& w)
 {
-    uiMachiningTemplateDialog::UpdateControls();
-    if (!HasWindow())
-        return m_tool != nullptr;
-    utIDialogWindow& w = Window();
     ShowTool();
     const auto positive = [&w](int id) {
         const std::optional<double> value = FieldValue(w, id);

@@ -44,7 +44,8 @@ public:
     bool LoadFromToolpath(mcToolpath* toolpath) override;
 
     bool OnInitDialog() override;
-    bool UpdateControls() override;
+    bool UpdateWindowControls(utIDialogWindow& w) override;
+    bool ReadyWithoutWindow() const override { return m_tool != nullptr; }
     std::string GetImageToolTip(int id) override;
 
     void LoadSettings() override;
