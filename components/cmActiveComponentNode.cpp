@@ -260,13 +260,10 @@ bool cmActiveComponentNode::RenderRowCells(const cmMeshModel& grid, int row, int
         return false;
     if (first >= end || (!ignoreVisibility && !IsVisible()))
         return true;
-    const double y = grid.CellToWorld(first, row).y;
-    if (!(m_worldBounds.min.y <= y && y <= m_worldBounds.max.y))
-        return true;
     int w0 = 0, w1 = 0;
-    grid.ColumnsWithin(m_worldBounds.min.x, m_worldBounds.max.x, first, end, w0, w1);
-    if (w0 == w1)
+    if (!grid.RowCellsWithin(m_worldBounds, row, first, end, w0, w1))
         return true;
+    const double y = grid.CellToWorld(first, row).y;
     // The points as the node receives them, through both placements as the tree maps them.
     auto point = [&](int k) {
         const gePoint2 cell = grid.CellToWorld(w0 + k, row);

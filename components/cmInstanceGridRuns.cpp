@@ -209,13 +209,10 @@ bool cmInstanceGridRuns::RenderRowCells(const cmMeshModel& grid, int row, int fi
         return true;
     // The points as the instance receives them; their values are the grid's.
     auto parentPoint = [&](int c) { return outer ? *outer * grid.CellToWorld(c, row) : grid.CellToWorld(c, row); };
-    const double y = grid.CellToWorld(first, row).y;
-    if (!(m_worldBounds.min.y <= y && y <= m_worldBounds.max.y))
-        return true;
     int w0 = 0, w1 = 0;
-    grid.ColumnsWithin(m_worldBounds.min.x, m_worldBounds.max.x, first, end, w0, w1);
-    if (w0 == w1)
+    if (!grid.RowCellsWithin(m_worldBounds, row, first, end, w0, w1))
         return true;
+    const double y = grid.CellToWorld(first, row).y;
     // Through the placement, every point of the row lands on one lattice of the master's frame.
     const int n = w1 - w0;
     cmRunLattice cells, local;

@@ -1502,6 +1502,16 @@ inline float cmMeshModel::Interpolate(double x, double y) const
 
 float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
 
+bool cmMeshModel::RowCellsWithin(const geBox2& box, int row, int first, int end, int& from, int& to) const
+{
+    from = to = first;
+    const double y = CellToWorld(first, row).y;
+    if (!(box.min.y <= y && y <= box.max.y))
+        return false;
+    ColumnsWithin(box.min.x, box.max.x, first, end, from, to);
+    return from != to;
+}
+
 void cmMeshModel::ColumnsWithin(double low, double high, int first, int end, int& from, int& to) const
 {
     if (!(low <= high)) {

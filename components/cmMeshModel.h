@@ -173,6 +173,9 @@ public:
     // The columns c from first up to end whose CellToWorld x lies within [low, high], as the range
     // [from, to) (empty, from == to, when none); for a cell size X above 0, where x rises with c.
     void ColumnsWithin(double low, double high, int first, int end, int& from, int& to) const;
+    // The same for the cells of a row that lie within a box: false, with an empty range, where
+    // none does (the row's y outside the box included).
+    bool RowCellsWithin(const geBox2& box, int row, int first, int end, int& from, int& to) const;
 
     // -- Cells: the caller keeps column and row inside the grid (PointIsOnModel).
 

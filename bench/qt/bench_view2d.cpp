@@ -280,35 +280,48 @@ void BM_ZoomFloorClear(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomFloorClear)->Unit(benchmark::kMillisecond);
 
+// The zoom step's two scales, in and out by turns from the job's first view, each painted once:
+// f(step, the tolerance the view's contours are drawn at).
+template <class F> void ForEachZoomScale(Job& job, F f)
+{
+    kcCadView& view = job.surface->View();
+    for (int step = 0; step < 2; ++step) {
+        view.OnMouseWheel(0, step == 0 ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
+        job.surface->PaintPending();
+        f(step, view.GetPickTolerance() / 4.0);
+    }
+}
+
+// f(contour) for the contour of every plain vector of the job's layers, in the layers' order.
+template <class F> void ForEachContour(Job& job, F f)
+{
+    for (kcCadLayer* layer : job.document->GetLayers().GetLayers())
+        for (kcCadObject* object : layer->GetObjects()) {
+            auto* contour = dynamic_cast<kcCadContour*>(object);
+            if (contour && contour->GetContour())
+                f(*contour->GetContour());
+        }
+}
+
 // The second floor: the zoom step's walk over the layers' objects alone, at the two scales by
 // turns, reading each contour's kept polyline (the points the view maps) and drawing nothing.
 void BM_ZoomFloorWalk(benchmark::State& state)
 {
     Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
-    kcCadView& view = job.surface->View();
     double tolerances[2];
-    for (int step = 0; step < 2; ++step) {
-        view.OnMouseWheel(0, step == 0 ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
-        job.surface->PaintPending();
-        tolerances[step] = view.GetPickTolerance() / 4.0;
-    }
+    ForEachZoomScale(job, [&](int step, double tolerance) { tolerances[step] = tolerance; });
     std::vector<gePoint2> buffer;
     int step = 0;
     StepTimes times(state);
     for (auto _ : state) {
         double sum = 0;
         times.Time([&] {
-            for (kcCadLayer* layer : job.document->GetLayers().GetLayers())
-                for (kcCadObject* object : layer->GetObjects()) {
-                    auto* contour = dynamic_cast<kcCadContour*>(object);
-                    if (!contour || !contour->GetContour())
-                        continue;
-                    int count = 0;
-                    const std::vector<gePoint2>& points =
-                        contour->GetContour()->GetPolylineKept(buffer, tolerances[step], count);
-                    for (int k = 0; k < count; ++k)
-                        sum += points[size_t(k)].x;
-                }
+            ForEachContour(job, [&](const kdContour& contour) {
+                int count = 0;
+                const std::vector<gePoint2>& points = contour.GetPolylineKept(buffer, tolerances[step], count);
+                for (int k = 0; k < count; ++k)
+                    sum += points[size_t(k)].x;
+            });
         });
         step = 1 - step;
         benchmark::DoNotOptimize(sum);
@@ -323,29 +336,21 @@ BENCHMARK(BM_ZoomFloorWalk)->Arg(int(Shapes::Octagons))->Arg(int(Shapes::Circles
 void BM_ZoomFloorPoints(benchmark::State& state)
 {
     Job job(kZoomVectors, kZoomWidth, kZoomHeight, static_cast<Shapes>(state.range(0)));
-    kcCadView& view = job.surface->View();
     struct Kept {
         const gePoint2* points;
         int count;
     };
     std::vector<Kept> kept[2];
     std::vector<gePoint2> buffer;
-    for (int step = 0; step < 2; ++step) {
-        view.OnMouseWheel(0, step == 0 ? 120 : -120, kZoomWidth / 2, kZoomHeight / 2);
-        job.surface->PaintPending();
-        const double tolerance = view.GetPickTolerance() / 4.0;
-        for (kcCadLayer* layer : job.document->GetLayers().GetLayers())
-            for (kcCadObject* object : layer->GetObjects()) {
-                auto* contour = dynamic_cast<kcCadContour*>(object);
-                if (!contour || !contour->GetContour())
-                    continue;
-                int count = 0;
-                const std::vector<gePoint2>& points = contour->GetContour()->GetPolylineKept(buffer, tolerance, count);
-                // A polyline made into the buffer is not kept: it would be made again each step.
-                if (&points != &buffer)
-                    kept[step].push_back({points.data(), count});
-            }
-    }
+    ForEachZoomScale(job, [&](int step, double tolerance) {
+        ForEachContour(job, [&](const kdContour& contour) {
+            int count = 0;
+            const std::vector<gePoint2>& points = contour.GetPolylineKept(buffer, tolerance, count);
+            // A polyline made into the buffer is not kept: it would be made again each step.
+            if (&points != &buffer)
+                kept[step].push_back({points.data(), count});
+        });
+    });
     size_t points = 0;
     for (const Kept& k : kept[1])
         points += size_t(k.count);
